@@ -1,14 +1,450 @@
 #include "engine/track/KXSample.h"
 
-KXSample::KXSample(juce::AudioFormatManager& f, uint8_t index, KXTrack* t, KXManager& m)
-    : KXSampleBase(f), trackIndex(index), track(t), manager(m)
+#include "state/KXManager.h"
+
+namespace
 {
+bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+bool isLoadable(const vek::File& f) { return f.file.getFullPathName().isNotEmpty() && f.file.existsAsFile(); }
+} // namespace
+
+struct KXSample::Link
+{
+    std::mutex mutex; // held while a job or a message works on the sample
+    KXSample* sample = nullptr;
+};
+
+// Brings the end of a load to the message thread; harmless when the sample is gone or the load was
+// superseded.
+class KXSample::FileLoadMessage : public juce::CallbackMessage
+{
+public:
+    FileLoadMessage(std::shared_ptr<Link> l, uint32_t r) : link(std::move(l)), request(r) {}
+
+    void messageCallback() override
+    {
+        KXSample* sample = nullptr;
+        {
+            const std::lock_guard<std::mutex> l(link->mutex);
+            sample = link->sample;
+        }
+        // Samples are destroyed on the message thread, so it cannot vanish while this runs.
+        if (sample != nullptr)
+            sample->fileLoadDelivered(request);
+    }
+
+private:
+    const std::shared_ptr<Link> link;
+    const uint32_t request;
+};
+
+// Opens and decodes a file on a pool thread and hands the result to the sample, which keeps it only
+// when no newer load or clear has been asked for since.
+class KXSample::LoadFileJob : public juce::ThreadPoolJob
+{
+public:
+    LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, juce::AudioFormatManager& f, KXManager& m,
+                vek::File fileToLoad, bool userFile, uint32_t r)
+        : juce::ThreadPoolJob(jobName), link(std::move(l)), formats(f), manager(m), file(std::move(fileToLoad)),
+          isUserFile(userFile), request(r)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (shouldExit())
+            return jobHasFinished;
+
+        auto loaded = KXSample::openSource(formats, file.file, true);
+        if (shouldExit())
+            return jobHasFinished;
+
+        const bool failed = loaded.source == nullptr;
+        {
+            const std::lock_guard<std::mutex> l(link->mutex);
+            if (link->sample == nullptr)
+                return jobHasFinished;
+            link->sample->installLoaded(request, file, isUserFile, std::move(loaded));
+            if (failed)
+                manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, file.file.getFullPathName());
+        }
+        (new FileLoadMessage(link, request))->post();
+        return jobHasFinished;
+    }
+
+    const std::shared_ptr<Link> link;
+    juce::AudioFormatManager& formats;
+    KXManager& manager;
+    const vek::File file;
+    const bool isUserFile;
+    const uint32_t request;
+};
+
+KXSample::KXSample(juce::AudioFormatManager& f, uint8_t index, KXTrack* t, KXManager& m)
+    : KXSampleBase(f), trackIndex(index), track(t), manager(m), waveform(f, m.getThumbnailCache(), index),
+      link(std::make_shared<Link>())
+{
+    link->sample = this;
 }
 
-KXSample::~KXSample() = default;
+KXSample::~KXSample()
+{
+    cancelPendingUpdate();
+    const std::lock_guard<std::mutex> l(link->mutex);
+    link->sample = nullptr;
+}
 
-void KXSample::loadFile(const vek::File&, bool) {}
+// --- Requests ---------------------------------------------------------------------------------
 
-void KXSample::clearFile() {}
+uint32_t KXSample::beginRequest()
+{
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return ++currentRequest;
+}
 
-void KXSample::resetParams() {}
+bool KXSample::isCurrentRequest(uint32_t request) const { return currentRequest.load() == request; }
+
+bool KXSample::hasLoadInFlight() const { return deliveredRequest.load() != currentRequest.load(); }
+
+void KXSample::loadFile(const vek::File& f, bool userFile)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (isLoaded() && file == f)
+            return;
+    }
+
+    const bool messageThread = onMessageThread();
+    if (messageThread && !isLoadable(f))
+    {
+        reportMissing(f);
+        return;
+    }
+
+    const auto request = beginRequest();
+    const bool wasLoaded = isLoaded();
+    bool wasRequested = false;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        wasRequested = loadRequested;
+        loadRequested = true;
+    }
+    if (wasLoaded || wasRequested)
+        releaseSource();
+
+    if (messageThread)
+    {
+        cancelStaleJobs();
+        queueLoad({true, f, userFile, request, wasLoaded, false});
+        return;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        pending.load = true;
+        pending.file = f;
+        pending.isUserFile = userFile;
+        pending.request = request;
+        pending.wasLoaded = pending.wasLoaded || wasLoaded;
+    }
+    triggerAsyncUpdate();
+}
+
+void KXSample::clearFile()
+{
+    const bool inFlight = hasLoadInFlight();
+    const auto request = beginRequest();
+    deliveredRequest = request; // nothing of what came before is to be delivered
+
+    if (isLoaded() || inFlight)
+    {
+        resetParams();
+        releaseSource();
+        notifyFileChanged();
+    }
+
+    if (onMessageThread())
+    {
+        cancelStaleJobs();
+        return;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        pending.load = false; // a clear supersedes a load that is still waiting
+    }
+    triggerAsyncUpdate();
+}
+
+void KXSample::releaseSource()
+{
+    const bool messageThread = onMessageThread();
+    Retired old;
+    bool resetSound = false;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        old.source = detachSource();
+        old.file = std::exchange(file, vek::File());
+        old.name = std::exchange(name, juce::String());
+        if (!lockParams)
+        {
+            regionStart = 0.0;
+            regionEnd = 1.0;
+            fadeIn = 0.0;
+            fadeOut = 0.0;
+            resetSound = true;
+        }
+    }
+    // The track's own setters take its lock, which comes before the voice lock.
+    if (resetSound)
+        resetTrackSound();
+    retire(std::move(old), messageThread);
+}
+
+void KXSample::retire(Retired&& r, bool messageThread)
+{
+    if (messageThread)
+    {
+        waveform.reset();
+        return; // freed here
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        pending.resetWaveform = true;
+        for (auto& slot : retired)
+            if (slot.source == nullptr && slot.file.isEmpty() && slot.name.isEmpty())
+            {
+                slot = std::move(r);
+                break;
+            }
+    }
+    triggerAsyncUpdate();
+}
+
+void KXSample::handleAsyncUpdate()
+{
+    Pending work;
+    std::array<Retired, maxRetired> old;
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        std::swap(work, pending);
+        std::swap(old, retired);
+    }
+
+    cancelStaleJobs();
+    if (work.resetWaveform)
+        waveform.reset();
+
+    if (!work.load || !isCurrentRequest(work.request))
+        return;
+    if (!isLoadable(work.file))
+    {
+        reportMissing(work.file);
+        if (work.wasLoaded)
+            notifyFileChanged(); // the previous sound was already released
+        return;
+    }
+    queueLoad(work);
+}
+
+void KXSample::cancelStaleJobs()
+{
+    struct StaleJobs : juce::ThreadPool::JobSelector
+    {
+        explicit StaleJobs(const KXSample& s) : sample(s) {}
+        bool isJobSuitable(juce::ThreadPoolJob* job) override
+        {
+            auto* load = dynamic_cast<LoadFileJob*>(job);
+            return load != nullptr && load->link == sample.link && !sample.isCurrentRequest(load->request);
+        }
+        const KXSample& sample;
+    } selector(*this);
+
+    // Queued stale jobs go at once; a running one is not waited for: its result is discarded.
+    manager.getPool().removeAllJobs(true, 0, &selector);
+}
+
+void KXSample::queueLoad(const Pending& work)
+{
+    manager.getPool().addJob(
+        new LoadFileJob(getJobName(), link, *formats, manager, work.file, work.isUserFile, work.request), true);
+}
+
+void KXSample::reportMissing(const vek::File& f)
+{
+    manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, f.file.getFullPathName());
+}
+
+// --- The load job's result ---------------------------------------------------------------------
+
+void KXSample::installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile, LoadedSource&& loadedSource)
+{
+    std::unique_ptr<juce::PositionableAudioSource> previous;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (!isCurrentRequest(request))
+            return;
+        // A failed file stays in place until its notification has gone out.
+        file = loadedFile;
+        if (loadedSource.source != nullptr)
+        {
+            name = loadedFile.file.getFileNameWithoutExtension();
+            previous = installSource(std::move(loadedSource));
+            isUserFile = userFile;
+        }
+    }
+}
+
+void KXSample::fileLoadDelivered(uint32_t request)
+{
+    if (!isCurrentRequest(request))
+        return;
+    deliveredRequest = request;
+
+    vek::File loadedFile;
+    bool userFile = false;
+    const bool ok = isLoaded();
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        loadedFile = file;
+        userFile = isUserFile;
+    }
+
+    if (ok)
+    {
+        if (userFile && onUserFileLoaded)
+            onUserFileLoaded(loadedFile);
+        waveform.setSource(new juce::FileInputSource(loadedFile.file, false));
+    }
+    notifyFileChanged();
+
+    if (!ok)
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (isCurrentRequest(request) && !isLoaded())
+            file = vek::File();
+    }
+}
+
+// --- Parameters --------------------------------------------------------------------------------
+
+void KXSample::setStartPosition(double position, juce::NotificationType notification)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        regionStart = position < 0.0 ? 0.0 : std::min(position, regionEnd);
+    }
+    if (notification != juce::dontSendNotification)
+        listeners.call([this](Listener& l) { l.startPositionChanged(*this); });
+}
+
+void KXSample::setEndPosition(double position, juce::NotificationType notification)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        regionEnd = position < regionStart ? regionStart : std::min(position, 1.0);
+    }
+    if (notification != juce::dontSendNotification)
+        listeners.call([this](Listener& l) { l.endPositionChanged(*this); });
+}
+
+void KXSample::setFadeIn(double fraction)
+{
+    bool pushedOther = false;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (lockParams)
+            return;
+        if (fraction > 1.0 - fadeOut)
+        {
+            fadeOut = 1.0 - fraction;
+            pushedOther = true;
+        }
+        fadeIn = fraction;
+    }
+    if (pushedOther)
+        listeners.call([this](Listener& l) { l.fadeOutChanged(*this); });
+    listeners.call([this](Listener& l) { l.fadeInChanged(*this); });
+}
+
+void KXSample::setFadeOut(double fraction)
+{
+    bool pushedOther = false;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (lockParams)
+            return;
+        if (fraction > 1.0 - fadeIn)
+        {
+            fadeIn = 1.0 - fraction;
+            pushedOther = true;
+        }
+        fadeOut = fraction;
+    }
+    if (pushedOther)
+        listeners.call([this](Listener& l) { l.fadeInChanged(*this); });
+    listeners.call([this](Listener& l) { l.fadeOutChanged(*this); });
+}
+
+void KXSample::setReverse(bool shouldReverse)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (reverse == shouldReverse)
+            return;
+        reverse = shouldReverse;
+    }
+    listeners.call([this](Listener& l) { l.reverseChanged(*this); });
+}
+
+void KXSample::setLockParams(bool shouldLock)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (lockParams == shouldLock)
+            return;
+        lockParams = shouldLock;
+    }
+    listeners.call([this](Listener& l) { l.lockParamsChanged(*this); });
+}
+
+void KXSample::resetParams()
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (lockParams)
+            return;
+    }
+    setStartPosition(0.0, juce::sendNotificationAsync);
+    setEndPosition(1.0, juce::sendNotificationAsync);
+    setFadeIn(0.0);
+    setFadeOut(0.0);
+    resetTrackSound();
+}
+
+void KXSample::resetTrackSound() {}
+
+bool KXSample::isParamsLocked() const
+{
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return lockParams;
+}
+
+bool KXSample::getIsUserFile() const
+{
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return isUserFile;
+}
+
+juce::String KXSample::getName() const
+{
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return name;
+}
+
+void KXSample::notifyFileChanged()
+{
+    listeners.call([this](Listener& l) { l.sampleFileChanged(*this); });
+}

@@ -2,47 +2,125 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 
+#include "engine/track/KXSampleBase.h"
+#include "engine/track/KXWaveform.h"
+#include "support/ListenerList.h"
 #include "support/VekFile.h"
 
 class KXTrack;
 class KXManager;
 
-// The playing voice shared by live tracks and offline render copies. (Filled in by the sound work.)
-class KXSampleBase : public juce::AudioSource
+// The sound of one live track: loads its file in the background and installs it, holds region,
+// fades, reverse and the parameter lock, and owns the waveform.
+//
+// loadFile and clearFile may be called from any thread, the audio thread included. What callers can
+// observe (flags, parameters, notifications) changes at once and in call order; the work that may
+// block or allocate (the existence check, the pool, freeing the old audio, the waveform) is done on
+// the message thread.
+class KXSample : public KXSampleBase, private juce::AsyncUpdater
 {
 public:
-    explicit KXSampleBase(juce::AudioFormatManager& f) : formats(f) {}
-    ~KXSampleBase() override = default;
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void sampleFileChanged(KXSample&) {}
+        virtual void startPositionChanged(KXSample&) {}
+        virtual void endPositionChanged(KXSample&) {}
+        virtual void fadeInChanged(KXSample&) {}
+        virtual void fadeOutChanged(KXSample&) {}
+        virtual void lockParamsChanged(KXSample&) {}
+        virtual void reverseChanged(KXSample&) {}
+    };
 
-    void prepareToPlay(int, double) override {}
-    void releaseResources() override {}
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override { info.clearActiveBufferRegion(); }
+    class LoadFileJob;
+    class FileLoadMessage;
 
-protected:
-    juce::AudioFormatManager& formats;
-};
-
-// The sound of one live track: loads its file in the background, holds region, fades, reverse and
-// the parameter lock.
-class KXSample : public KXSampleBase
-{
-public:
     KXSample(juce::AudioFormatManager& formats, uint8_t trackIndex, KXTrack* track, KXManager& manager);
     ~KXSample() override;
 
     void loadFile(const vek::File& file, bool isUserFile);
     void clearFile();
+    void releaseSource();
     void resetParams();
-    void setLockParams(bool b) { lockParams = b; }
-    bool isParamsLocked() const { return lockParams; }
+
+    void setStartPosition(double position, juce::NotificationType notification);
+    void setEndPosition(double position, juce::NotificationType notification);
+    void setFadeIn(double fraction);
+    void setFadeOut(double fraction);
+    void setReverse(bool shouldReverse);
+    void setLockParams(bool shouldLock);
+
+    bool isParamsLocked() const;
+    bool getIsUserFile() const;
+    juce::String getName() const;
+    uint8_t getTrackIndex() const { return trackIndex; }
+    KXWaveform& getWaveform() { return waveform; }
+
+    // Name of this track's load jobs on the model's pool.
+    juce::String getJobName() const { return "LoadFileJob" + juce::String(trackIndex); }
 
     std::function<void(const vek::File&)> onUserFileLoaded;
+    vek::ListenerList<Listener> listeners;
 
-protected:
+private:
+    // Shared by the sample, its jobs and their messages, so that none acts on a destroyed sample.
+    struct Link;
+
+    // Work that calls made off the message thread leave for it.
+    struct Pending
+    {
+        bool load = false;
+        vek::File file;
+        bool isUserFile = false;
+        uint32_t request = 0;
+        bool wasLoaded = false;
+        bool resetWaveform = false;
+    };
+
+    // What a release takes out of the voice; freed on the message thread.
+    struct Retired
+    {
+        std::unique_ptr<juce::PositionableAudioSource> source;
+        vek::File file;
+        juce::String name;
+    };
+
+    static constexpr size_t maxRetired = 4;
+
+    uint32_t beginRequest();
+    bool isCurrentRequest(uint32_t request) const;
+    bool hasLoadInFlight() const;
+    void retire(Retired&& r, bool onMessageThread);
+    void resetTrackSound();
+    void notifyFileChanged();
+    void reportMissing(const vek::File& f);
+    void cancelStaleJobs();
+    void queueLoad(const Pending& work);
+    void handleAsyncUpdate() override;
+
+    // The load job's result (pool thread) and its message (message thread).
+    void installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile, LoadedSource&& loadedSource);
+    void fileLoadDelivered(uint32_t request);
+
+    bool isUserFile = false;
     uint8_t trackIndex;
     KXTrack* track;
     KXManager& manager;
+    juce::String name;
+    KXWaveform waveform;
     bool lockParams = false;
+
+    std::shared_ptr<Link> link;
+    std::atomic<uint32_t> currentRequest{0};
+    std::atomic<uint32_t> deliveredRequest{0};
+
+    juce::SpinLock pendingLock;
+    Pending pending;
+    std::array<Retired, maxRetired> retired;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSample)
 };

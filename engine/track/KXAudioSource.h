@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/track/KXSampleBase.h"
+
+// The track's voice: resamples its sample to the pitch of the current hit and applies the hit's
+// gain and pan. All buffers are sized by prepareToPlay; rendering and hits never allocate.
+class KXAudioSource : public juce::ResamplingAudioSource
+{
+public:
+    // Ratios are kept inside this range (twelve octaves either way; pitch, tune and file rates
+    // together never come near it).
+    static constexpr double minRatio = 1.0 / 4096.0;
+    static constexpr double maxRatio = 4096.0;
+
+    explicit KXAudioSource(KXSampleBase& sample);
+    ~KXAudioSource() override;
+
+    // Allocates: called from the track's prepareToPlay, never from the audio callback.
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
+
+    bool isPrepared() const { return preparedBlockSize > 0; }
+
+    // Makes a newly installed file of the sample playable with the preparation already made,
+    // without allocating (audio thread, when the sample reports loaded but not prepared).
+    void reattachSample();
+
+    // Begins a hit: forgets the previous hit's resampler state and takes the new ratio, gain and pan.
+    void startHit(double ratio, float gain, float pan);
+    // Forgets the resampler state (voice stopped).
+    void stopHit() { flushBuffers(); }
+
+    // Ratio of a hit: file rate over host rate, transposed by the given semitones.
+    static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
+
+    float getGain() const { return gain; }
+    float getPan() const { return pan; }
+
+private:
+    KXSampleBase& sample;
+    float gain = 1.0f;
+    float pan = 0.0f;
+    int preparedBlockSize = 0;
+    int inputBlockSize = 0;
+    double inputSampleRate = 0.0;
+    int capacity = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "support/VekFile.h"
+
+// The playing voice shared by live tracks and offline render copies: plays the region of the loaded
+// file for the current hit, optionally reversed, with fades and a short declick at the region end.
+// The resampling to the hit's pitch happens one level up, in KXAudioSource.
+class KXSampleBase : public juce::AudioSource
+{
+public:
+    // Guards the sound parameters and the installed source against the audio thread.
+    using VoiceLock = std::recursive_mutex;
+
+    // Length of the end declick and of the recovery ramp after a fade or a cut.
+    static constexpr int declickLength = 16;
+
+    explicit KXSampleBase(juce::AudioFormatManager& formats);
+    ~KXSampleBase() override;
+
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
+
+    // Starts a new hit at the region start (audio or render thread, under the track's lock).
+    void restartHit();
+    // Silences the voice until the next hit (choke, transport stop, preview end).
+    void stopHit();
+
+    bool isLoaded() const { return loaded.load(std::memory_order_acquire); }
+    bool isPrepared() const { return prepared.load(std::memory_order_acquire); }
+    bool isPlaying() const { return playing.load(std::memory_order_relaxed); }
+    // A hit was started and has not yet reached the end of the region.
+    bool isSounding() const;
+
+    int32_t getPlayPosition() const { return playPosition; }
+    // Samples of the region for the file and parameters as they stand (0 for an unusable region).
+    uint64_t getRegionLength() const;
+
+    double getFileSampleRate() const { return fileSampleRate; }
+    int64_t getLengthInSamples() const { return lengthInSamples; }
+    int getNumChannels() const { return numChannels; }
+    double getStartPosition() const { return regionStart; }
+    double getEndPosition() const { return regionEnd; }
+    double getFadeIn() const { return fadeIn; }
+    double getFadeOut() const { return fadeOut; }
+    bool isReversed() const { return reverse; }
+    bool isLoadRequested() const { return loadRequested; }
+    vek::File getFile() const;
+    juce::AudioFormatManager& getFormats() const { return *formats; }
+
+protected:
+    // Everything a load job found out about a file, handed to installSource in one piece.
+    struct LoadedSource
+    {
+        std::unique_ptr<juce::PositionableAudioSource> source;
+        double sampleRate = 44100.0;
+        int64_t length = 0;
+        int numChannels = 0;
+    };
+
+    // Opens a file with the first format that accepts its name. With decode set the whole file is
+    // decoded into memory (live voices: playback never touches the disk); otherwise it streams
+    // (render copies, which run on their own thread). An empty source means no format could read it.
+    static LoadedSource openSource(juce::AudioFormatManager& formats, const juce::File& file, bool decode);
+
+    // Caller holds the voice lock. Returns the previous source for deletion outside the lock.
+    std::unique_ptr<juce::PositionableAudioSource> installSource(LoadedSource&& loadedSource);
+    std::unique_ptr<juce::PositionableAudioSource> detachSource();
+    // Takes region, fades and reverse of another voice (caller holds this voice's lock).
+    void copySoundOf(const KXSampleBase& other);
+
+    juce::AudioFormatManager* formats;
+    std::unique_ptr<juce::PositionableAudioSource> readerSource;
+    juce::AudioTransportSource transport;
+    uint8_t numChannels = 0;
+    int64_t lengthInSamples = 0;
+    double fileSampleRate = 44100.0;
+    double regionStart = 0.0;
+    double regionEnd = 1.0;
+    double fadeIn = 0.0;
+    double fadeOut = 0.0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeGain{1.0f};
+    int32_t playPosition = 0;
+    std::atomic<bool> loaded{false};
+    bool loadRequested = false;
+    std::atomic<bool> prepared{false};
+    std::atomic<bool> playing{false};
+    bool reverse = false;
+    vek::File file;
+    mutable VoiceLock voiceLock;
+
+private:
+    void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSampleBase)
+};

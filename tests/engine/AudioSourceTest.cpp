@@ -1,0 +1,147 @@
+// The resampling voice: onset, pitch, per-hit gain and pan, and no allocation while it renders.
+#include <malloc.h>
+
+#include <cmath>
+
+#include "engine/SampleVoiceTestSupport.h"
+#include "testing/AllocationCounter.h"
+
+using namespace sample_test;
+
+using AudioSourceTest = VoiceFixture;
+
+namespace
+{
+int firstNonZero(const juce::AudioBuffer<float>& b, int ch = 0)
+{
+    for (int j = 0; j < b.getNumSamples(); ++j)
+        if (b.getSample(ch, j) != 0.0f)
+            return j;
+    return -1;
+}
+
+// Bytes the C heap holds. The framework's buffers come from malloc, which the allocation counter
+// does not see; a buffer that grows stays grown and shows here.
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+int lastAbove(const juce::AudioBuffer<float>& b, float threshold)
+{
+    for (int j = b.getNumSamples(); --j >= 0;)
+        if (std::abs(b.getSample(0, j)) > threshold)
+            return j;
+    return -1;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, HitStartsExactlyAtTheTriggeredSample)
+{
+    loadAudio(impulse(2000));
+    for (double ratio : {1.0, 2.0, 0.5, 3.7})
+        for (int offset : {0, 1, 10, 505})
+        {
+            hit(ratio);
+            juce::AudioBuffer<float> block(2, 512);
+            block.clear();
+            source.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, offset, 512 - offset));
+            EXPECT_EQ(firstNonZero(block), offset) << "ratio " << ratio << " offset " << offset;
+            EXPECT_EQ(firstNonZero(block, 1), offset);
+        }
+}
+
+TEST_F(AudioSourceTest, PitchScalesTheLengthOfTheHit)
+{
+    loadAudio(constant(4000, 0.5f));
+    for (int semitones : {-12, 0, 7, 12, 24})
+    {
+        const double ratio = KXAudioSource::hitRatio(hostRate, hostRate, semitones);
+        hit(ratio);
+        const auto out = render(16384);
+        const double expected = 4000.0 / ratio;
+        EXPECT_NEAR(lastAbove(out, 1e-3f) + 1, expected, 24.0) << semitones;
+    }
+}
+
+TEST_F(AudioSourceTest, RatioFollowsFileRateHostRateAndPitch)
+{
+    struct Case
+    {
+        double file, host;
+        int semitones;
+        double ratio;
+    };
+    for (auto c : {Case{48000, 44100, 12, 48000.0 / 44100 * 2}, Case{44100, 44100, 0, 1.0},
+                   Case{44100, 44100, -12, 0.5}, Case{44100, 0, 0, 1.0}})
+        EXPECT_NEAR(KXAudioSource::hitRatio(c.file, c.host, c.semitones), c.ratio, 1e-9);
+}
+
+TEST_F(AudioSourceTest, GainAndPanWeighTheChannels)
+{
+    struct Case
+    {
+        float gain, pan, left, right;
+    };
+    for (auto c : {Case{1.0f, 0.0f, 1.0f, 1.0f}, Case{1.0f, 0.5f, 0.5f, 1.0f}, Case{1.0f, -1.0f, 1.0f, 0.0f},
+                   Case{0.254f, -0.5f, 0.254f, 0.127f}, Case{0.0f, 0.0f, 0.0f, 0.0f}})
+    {
+        loadAudio(constant(2000, 0.5f));
+        hit(1.0, c.gain, c.pan);
+        const auto out = render(256);
+        EXPECT_FLOAT_EQ(out.getSample(0, 100), 0.5f * c.left) << c.gain << " " << c.pan;
+        EXPECT_FLOAT_EQ(out.getSample(1, 100), 0.5f * c.right) << c.gain << " " << c.pan;
+    }
+}
+
+TEST_F(AudioSourceTest, BlocksLargerThanPreparedStillRenderWhole)
+{
+    loadAudio(constant(4000, 0.5f), 64);
+    hit(1.0);
+    const auto out = render(3000, 1000);
+    EXPECT_FLOAT_EQ(out.getSample(0, 2999), 0.5f);
+}
+
+// Hits and steady rendering at every pitch, up to the highest ratio the voice accepts, and with host
+// blocks larger than announced, must not touch the heap.
+TEST_F(AudioSourceTest, RenderingAndHitsDoNotAllocate)
+{
+    loadAudio(constant(44100, 0.5f, 2), 512);
+    const double highest = KXAudioSource::hitRatio(96000.0, hostRate, 24 + 127 - 60);
+    juce::AudioBuffer<float> block(2, 2048);
+
+    const auto heapBefore = heapInUse();
+    testing_support::ScopedAllocationCount count;
+    for (double ratio : {1.0, 0.01, 2.0, highest, KXAudioSource::maxRatio, 1e9})
+        for (int b = 0; b < (ratio > highest ? 3 : 24); ++b)
+        {
+            if (b % 8 == 0)
+                hit(ratio, 0.8f, 0.3f);
+            block.clear();
+            source.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, b % 5 == 0 ? 2048 : 512));
+        }
+    EXPECT_EQ(count.count(), 0u);
+    EXPECT_EQ(heapInUse(), heapBefore);
+}
+
+// A new file installed while the voice is prepared is taken up without new buffers.
+TEST_F(AudioSourceTest, ReattachingANewFileDoesNotAllocate)
+{
+    loadAudio(constant(1000, 0.5f));
+    ASSERT_TRUE(voice.load(writeWav(temp.file("second.wav"), constant(1000, 0.25f))));
+    voice.releaseResources(); // as a file change leaves it
+    juce::AudioBuffer<float> block(2, 512);
+    const auto heapBefore = heapInUse();
+    {
+        testing_support::ScopedAllocationCount count;
+        source.reattachSample();
+        hit(1.0);
+        block.clear();
+        source.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 512));
+        EXPECT_EQ(count.count(), 0u);
+    }
+    EXPECT_EQ(heapInUse(), heapBefore);
+    EXPECT_TRUE(voice.isPrepared());
+    EXPECT_FLOAT_EQ(block.getSample(0, 10), 0.25f);
+}
