@@ -1,33 +1,51 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 
 #include "support/KXTypes.h"
+#include "support/ListenerList.h"
 
 class KXProcessor;
 
-// The instrument's transport: play state, tempo, position, and the step lengths derived from them.
-// (Completed with its listener and host-following logic by the transport work.)
+// The instrument's transport: play state, tempo and position, and the bar and step lengths derived
+// from tempo and sample rate. It follows the host, runs by itself, or is started and stopped by the
+// performance keys (manual trigger). Setters take the processor's callback lock, so they never land
+// in the middle of an audio block; readers on the audio thread already hold it.
 class KXPlayhead
 {
 public:
-    explicit KXPlayhead(KXProcessor* owner = nullptr) : processor(owner) {}
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void syncToHostChanged(bool /*sync*/) {}
+        virtual void manualTriggerChanged(bool /*on*/) {}
+        virtual void playingChanged(bool /*playing*/) {}
+        virtual void tempoChanged(double /*bpm*/) {}
+    };
+
+    // Without a processor (tests, tools) the setters take no lock.
+    explicit KXPlayhead(KXProcessor* owner = nullptr);
+
+    void setSyncToHost(bool sync, bool notify);
+    // The second flag is accepted for callers that pass it and has no effect.
+    void setPlaying(bool shouldPlay, bool, bool restart);
+    void setTempo(double bpm, bool notify);
+    void setManualTrigger(bool on);
 
     // Recomputes the bar and step lengths from tempo and sample rate.
-    void updateStepLengths()
-    {
-        static constexpr double fractions[NumNoteLengths] = {1.0,        1.0 / 2,  1.0 / 3,  1.0 / 4,
-                                                             1.0 / 6,    1.0 / 8,  1.0 / 12, 1.0 / 16,
-                                                             1.0 / 24,   1.0 / 32, 1.0 / 48, 1.0 / 64};
-        samplesPerBar = 240.0 / tempo * sampleRate;
-        for (int i = 0; i < NumNoteLengths; ++i)
-        {
-            stepLength[(size_t)i] = samplesPerBar * fractions[i];
-            stepPairLength[(size_t)i] = 2.0 * stepLength[(size_t)i];
-        }
-    }
+    void updateStepLengths();
+
+    // Audio block, while following the host: takes over the host's play state, tempo and position.
+    // A preset preview or the manual trigger keeps play state and position to the instrument.
+    void followHost(const juce::AudioPlayHead::PositionInfo& host, bool previewing);
+    // Audio block end: the position runs by itself when no host drives it.
+    void advance(int numSamples, bool previewing);
+
+    bool drivesItself(bool previewing) const { return !syncToHost || previewing || manualTrigger; }
 
     bool rendering = false;
     int64_t renderPosition = 0;
@@ -44,4 +62,14 @@ public:
     bool playing = false;
     double beatsPerBar = 4.0;
     bool manualTrigger = false;
+    vek::ListenerList<Listener> listeners;
+
+    // Fraction of a bar taken by one step of each note length.
+    static constexpr double noteLengthFractions[NumNoteLengths] = {
+        1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 6, 1.0 / 8, 1.0 / 12, 1.0 / 16, 1.0 / 24, 1.0 / 32, 1.0 / 48, 1.0 / 64};
+
+private:
+    class ScopedCallbackLock;
+
+    JUCE_DECLARE_NON_COPYABLE(KXPlayhead)
 };

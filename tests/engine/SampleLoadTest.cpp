@@ -1,0 +1,362 @@
+// Loading sample files on the model's pool, installing them on the message thread, reporting what
+// cannot be loaded, and the sound parameters of a live sample.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/SampleTestAudio.h"
+#include "engine/track/KXAudioSource.h"
+#include "engine/track/KXSample.h"
+#include "state/KXManager.h"
+#include "state/KXPlayhead.h"
+#include "testing/AllocationCounter.h"
+
+using namespace sample_test;
+
+namespace
+{
+struct Recorder : KXSample::Listener
+{
+    void sampleFileChanged(KXSample& s) override
+    {
+        events.push_back("file");
+        fileDuringCall = s.getFile();
+        allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }
+    void startPositionChanged(KXSample&) override { events.push_back("start"); }
+    void endPositionChanged(KXSample&) override { events.push_back("end"); }
+    void fadeInChanged(KXSample&) override { events.push_back("fadeIn"); }
+    void fadeOutChanged(KXSample&) override { events.push_back("fadeOut"); }
+    void lockParamsChanged(KXSample&) override { events.push_back("lock"); }
+    void reverseChanged(KXSample&) override { events.push_back("reverse"); }
+
+    int count(const std::string& e) const { return (int)std::count(events.begin(), events.end(), e); }
+
+    std::vector<std::string> events;
+    vek::File fileDuringCall;
+    bool allOnMessageThread = true;
+};
+
+class SampleLoadTest : public ::testing::Test
+{
+protected:
+    SampleLoadTest()
+    {
+        sample = std::make_unique<KXSample>(manager.getFormats(), 3, nullptr, manager);
+        sample->listeners.add(&recorder);
+        fileA = vek::File(writeWav(temp.file("kick.wav"), impulse(1000)));
+        fileB = vek::File(writeWav(temp.file("snare.wav"), constant(3000, 0.5f, 2), 48000.0, 24));
+    }
+    ~SampleLoadTest() override
+    {
+        sample->listeners.remove(&recorder);
+        sample.reset();
+        // Let posted messages of the test run out while the model still exists.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+
+    // Waits until the pool is idle and every posted message has been handled.
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([this] { return manager.getPool().getNumJobs() == 0; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    }
+
+    bool loadAndWait(const vek::File& f)
+    {
+        const int before = recorder.count("file");
+        sample->loadFile(f, false);
+        return waitUntil([&] { return recorder.count("file") > before; });
+    }
+
+    std::vector<juce::String> popupTexts()
+    {
+        std::vector<juce::String> texts;
+        for (auto& p : manager.getPopupController().getPendingPopups())
+            if (p.type == KXPopupType::missingSamples)
+                texts.push_back(p.text);
+        return texts;
+    }
+
+    TempFolder temp;
+    KXPlayhead transport;
+    KXManager manager{transport};
+    std::unique_ptr<KXSample> sample;
+    Recorder recorder;
+    vek::File fileA, fileB;
+};
+} // namespace
+
+TEST_F(SampleLoadTest, LoadsOnThePoolAndInstallsOnTheMessageThread)
+{
+    sample->loadFile(fileB, false);
+    EXPECT_EQ(recorder.count("file"), 0); // told only once the message loop runs
+    ASSERT_TRUE(waitUntil([this] { return recorder.count("file") == 1; }));
+
+    EXPECT_TRUE(recorder.allOnMessageThread);
+    EXPECT_TRUE(sample->isLoaded());
+    EXPECT_EQ(sample->getFile(), fileB);
+    EXPECT_EQ(sample->getName(), "snare");
+    EXPECT_EQ(sample->getLengthInSamples(), 3000);
+    EXPECT_EQ(sample->getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ(sample->getFileSampleRate(), 48000.0);
+    EXPECT_TRUE(popupTexts().empty());
+
+    // The installed file plays.
+    KXAudioSource voice(*sample);
+    voice.prepareToPlay(256, 48000.0);
+    sample->restartHit();
+    voice.startHit(1.0, 1.0f, 0.0f);
+    juce::AudioBuffer<float> block(2, 256);
+    block.clear();
+    voice.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 256));
+    EXPECT_NEAR(block.getSample(1, 100), 0.5f, 1e-4f);
+}
+
+TEST_F(SampleLoadTest, UserFileIsHandedToTheLibraryOnceLoaded)
+{
+    std::vector<vek::File> handed;
+    sample->onUserFileLoaded = [&](const vek::File& f) { handed.push_back(f); };
+    sample->loadFile(fileA, true);
+    ASSERT_TRUE(waitUntil([this] { return recorder.count("file") == 1; }));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], fileA);
+    EXPECT_TRUE(sample->getIsUserFile());
+
+    ASSERT_TRUE(loadAndWait(fileB));
+    EXPECT_EQ(handed.size(), 1u);
+}
+
+TEST_F(SampleLoadTest, MissingFileIsReportedAndThePreviousSoundStays)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    const auto missing = vek::File(temp.file("nowhere.wav"));
+    for (const auto& f : {missing, vek::File()})
+        sample->loadFile(f, false);
+    settle();
+
+    EXPECT_EQ(popupTexts(), std::vector<juce::String>{missing.file.getFullPathName() + "\n"});
+    EXPECT_EQ(recorder.count("file"), 1);
+    EXPECT_TRUE(sample->isLoaded());
+    EXPECT_EQ(sample->getFile(), fileA);
+}
+
+TEST_F(SampleLoadTest, UnreadableFileIsReportedAndTheSampleEndsEmpty)
+{
+    const auto corrupt = temp.file("broken.wav");
+    corrupt.replaceWithText("RIFF\x10\x00\x00\x00WAVEjunk that is no audio");
+    const auto foreign = temp.file("notes.xyz");
+    foreign.replaceWithText("not a sound");
+
+    for (const auto& bad : {corrupt, foreign})
+    {
+        ASSERT_TRUE(loadAndWait(fileA));
+        ASSERT_TRUE(loadAndWait(vek::File(bad)));
+        settle();
+
+        EXPECT_EQ(recorder.fileDuringCall, vek::File(bad)); // still in place while listeners hear of it
+        EXPECT_FALSE(sample->isLoaded());
+        EXPECT_TRUE(sample->getFile().isEmpty());
+        ASSERT_FALSE(popupTexts().empty());
+        EXPECT_TRUE(popupTexts().back().contains(bad.getFullPathName()));
+        manager.getPopupController().clear();
+
+        // A voice over the empty sample stays silent.
+        KXAudioSource voice(*sample);
+        voice.prepareToPlay(128, 44100.0);
+        sample->restartHit();
+        voice.startHit(1.0, 1.0f, 0.0f);
+        juce::AudioBuffer<float> block(2, 128);
+        block.clear();
+        voice.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 128));
+        EXPECT_EQ(block.getMagnitude(0, 128), 0.0f);
+    }
+}
+
+TEST_F(SampleLoadTest, LaterLoadWins)
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        sample->loadFile(fileA, false);
+        sample->loadFile(fileB, false);
+        if (round % 2 == 1)
+            sample->loadFile(fileA, false);
+        settle();
+        const auto& expected = round % 2 == 1 ? fileA : fileB;
+        ASSERT_TRUE(sample->isLoaded()) << round;
+        ASSERT_EQ(sample->getFile(), expected) << round;
+        ASSERT_EQ(sample->getName(), expected.file.getFileNameWithoutExtension()) << round;
+    }
+}
+
+TEST_F(SampleLoadTest, TheLoadedFileIsNotLoadedAgain)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    sample->loadFile(fileA, false);
+    settle();
+    EXPECT_EQ(recorder.count("file"), 1);
+    EXPECT_TRUE(sample->isLoaded());
+}
+
+TEST_F(SampleLoadTest, ClearFileEmptiesALoadedSampleAndResetsItsSound)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    sample->setStartPosition(0.2, juce::sendNotificationAsync);
+    sample->setFadeIn(0.3);
+    recorder.events.clear();
+
+    sample->clearFile();
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_TRUE(sample->getFile().isEmpty());
+    EXPECT_EQ(sample->getStartPosition(), 0.0);
+    EXPECT_EQ(sample->getFadeIn(), 0.0);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "end", "fadeIn", "fadeOut", "file"}));
+
+    recorder.events.clear();
+    sample->clearFile(); // nothing loaded: nothing to tell
+    settle();
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(SampleLoadTest, ClearDuringALoadEndsEmpty)
+{
+    sample->loadFile(fileB, false);
+    sample->clearFile();
+    settle();
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_TRUE(sample->getFile().isEmpty());
+}
+
+// Generation and MIDI learn load files on the audio thread. There the call must neither wait nor
+// allocate, and what the caller does next (here: set the region) must survive the load.
+TEST_F(SampleLoadTest, LoadFromAnotherThreadKeepsLaterChangesAndDoesNotAllocate)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    size_t allocations = 1;
+    std::thread audio([&] {
+        testing_support::ScopedAllocationCount count;
+        sample->loadFile(fileB, false);
+        allocations = count.count();
+        sample->setStartPosition(0.3, juce::dontSendNotification);
+        sample->setEndPosition(0.6, juce::dontSendNotification);
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(sample->isLoaded()); // released at once
+
+    ASSERT_TRUE(waitUntil([this] { return sample->isLoaded() && recorder.count("file") == 2; }));
+    EXPECT_EQ(sample->getFile(), fileB);
+    EXPECT_DOUBLE_EQ(sample->getStartPosition(), 0.3);
+    EXPECT_DOUBLE_EQ(sample->getEndPosition(), 0.6);
+}
+
+TEST_F(SampleLoadTest, ClearFromAnotherThreadWinsOverAnEarlierLoad)
+{
+    std::thread audio([&] {
+        sample->loadFile(fileB, false);
+        sample->clearFile();
+    });
+    audio.join();
+    settle();
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_TRUE(sample->getFile().isEmpty());
+}
+
+TEST_F(SampleLoadTest, MessagesForADestroyedSampleAreHarmless)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        auto doomed = std::make_unique<KXSample>(manager.getFormats(), 1, nullptr, manager);
+        doomed->loadFile(i % 2 ? fileA : fileB, false);
+        if (i > 4)
+            juce::Thread::sleep(i);
+        doomed.reset();
+    }
+    settle();
+}
+
+TEST_F(SampleLoadTest, LockedParametersSurviveANewFile)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    sample->setStartPosition(0.1, juce::dontSendNotification);
+    sample->setEndPosition(0.9, juce::dontSendNotification);
+    sample->setFadeIn(0.2);
+    sample->setLockParams(true);
+    ASSERT_TRUE(loadAndWait(fileB));
+    EXPECT_DOUBLE_EQ(sample->getStartPosition(), 0.1);
+    EXPECT_DOUBLE_EQ(sample->getEndPosition(), 0.9);
+    EXPECT_DOUBLE_EQ(sample->getFadeIn(), 0.2);
+
+    sample->setLockParams(false);
+    ASSERT_TRUE(loadAndWait(fileA));
+    EXPECT_DOUBLE_EQ(sample->getStartPosition(), 0.0);
+    EXPECT_DOUBLE_EQ(sample->getEndPosition(), 1.0);
+    EXPECT_DOUBLE_EQ(sample->getFadeIn(), 0.0);
+}
+
+TEST_F(SampleLoadTest, RegionSettersClampAndAlwaysNotify)
+{
+    struct Case
+    {
+        double startBefore, endBefore;
+        bool setStart;
+        double value, expected;
+    };
+    for (auto c : {Case{0.0, 1.0, true, -0.5, 0.0}, Case{0.0, 0.6, true, 0.8, 0.6}, Case{0.0, 1.0, false, 1.5, 1.0},
+                   Case{0.3, 1.0, false, 0.1, 0.3}})
+    {
+        sample->setEndPosition(1.0, juce::dontSendNotification);
+        sample->setStartPosition(c.startBefore, juce::dontSendNotification);
+        sample->setEndPosition(c.endBefore, juce::dontSendNotification);
+        if (c.setStart)
+            sample->setStartPosition(c.value, juce::dontSendNotification);
+        else
+            sample->setEndPosition(c.value, juce::dontSendNotification);
+        EXPECT_DOUBLE_EQ(c.setStart ? sample->getStartPosition() : sample->getEndPosition(), c.expected);
+    }
+    EXPECT_TRUE(recorder.events.empty());
+
+    sample->setStartPosition(sample->getStartPosition(), juce::sendNotificationAsync);
+    sample->setEndPosition(sample->getEndPosition(), juce::sendNotification);
+    sample->setReverse(false);
+    sample->setLockParams(false);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "end"}));
+}
+
+TEST_F(SampleLoadTest, FadesPushEachOtherAndRespectTheLock)
+{
+    sample->setFadeOut(0.5);
+    recorder.events.clear();
+    sample->setFadeIn(0.7);
+    EXPECT_DOUBLE_EQ(sample->getFadeOut(), 0.3);
+    EXPECT_DOUBLE_EQ(sample->getFadeIn(), 0.7);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"fadeOut", "fadeIn"}));
+
+    sample->setLockParams(true);
+    recorder.events.clear();
+    sample->setFadeIn(0.1);
+    sample->setFadeOut(0.1);
+    sample->resetParams();
+    EXPECT_DOUBLE_EQ(sample->getFadeIn(), 0.7);
+    EXPECT_DOUBLE_EQ(sample->getFadeOut(), 0.3);
+    EXPECT_TRUE(recorder.events.empty());
+
+    sample->setLockParams(false);
+    sample->setReverse(true);
+    recorder.events.clear();
+    sample->resetParams();
+    EXPECT_DOUBLE_EQ(sample->getFadeIn(), 0.0);
+    EXPECT_TRUE(sample->isReversed()); // reverse is not a reset parameter
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "end", "fadeIn", "fadeOut"}));
+}
+
+TEST_F(SampleLoadTest, WaveformFollowsTheLoadedFile)
+{
+    auto& waveform = sample->getWaveform();
+    ASSERT_TRUE(loadAndWait(fileA));
+    waveform.setZoomLeft(20, false);
+    ASSERT_TRUE(loadAndWait(fileB));
+    EXPECT_TRUE(waitUntil([&] { return waveform.isFullyLoaded() && waveform.getTotalLength() > 0.0; }));
+    EXPECT_EQ(waveform.getNumChannels(), 2);
+    EXPECT_EQ(waveform.getZoomLeft(), 0); // the release before the load resets the zoom
+}
