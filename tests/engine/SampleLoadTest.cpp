@@ -69,13 +69,20 @@ protected:
         return waitUntil([&] { return recorder.count("file") > before; });
     }
 
-    std::vector<juce::String> popupTexts()
+    // The paths listed by the queued missing-samples report.
+    juce::StringArray missingFiles()
     {
-        std::vector<juce::String> texts;
         for (auto& p : manager.getPopupController().getPendingPopups())
-            if (p.type == KXPopupType::missingSamples)
-                texts.push_back(p.text);
-        return texts;
+            if (p->type == KXPopupType::missingSamples)
+                return juce::StringArray::fromLines(p->fileList);
+        return {};
+    }
+
+    void dismissPopups()
+    {
+        auto& popups = manager.getPopupController();
+        while (auto* p = popups.getNewestPopup())
+            popups.answer(p->id, 0);
     }
 
     TempFolder temp;
@@ -100,7 +107,7 @@ TEST_F(SampleLoadTest, LoadsOnThePoolAndInstallsOnTheMessageThread)
     EXPECT_EQ(sample->getLengthInSamples(), 3000);
     EXPECT_EQ(sample->getNumChannels(), 2);
     EXPECT_DOUBLE_EQ(sample->getFileSampleRate(), 48000.0);
-    EXPECT_TRUE(popupTexts().empty());
+    EXPECT_TRUE(missingFiles().isEmpty());
 
     // The installed file plays.
     KXAudioSource voice(*sample);
@@ -135,7 +142,7 @@ TEST_F(SampleLoadTest, MissingFileIsReportedAndThePreviousSoundStays)
         sample->loadFile(f, false);
     settle();
 
-    EXPECT_EQ(popupTexts(), std::vector<juce::String>{missing.file.getFullPathName() + "\n"});
+    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
     EXPECT_EQ(recorder.count("file"), 1);
     EXPECT_TRUE(sample->isLoaded());
     EXPECT_EQ(sample->getFile(), fileA);
@@ -157,9 +164,8 @@ TEST_F(SampleLoadTest, UnreadableFileIsReportedAndTheSampleEndsEmpty)
         EXPECT_EQ(recorder.fileDuringCall, vek::File(bad)); // still in place while listeners hear of it
         EXPECT_FALSE(sample->isLoaded());
         EXPECT_TRUE(sample->getFile().isEmpty());
-        ASSERT_FALSE(popupTexts().empty());
-        EXPECT_TRUE(popupTexts().back().contains(bad.getFullPathName()));
-        manager.getPopupController().clear();
+        EXPECT_EQ(missingFiles(), juce::StringArray(bad.getFullPathName()));
+        dismissPopups();
 
         // A voice over the empty sample stays silent.
         KXAudioSource voice(*sample);
