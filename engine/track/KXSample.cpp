@@ -241,6 +241,7 @@ void KXSample::handleAsyncUpdate()
         return;
     if (!isLoadable(work.file))
     {
+        deliveredRequest = work.request;
         reportMissing(work.file);
         if (work.wasLoaded)
             notifyFileChanged(); // the previous sound was already released

@@ -366,3 +366,21 @@ TEST_F(SampleLoadTest, WaveformFollowsTheLoadedFile)
     EXPECT_EQ(waveform.getNumChannels(), 2);
     EXPECT_EQ(waveform.getZoomLeft(), 0); // the release before the load resets the zoom
 }
+
+// Off the message thread the existence check waits for the message thread; the released sound is
+// then announced together with the report.
+TEST_F(SampleLoadTest, MissingFileFromAnotherThreadIsReportedOnTheMessageThread)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    const auto missing = vek::File(temp.file("gone.wav"));
+    std::thread audio([&] { sample->loadFile(missing, false); });
+    audio.join();
+    settle();
+    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_EQ(recorder.count("file"), 2);
+
+    recorder.events.clear();
+    sample->clearFile(); // nothing left to clear or announce
+    EXPECT_TRUE(recorder.events.empty());
+}
