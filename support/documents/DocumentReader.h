@@ -341,6 +341,7 @@ public:
     template <typename... Ts, typename Consumer>
     void readSequence(uint32_t key, Consumer&& consumer) const
     {
+        static_assert(sizeof...(Ts) > 0, "an item has at least one member");
         const auto e = requireElement(key, SerializationV2Detail::ElementType::sequence);
         SerializationV2Detail::ReadCursor c(backend.source(), e.payloadPosition, e.payloadPosition + e.size);
         for (size_t index = 0; !c.atEnd(); ++index)

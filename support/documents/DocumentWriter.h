@@ -245,6 +245,7 @@ public:
     template <typename... Ts, typename Generator>
     void writeSequence(uint32_t key, Generator&& generator)
     {
+        static_assert(sizeof...(Ts) > 0, "an item has at least one member");
         writeBlock(key, SerializationV2Detail::ElementType::sequence,
                    [&](SerializationV2Detail::ByteSink& sink)
                    {
@@ -264,6 +265,7 @@ public:
     template <typename... Ts, typename ItemAt>
     void writeSequence(uint32_t key, size_t count, ItemAt&& itemAt)
     {
+        static_assert(sizeof...(Ts) > 0, "an item has at least one member");
         writeBlock(key, SerializationV2Detail::ElementType::sequence,
                    [&](SerializationV2Detail::ByteSink& sink)
                    {

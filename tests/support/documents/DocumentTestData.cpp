@@ -296,6 +296,8 @@ int TricklingStream::read(void* dest, int numBytes)
 {
     const auto n = std::min<size_t>(
         {static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - std::min(position, bytes.size()), 3});
+    if (n == 0)
+        return 0;
     std::memcpy(dest, bytes.data() + position, n);
     position += n;
     return static_cast<int>(n);
