@@ -8,7 +8,8 @@
 class KXPlayhead::ScopedCallbackLock
 {
 public:
-    explicit ScopedCallbackLock(KXProcessor* processor) : lock(processor ? &processor->getCallbackLock() : nullptr)
+    explicit ScopedCallbackLock(KXProcessor* processor)
+        : lock(processor ? &processor->getCallbackLock() : nullptr)
     {
         if (lock != nullptr)
             lock->enter();

@@ -65,8 +65,9 @@ public:
     vek::ListenerList<Listener> listeners;
 
     // Fraction of a bar taken by one step of each note length.
-    static constexpr double noteLengthFractions[NumNoteLengths] = {
-        1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 6, 1.0 / 8, 1.0 / 12, 1.0 / 16, 1.0 / 24, 1.0 / 32, 1.0 / 48, 1.0 / 64};
+    static constexpr double noteLengthFractions[NumNoteLengths] = {1.0,      1.0 / 2,  1.0 / 3,  1.0 / 4,
+                                                                   1.0 / 6,  1.0 / 8,  1.0 / 12, 1.0 / 16,
+                                                                   1.0 / 24, 1.0 / 32, 1.0 / 48, 1.0 / 64};
 
 private:
     class ScopedCallbackLock;

@@ -91,7 +91,8 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     // Pieces small enough that the resampler's buffer, sized at preparation, always suffices.
     const double ratio = getResamplingRatio();
-    const int piece = std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
+    const int piece =
+        std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
@@ -106,5 +107,6 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     applyChannelGain(buffer, 0, info.startSample, info.numSamples, (pan > 0.0f ? 1.0f - pan : 1.0f) * gain);
     if (buffer.getNumChannels() > 1)
-        applyChannelGain(buffer, 1, info.startSample, info.numSamples, (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
+        applyChannelGain(buffer, 1, info.startSample, info.numSamples,
+                         (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
 }

@@ -4,9 +4,15 @@
 
 namespace
 {
-bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+bool onMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
 
-bool isLoadable(const vek::File& f) { return f.file.getFullPathName().isNotEmpty() && f.file.existsAsFile(); }
+bool isLoadable(const vek::File& f)
+{
+    return f.file.getFullPathName().isNotEmpty() && f.file.existsAsFile();
+}
 } // namespace
 
 struct KXSample::Link
@@ -44,10 +50,10 @@ private:
 class KXSample::LoadFileJob : public juce::ThreadPoolJob
 {
 public:
-    LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, juce::AudioFormatManager& f, KXManager& m,
-                vek::File fileToLoad, bool userFile, uint32_t r)
-        : juce::ThreadPoolJob(jobName), link(std::move(l)), formats(f), manager(m), file(std::move(fileToLoad)),
-          isUserFile(userFile), request(r)
+    LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, juce::AudioFormatManager& f,
+                KXManager& m, vek::File fileToLoad, bool userFile, uint32_t r)
+        : juce::ThreadPoolJob(jobName), link(std::move(l)), formats(f), manager(m),
+          file(std::move(fileToLoad)), isUserFile(userFile), request(r)
     {
     }
 
@@ -67,7 +73,8 @@ public:
                 return jobHasFinished;
             link->sample->installLoaded(request, file, isUserFile, std::move(loaded));
             if (failed)
-                manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, file.file.getFullPathName());
+                manager.getPopupController().addPopupMessage(KXPopupType::missingSamples,
+                                                             file.file.getFullPathName());
         }
         (new FileLoadMessage(link, request))->post();
         return jobHasFinished;
@@ -86,11 +93,12 @@ KXSample::KXSample(juce::AudioFormatManager& f, uint8_t index, KXTrack* t, KXMan
       link(std::make_shared<Link>())
 {
     link->sample = this;
+    pendingWork.add(this);
 }
 
 KXSample::~KXSample()
 {
-    cancelPendingUpdate();
+    pendingWork.remove(this);
     const std::lock_guard<std::mutex> l(link->mutex);
     link->sample = nullptr;
 }
@@ -103,9 +111,15 @@ uint32_t KXSample::beginRequest()
     return ++currentRequest;
 }
 
-bool KXSample::isCurrentRequest(uint32_t request) const { return currentRequest.load() == request; }
+bool KXSample::isCurrentRequest(uint32_t request) const
+{
+    return currentRequest.load() == request;
+}
 
-bool KXSample::hasLoadInFlight() const { return deliveredRequest.load() != currentRequest.load(); }
+bool KXSample::hasLoadInFlight() const
+{
+    return deliveredRequest.load() != currentRequest.load();
+}
 
 void KXSample::loadFile(const vek::File& f, bool userFile)
 {
@@ -148,7 +162,7 @@ void KXSample::loadFile(const vek::File& f, bool userFile)
         pending.request = request;
         pending.wasLoaded = pending.wasLoaded || wasLoaded;
     }
-    triggerAsyncUpdate();
+    requestPendingWork();
 }
 
 void KXSample::clearFile()
@@ -174,7 +188,7 @@ void KXSample::clearFile()
         const juce::SpinLock::ScopedLockType sl(pendingLock);
         pending.load = false; // a clear supersedes a load that is still waiting
     }
-    triggerAsyncUpdate();
+    requestPendingWork();
 }
 
 void KXSample::releaseSource()
@@ -220,11 +234,19 @@ void KXSample::retire(Retired&& r, bool messageThread)
                 break;
             }
     }
-    triggerAsyncUpdate();
+    requestPendingWork();
 }
 
-void KXSample::handleAsyncUpdate()
+void KXSample::requestPendingWork()
 {
+    // One queued call at a time is enough: it takes whatever has been left by then.
+    if (!pendingWorkQueued.exchange(true))
+        pendingWork.call([](KXSamplePendingWork& w) { w.runPendingWork(); });
+}
+
+void KXSample::runPendingWork()
+{
+    pendingWorkQueued = false;
     Pending work;
     std::array<Retired, maxRetired> old;
     {
@@ -270,7 +292,8 @@ void KXSample::cancelStaleJobs()
 void KXSample::queueLoad(const Pending& work)
 {
     manager.getPool().addJob(
-        new LoadFileJob(getJobName(), link, *formats, manager, work.file, work.isUserFile, work.request), true);
+        new LoadFileJob(getJobName(), link, *formats, manager, work.file, work.isUserFile, work.request),
+        true);
 }
 
 void KXSample::reportMissing(const vek::File& f)
@@ -280,7 +303,8 @@ void KXSample::reportMissing(const vek::File& f)
 
 // --- The load job's result ---------------------------------------------------------------------
 
-void KXSample::installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile, LoadedSource&& loadedSource)
+void KXSample::installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile,
+                             LoadedSource&& loadedSource)
 {
     std::unique_ptr<juce::PositionableAudioSource> previous;
     {

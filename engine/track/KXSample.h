@@ -21,7 +21,15 @@ class KXManager;
 // observe (flags, parameters, notifications) changes at once and in call order; the work that may
 // block or allocate (the existence check, the pool, freeing the old audio, the waveform) is done on
 // the message thread.
-class KXSample : public KXSampleBase, private juce::AsyncUpdater
+// The message thread's share of requests made elsewhere. It is reached through a listener list, whose
+// queue takes a call from the audio thread without allocating.
+struct KXSamplePendingWork
+{
+    virtual ~KXSamplePendingWork() = default;
+    virtual void runPendingWork() = 0;
+};
+
+class KXSample : public KXSampleBase, private KXSamplePendingWork
 {
 public:
     struct Listener
@@ -100,10 +108,12 @@ private:
     void reportMissing(const vek::File& f);
     void cancelStaleJobs();
     void queueLoad(const Pending& work);
-    void handleAsyncUpdate() override;
+    void requestPendingWork();
+    void runPendingWork() override;
 
     // The load job's result (pool thread) and its message (message thread).
-    void installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile, LoadedSource&& loadedSource);
+    void installLoaded(uint32_t request, const vek::File& loadedFile, bool userFile,
+                       LoadedSource&& loadedSource);
     void fileLoadDelivered(uint32_t request);
 
     bool isUserFile = false;
@@ -121,6 +131,8 @@ private:
     juce::SpinLock pendingLock;
     Pending pending;
     std::array<Retired, maxRetired> retired;
+    std::atomic<bool> pendingWorkQueued{false};
+    vek::ListenerList<KXSamplePendingWork> pendingWork{8};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSample)
 };

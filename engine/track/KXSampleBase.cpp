@@ -19,7 +19,8 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
     {
         const auto total = (int64_t)data.getNumSamples();
-        const auto available = (int)juce::jlimit<int64_t>(0, info.numSamples, total - std::max<int64_t>(position, 0));
+        const auto available =
+            (int)juce::jlimit<int64_t>(0, info.numSamples, total - std::max<int64_t>(position, 0));
         const int silentHead = position < 0 ? (int)std::min<int64_t>(-position, info.numSamples) : 0;
         const int toCopy = std::max(0, std::min(available, info.numSamples - silentHead));
 
@@ -28,8 +29,8 @@ public:
         {
             const auto from = (int)std::max<int64_t>(position, 0);
             for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-                info.buffer->copyFrom(ch, info.startSample + silentHead, data, std::min(ch, data.getNumChannels() - 1),
-                                      from, toCopy);
+                info.buffer->copyFrom(ch, info.startSample + silentHead, data,
+                                      std::min(ch, data.getNumChannels() - 1), from, toCopy);
         }
         position += info.numSamples;
     }
@@ -46,7 +47,10 @@ private:
 
 // Region bounds and fades may arrive from documents or automation as anything; playback only ever
 // sees values inside 0..1.
-double unitOr(double v, double fallback) { return std::isfinite(v) ? juce::jlimit(0.0, 1.0, v) : fallback; }
+double unitOr(double v, double fallback)
+{
+    return std::isfinite(v) ? juce::jlimit(0.0, 1.0, v) : fallback;
+}
 
 struct Region
 {
@@ -62,17 +66,20 @@ Region regionOf(double start, double end, int64_t totalLength)
     const auto first = (uint64_t)std::floor(unitOr(start, 0.0) * total);
     const auto last = (uint64_t)std::floor(unitOr(end, 1.0) * total);
     // The play position is 32 bits wide.
-    const auto length = std::min<uint64_t>(last > first ? last - first : 0, (uint64_t)std::numeric_limits<int32_t>::max());
+    const auto length =
+        std::min<uint64_t>(last > first ? last - first : 0, (uint64_t)std::numeric_limits<int32_t>::max());
     return {first, length};
 }
 
 // Upper bound of the frames a file of this size can hold, so that a corrupt header cannot make us
 // allocate far more than the file could ever fill.
-int64_t plausibleFrames(const juce::AudioFormat& format, const juce::AudioFormatReader& reader, int64_t fileSize)
+int64_t plausibleFrames(const juce::AudioFormat& format, const juce::AudioFormatReader& reader,
+                        int64_t fileSize)
 {
     const bool pcm = dynamic_cast<const juce::WavAudioFormat*>(&format) != nullptr ||
                      dynamic_cast<const juce::AiffAudioFormat*>(&format) != nullptr;
-    const auto frameBytes = std::max<int64_t>(1, (int64_t)(reader.bitsPerSample / 8) * (int64_t)reader.numChannels);
+    const auto frameBytes =
+        std::max<int64_t>(1, (int64_t)(reader.bitsPerSample / 8) * (int64_t)reader.numChannels);
     const auto limit = pcm ? fileSize / frameBytes : fileSize * 64;
     return std::min<int64_t>(limit, std::numeric_limits<int>::max() / 2);
 }
@@ -93,7 +100,10 @@ void KXSampleBase::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
     prepared.store(true, std::memory_order_release);
 }
 
-void KXSampleBase::releaseResources() { prepared.store(false, std::memory_order_release); }
+void KXSampleBase::releaseResources()
+{
+    prepared.store(false, std::memory_order_release);
+}
 
 bool KXSampleBase::isSounding() const
 {
@@ -174,7 +184,8 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     playPosition += k;
 }
 
-void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength)
+void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                              uint64_t regionLength)
 {
     const auto fadeInLength = (uint64_t)std::floor(unitOr(fadeIn, 0.0) * (double)regionLength);
     const auto fadeOutLength = (uint64_t)std::floor(unitOr(fadeOut, 0.0) * (double)regionLength);
@@ -184,7 +195,8 @@ void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample,
     const float from = (fadeInLength > 0 && position == 0) ? 0.0f : fadeGain.getCurrentValue();
     bool apply = true;
 
-    auto rampTo = [&](float target, uint64_t length) {
+    auto rampTo = [&](float target, uint64_t length)
+    {
         if (juce::approximatelyEqual(from, target))
         {
             apply = false;
@@ -246,8 +258,8 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
             return result;
         }
 
-        const auto frames =
-            (int)juce::jlimit<int64_t>(0, plausibleFrames(*format, *reader, f.getSize()), reader->lengthInSamples);
+        const auto frames = (int)juce::jlimit<int64_t>(0, plausibleFrames(*format, *reader, f.getSize()),
+                                                       reader->lengthInSamples);
         try
         {
             juce::AudioBuffer<float> audio(std::max(1, result.numChannels), frames);

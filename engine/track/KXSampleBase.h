@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
 
 // The playing voice shared by live tracks and offline render copies: plays the region of the loaded
@@ -16,7 +17,7 @@ class KXSampleBase : public juce::AudioSource
 {
 public:
     // Guards the sound parameters and the installed source against the audio thread.
-    using VoiceLock = std::recursive_mutex;
+    using VoiceLock = vek::RecursiveMutex;
 
     // Length of the end declick and of the recovery ramp after a fade or a cut.
     static constexpr int declickLength = 16;

@@ -14,7 +14,7 @@ KXWaveform::~KXWaveform() = default;
 
 void KXWaveform::setZoomLeft(uint8_t position, bool notify)
 {
-    const std::lock_guard<std::recursive_mutex> sl(lock);
+    const std::lock_guard<vek::RecursiveMutex> sl(lock);
     zoomLeft = position;
     if (notify)
         changed();
@@ -22,20 +22,23 @@ void KXWaveform::setZoomLeft(uint8_t position, bool notify)
 
 void KXWaveform::setZoomRight(uint8_t position)
 {
-    const std::lock_guard<std::recursive_mutex> sl(lock);
+    const std::lock_guard<vek::RecursiveMutex> sl(lock);
     zoomRight = position;
     changed();
 }
 
 void KXWaveform::resetZoom()
 {
-    const std::lock_guard<std::recursive_mutex> sl(lock);
+    const std::lock_guard<vek::RecursiveMutex> sl(lock);
     zoomLeft = 0;
     zoomRight = 100;
     changed();
 }
 
-void KXWaveform::reset() { resetZoom(); }
+void KXWaveform::reset()
+{
+    resetZoom();
+}
 
 void KXWaveform::changed()
 {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "support/ListenerList.h"
+#include "support/RecursiveMutex.h"
 
 // The thumbnail of a track's sample together with the sample editor's zoom. Message thread.
 class KXWaveform : public juce::AudioThumbnail
@@ -38,7 +39,7 @@ public:
 private:
     void changed();
 
-    std::recursive_mutex lock;
+    vek::RecursiveMutex lock;
     uint8_t zoomLeft = 0;
     uint8_t zoomRight = 100;
     uint8_t trackIndex;

@@ -239,13 +239,15 @@ TEST_F(SampleLoadTest, LoadFromAnotherThreadKeepsLaterChangesAndDoesNotAllocate)
 {
     ASSERT_TRUE(loadAndWait(fileA));
     size_t allocations = 1;
-    std::thread audio([&] {
-        testing_support::ScopedAllocationCount count;
-        sample->loadFile(fileB, false);
-        allocations = count.count();
-        sample->setStartPosition(0.3, juce::dontSendNotification);
-        sample->setEndPosition(0.6, juce::dontSendNotification);
-    });
+    std::thread audio(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            sample->loadFile(fileB, false);
+            allocations = count.count();
+            sample->setStartPosition(0.3, juce::dontSendNotification);
+            sample->setEndPosition(0.6, juce::dontSendNotification);
+        });
     audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_FALSE(sample->isLoaded()); // released at once
@@ -258,10 +260,12 @@ TEST_F(SampleLoadTest, LoadFromAnotherThreadKeepsLaterChangesAndDoesNotAllocate)
 
 TEST_F(SampleLoadTest, ClearFromAnotherThreadWinsOverAnEarlierLoad)
 {
-    std::thread audio([&] {
-        sample->loadFile(fileB, false);
-        sample->clearFile();
-    });
+    std::thread audio(
+        [&]
+        {
+            sample->loadFile(fileB, false);
+            sample->clearFile();
+        });
     audio.join();
     settle();
     EXPECT_FALSE(sample->isLoaded());
@@ -308,8 +312,8 @@ TEST_F(SampleLoadTest, RegionSettersClampAndAlwaysNotify)
         bool setStart;
         double value, expected;
     };
-    for (auto c : {Case{0.0, 1.0, true, -0.5, 0.0}, Case{0.0, 0.6, true, 0.8, 0.6}, Case{0.0, 1.0, false, 1.5, 1.0},
-                   Case{0.3, 1.0, false, 0.1, 0.3}})
+    for (auto c : {Case{0.0, 1.0, true, -0.5, 0.0}, Case{0.0, 0.6, true, 0.8, 0.6},
+                   Case{0.0, 1.0, false, 1.5, 1.0}, Case{0.3, 1.0, false, 0.1, 0.3}})
     {
         sample->setEndPosition(1.0, juce::dontSendNotification);
         sample->setStartPosition(c.startBefore, juce::dontSendNotification);
@@ -383,4 +387,29 @@ TEST_F(SampleLoadTest, MissingFileFromAnotherThreadIsReportedOnTheMessageThread)
     recorder.events.clear();
     sample->clearFile(); // nothing left to clear or announce
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// MIDI learn changes the sound and clears files from the audio thread.
+TEST_F(SampleLoadTest, SettersAndClearFromAnotherThreadDoNotAllocate)
+{
+    ASSERT_TRUE(loadAndWait(fileA));
+    recorder.events.clear();
+    size_t allocations = 1;
+    std::thread audio(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            sample->setStartPosition(0.5, juce::sendNotificationAsync);
+            sample->setFadeIn(0.1);
+            sample->setReverse(true);
+            sample->clearFile();
+            allocations = count.count();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(sample->isLoaded());
+    settle();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "fadeIn", "reverse", "start", "end",
+                                                         "fadeIn", "fadeOut", "file"}));
+    EXPECT_TRUE(sample->getWaveform().getZoomRight() == 100);
 }

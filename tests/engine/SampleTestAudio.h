@@ -23,13 +23,13 @@ struct TempFolder
     juce::File dir;
 };
 
-inline juce::File writeWav(const juce::File& f, const juce::AudioBuffer<float>& audio, double sampleRate = 44100.0,
-                           int bits = 32)
+inline juce::File writeWav(const juce::File& f, const juce::AudioBuffer<float>& audio,
+                           double sampleRate = 44100.0, int bits = 32)
 {
     f.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(new juce::FileOutputStream(f), sampleRate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        new juce::FileOutputStream(f), sampleRate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
     return f;
 }

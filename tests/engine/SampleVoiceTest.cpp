@@ -8,7 +8,10 @@ using namespace sample_test;
 
 namespace
 {
-float fileValue(int i) { return (float)(i + 1) / 4096.0f; }
+float fileValue(int i)
+{
+    return (float)(i + 1) / 4096.0f;
+}
 } // namespace
 
 using SampleVoiceTest = VoiceFixture;
@@ -112,8 +115,9 @@ TEST_F(SampleVoiceTest, OutOfRangeParametersStayInsideTheFile)
         double start, end, fadeIn, fadeOut;
         bool reverse;
     };
-    for (auto c : {Case{nan, nan, nan, nan, false}, Case{-1.0, 2.0, -0.5, -3.0, true}, Case{0.9, 0.1, 2.0, 2.0, false},
-                   Case{-inf, inf, inf, -inf, true}, Case{0.0, 1.0, -1.0, 0.0, false}})
+    for (auto c :
+         {Case{nan, nan, nan, nan, false}, Case{-1.0, 2.0, -0.5, -3.0, true}, Case{0.9, 0.1, 2.0, 2.0, false},
+          Case{-inf, inf, inf, -inf, true}, Case{0.0, 1.0, -1.0, 0.0, false}})
     {
         loadAudio(indexRamp(1000));
         voice.setRegion(c.start, c.end);

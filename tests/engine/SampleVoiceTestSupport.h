@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/SampleTestAudio.h"
 #include "engine/track/KXAudioSource.h"
 #include "engine/track/KXSampleBase.h"
-#include "engine/SampleTestAudio.h"
 
 namespace sample_test
 {
@@ -59,8 +59,14 @@ protected:
 
     // Renders total samples in blocks of the given size into one stereo buffer, through the
     // resampling source or straight from the voice.
-    juce::AudioBuffer<float> render(int total, int blockSize = 512) { return renderFrom(source, total, blockSize); }
-    juce::AudioBuffer<float> renderVoice(int total, int blockSize = 512) { return renderFrom(voice, total, blockSize); }
+    juce::AudioBuffer<float> render(int total, int blockSize = 512)
+    {
+        return renderFrom(source, total, blockSize);
+    }
+    juce::AudioBuffer<float> renderVoice(int total, int blockSize = 512)
+    {
+        return renderFrom(voice, total, blockSize);
+    }
 
     static juce::AudioBuffer<float> renderFrom(juce::AudioSource& from, int total, int blockSize)
     {

@@ -2,11 +2,13 @@
 // itself and the manual trigger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
+#include "testing/AllocationCounter.h"
 
 namespace
 {
@@ -16,6 +18,7 @@ struct Recorder : KXPlayhead::Listener
     void manualTriggerChanged(bool b) override { events.push_back("manual " + std::to_string(b)); }
     void playingChanged(bool b) override { events.push_back("playing " + std::to_string(b)); }
     void tempoChanged(double t) override { events.push_back("tempo " + std::to_string((int)t)); }
+    int count(const std::string& e) const { return (int)std::count(events.begin(), events.end(), e); }
     std::vector<std::string> events;
 };
 
@@ -31,7 +34,8 @@ protected:
     Recorder recorder;
 };
 
-juce::AudioPlayHead::PositionInfo hostAt(bool playing, std::optional<double> bpm, std::optional<int64_t> samples)
+juce::AudioPlayHead::PositionInfo hostAt(bool playing, std::optional<double> bpm,
+                                         std::optional<int64_t> samples)
 {
     juce::AudioPlayHead::PositionInfo info;
     info.setIsPlaying(playing);
@@ -164,17 +168,42 @@ TEST_F(PlayheadTest, PositionAdvancesByItselfOnlyWhenNoHostDrivesIt)
 
 TEST_F(PlayheadTest, NotificationsFromOtherThreadsArriveLaterWithTheirValues)
 {
-    std::thread audio([this] {
-        transport.setTempo(100.0, true);
-        transport.setTempo(140.0, true);
-        transport.setPlaying(true, false, false);
-        transport.setPlaying(false, false, false);
-    });
+    std::thread audio(
+        [this]
+        {
+            transport.setTempo(100.0, true);
+            transport.setTempo(140.0, true);
+            transport.setPlaying(true, false, false);
+            transport.setPlaying(false, false, false);
+        });
     audio.join();
     EXPECT_TRUE(recorder.events.empty());
     deliverQueued();
     // Tempo is read when delivered; the play state is the value passed.
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"tempo 140", "tempo 140", "playing 1", "playing 0"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"tempo 140", "tempo 140", "playing 1", "playing 0"}));
+}
+
+// The audio block copies the host transport every block; the notifications it raises are queued
+// without touching the heap.
+TEST_F(PlayheadTest, FollowingTheHostDoesNotAllocate)
+{
+    size_t allocations = 1;
+    std::thread audio(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            for (int block = 0; block < 64; ++block)
+            {
+                transport.followHost(hostAt(block % 8 < 4, 100.0 + block, block * 512), false);
+                transport.advance(512, block % 3 == 0);
+            }
+            allocations = count.count();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    deliverQueued();
+    EXPECT_EQ(recorder.count("tempo 163"), 64);
 }
 
 TEST(PlayheadLock, SettersWaitForTheAudioBlock)
@@ -184,10 +213,12 @@ TEST(PlayheadLock, SettersWaitForTheAudioBlock)
     std::atomic<bool> done{false};
 
     processor.getCallbackLock().enter(); // an audio block in progress
-    std::thread setter([&] {
-        transport.setTempo(90.0, false);
-        done = true;
-    });
+    std::thread setter(
+        [&]
+        {
+            transport.setTempo(90.0, false);
+            done = true;
+        });
     juce::Thread::sleep(50);
     EXPECT_FALSE(done);
     processor.getCallbackLock().exit();
