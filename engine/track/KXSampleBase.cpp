@@ -116,12 +116,6 @@ uint64_t KXSampleBase::getRegionLength() const
     return regionOf(regionStart, regionEnd, lengthInSamples).length;
 }
 
-vek::File KXSampleBase::getFile() const
-{
-    const std::lock_guard<VoiceLock> lock(voiceLock);
-    return file;
-}
-
 void KXSampleBase::restartHit()
 {
     const std::lock_guard<VoiceLock> lock(voiceLock);

@@ -44,16 +44,17 @@ public:
     // Samples of the region for the file and parameters as they stand (0 for an unusable region).
     uint64_t getRegionLength() const;
 
-    double getFileSampleRate() const { return fileSampleRate; }
-    int64_t getLengthInSamples() const { return lengthInSamples; }
-    int getNumChannels() const { return numChannels; }
-    double getStartPosition() const { return regionStart; }
-    double getEndPosition() const { return regionEnd; }
-    double getFadeIn() const { return fadeIn; }
-    double getFadeOut() const { return fadeOut; }
-    bool isReversed() const { return reverse; }
-    bool isLoadRequested() const { return loadRequested; }
-    vek::File getFile() const;
+    // Any thread: the load job and the setters write these under the voice lock.
+    double getFileSampleRate() const { return locked(fileSampleRate); }
+    int64_t getLengthInSamples() const { return locked(lengthInSamples); }
+    int getNumChannels() const { return locked(numChannels); }
+    double getStartPosition() const { return locked(regionStart); }
+    double getEndPosition() const { return locked(regionEnd); }
+    double getFadeIn() const { return locked(fadeIn); }
+    double getFadeOut() const { return locked(fadeOut); }
+    bool isReversed() const { return locked(reverse); }
+    bool isLoadRequested() const { return locked(loadRequested); }
+    vek::File getFile() const { return locked(file); }
     juce::AudioFormatManager& getFormats() const { return *formats; }
 
 protected:
@@ -98,6 +99,13 @@ protected:
     mutable VoiceLock voiceLock;
 
 private:
+    template <typename T>
+    T locked(const T& field) const
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        return field;
+    }
+
     void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSampleBase)
