@@ -1,0 +1,62 @@
+#include "state/KXAppSettings.h"
+
+#include "support/ApplicationDataFolder.h"
+
+KXAppSettings& KXAppSettings::instance()
+{
+    // Shared by every instance of the plug-in in this process; built thread-safely on first use.
+    static KXAppSettings settings(defaultSettingsFile());
+    return settings;
+}
+
+juce::File KXAppSettings::defaultSettingsFile()
+{
+    const auto folder = vek::applicationDataFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile(kx::SettingsFileName);
+}
+
+KXAppSettings::KXAppSettings(const juce::File& file) : settingsFile(file)
+{
+    load();
+}
+
+void KXAppSettings::load()
+{
+    if (settingsFile == juce::File() || !settingsFile.existsAsFile())
+        return;
+
+    auto xml = juce::parseXML(settingsFile);
+    if (xml == nullptr)
+        return;
+
+    // Any root name is accepted.
+    extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
+    autosaveRemix = xml->getBoolAttribute("autosaveRemix", false);
+}
+
+bool KXAppSettings::save()
+{
+    if (settingsFile == juce::File() || settingsFile.isDirectory())
+        return false;
+
+    juce::XmlElement root("BrevonixSettings");
+    root.setAttribute("extraFontHeight", extraFontHeight);
+    root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
+
+    // The application-data folder is not created up front; the first writer below it creates it.
+    if (!settingsFile.getParentDirectory().createDirectory())
+        return false;
+
+    // Never delete the old file first: a failed write would lose the settings.
+    juce::TemporaryFile temp(settingsFile);
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (!out.openedOk())
+            return false;
+        root.writeTo(out, juce::XmlElement::TextFormat());
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}

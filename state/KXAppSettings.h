@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The installation-wide preferences: the user interface's font-size increase and whether edits made
+// while a snapshot is current are written back into it. Kept in "settings.kxb" (XML) in the
+// application-data folder, shared by the standalone application and the plug-ins. Message thread only.
+class KXAppSettings
+{
+public:
+    // The one object of this process; the first call reads the file.
+    static KXAppSettings& instance();
+
+    // "settings.kxb" in the application-data folder; empty when the platform gave no such folder.
+    static juce::File defaultSettingsFile();
+
+    // Settings kept in file (the instance uses defaultSettingsFile()); reads it.
+    explicit KXAppSettings(const juce::File& file);
+
+    // Reads the file; a missing, unreadable or non-XML file leaves the values as they are.
+    void load();
+    // Writes the values beside the old file and renames over it, so a failed write keeps the old file.
+    // Returns false when the file could not be written; the values stay in memory.
+    bool save();
+
+    const juce::File& getSettingsFile() const { return settingsFile; }
+
+    static constexpr int maxExtraFontHeight = 20;
+
+private:
+    juce::File settingsFile;
+
+public:
+    int extraFontHeight = 0; // percent, 0..maxExtraFontHeight
+    bool autosaveRemix = false;
+
+    JUCE_DECLARE_NON_COPYABLE(KXAppSettings)
+};
