@@ -15,43 +15,30 @@ bool onMessageThread()
 }
 } // namespace
 
-// Holds the track's lock for one edit (and, optionally, an outer lock taken before it). Edits nest;
-// the notifications that the message thread raised meanwhile are delivered when the outermost edit
-// has released every lock, so a listener never runs while the track is locked.
-class KXTrack::ScopedEdit
+KXTrack::ScopedEdit::ScopedEdit(KXTrack& t, const juce::CriticalSection* outer) : track(t), outerLock(outer)
 {
-public:
-    explicit ScopedEdit(KXTrack& t, const juce::CriticalSection* outer = nullptr) : track(t), outerLock(outer)
+    if (outerLock != nullptr)
+        outerLock->enter();
+    track.mutex.lock();
+    if (track.editDepth++ == 0)
+        track.editingThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+}
+
+KXTrack::ScopedEdit::~ScopedEdit()
+{
+    std::vector<std::function<void(Listener&)>> pending;
+    if (--track.editDepth == 0)
     {
-        if (outerLock != nullptr)
-            outerLock->enter();
-        track.mutex.lock();
-        if (track.editDepth++ == 0)
-            track.editingThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        track.editingThread.store(nullptr, std::memory_order_relaxed);
+        pending.swap(track.deferredNotifications);
     }
+    track.mutex.unlock();
+    if (outerLock != nullptr)
+        outerLock->exit();
 
-    ~ScopedEdit()
-    {
-        std::vector<std::function<void(Listener&)>> pending;
-        if (--track.editDepth == 0)
-        {
-            track.editingThread.store(nullptr, std::memory_order_relaxed);
-            pending.swap(track.deferredNotifications);
-        }
-        track.mutex.unlock();
-        if (outerLock != nullptr)
-            outerLock->exit();
-
-        for (auto& callback : pending)
-            track.listeners.call(callback);
-    }
-
-private:
-    KXTrack& track;
-    const juce::CriticalSection* outerLock;
-
-    JUCE_DECLARE_NON_COPYABLE(ScopedEdit)
-};
+    for (auto& callback : pending)
+        track.listeners.call(callback);
+}
 
 template <typename Callback>
 void KXTrack::notify(Callback&& callback)

@@ -71,6 +71,23 @@ public:
         virtual void filterActiveChanged(uint8_t /*track*/, bool /*active*/) {}
     };
 
+    // Holds the track's lock for one edit, optionally after an outer lock (the processor's). Edits
+    // nest; notifications the message thread raises meanwhile are delivered once the outermost edit
+    // has released every lock, so a listener never runs while the track is locked. Code that edits
+    // a track from outside takes this rather than the bare mutex.
+    class ScopedEdit
+    {
+    public:
+        explicit ScopedEdit(KXTrack& track, const juce::CriticalSection* outerLock = nullptr);
+        ~ScopedEdit();
+
+    private:
+        KXTrack& track;
+        const juce::CriticalSection* outerLock;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedEdit)
+    };
+
     using BeatGroups = std::array<uint8_t, 16>;
     static BeatGroups defaultBeatGroups();
 
@@ -172,8 +189,6 @@ public:
     bool isFilterActive() const { return filterActive; }
 
 private:
-    class ScopedEdit;
-
     template <typename Callback>
     void notify(Callback&& callback);
     void pushToHost(int parameterBase, float value);
