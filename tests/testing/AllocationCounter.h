@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // Counts heap allocations made by the calling thread while a ScopedAllocationCount is alive.
-// The global operator new of the test executable reports into it.
+// The global operator new and the C allocator (malloc and kin) of the test executable report into it.
 namespace testing_support
 {
 class ScopedAllocationCount

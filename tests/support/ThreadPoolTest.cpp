@@ -1,0 +1,244 @@
+#include "support/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A one-shot flag that threads can wait for.
+class Latch
+{
+public:
+    void open()
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex);
+            isOpen = true;
+        }
+        changed.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> l(mutex);
+        changed.wait(l, [this] { return isOpen; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool isOpen = false;
+};
+
+// What happened to the jobs of one test.
+struct Record
+{
+    std::atomic<int> runs{0}, finished{0}, deleted{0};
+    std::mutex mutex;
+    juce::StringArray threadNames;
+};
+
+// Like the jobs of the system, it never looks at the request to stop: it works until its gate opens.
+struct GateJob : juce::ThreadPoolJob
+{
+    GateJob(const juce::String& name, Record& r, Latch* g = nullptr, Latch* s = nullptr)
+        : juce::ThreadPoolJob(name), record(r), gate(g), started(s)
+    {
+    }
+    ~GateJob() override { ++record.deleted; }
+
+    JobStatus runJob() override
+    {
+        ++record.runs;
+        {
+            const std::lock_guard<std::mutex> l(record.mutex);
+            record.threadNames.add(juce::Thread::getCurrentThread()->getThreadName());
+        }
+        if (started != nullptr)
+            started->open();
+        if (gate != nullptr)
+            gate->wait();
+        ++record.finished;
+        return jobHasFinished;
+    }
+
+    Record& record;
+    Latch* gate;
+    Latch* started;
+};
+
+// Occupies the only thread of a one-thread pool, so that later jobs stay queued.
+struct BlockedPool
+{
+    juce::ThreadPool pool{1};
+    Record blockerRecord;
+    Latch gate, started;
+
+    BlockedPool()
+    {
+        pool.addJob(new GateJob("Blocker", blockerRecord, &gate, &started), true);
+        started.wait();
+    }
+    ~BlockedPool()
+    {
+        gate.open();
+        vek::cancelAllJobs(pool);
+    }
+};
+
+void waitForJobs(juce::ThreadPool& pool)
+{
+    while (pool.getNumJobs() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(ThreadPool, DefaultPoolHasOneThreadPerCpuNamedPool)
+{
+    vek::ThreadPool pool;
+    EXPECT_EQ(pool.getNumThreads(), juce::SystemStats::getNumCpus());
+
+    Record record;
+    for (int i = 0; i < 4; ++i)
+        pool.addJob(new GateJob("LoadFileJob" + juce::String(i), record), true);
+
+    // The pool deletes a finished job just after taking it off its list.
+    while (record.deleted < 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    EXPECT_EQ(record.finished, 4);
+    EXPECT_EQ(record.deleted, 4);
+    for (auto& name : record.threadNames)
+        EXPECT_EQ(name, "Pool");
+}
+
+TEST(ThreadPool, SelectorMatchesTheWholeNameExactly)
+{
+    struct Case
+    {
+        const char* jobName;
+        bool matches;
+    };
+    const Case cases[]{{"LoadFileJob1", true},
+                       {"LoadFileJob10", false},
+                       {"LoadFileJob", false},
+                       {"loadfilejob1", false},
+                       {"LOADFILEJOB1", false},
+                       {" LoadFileJob1", false},
+                       {"", false}};
+
+    vek::ThreadPool::JobSelectorByName selector("LoadFileJob1");
+    Record record;
+    for (auto& tc : cases)
+    {
+        GateJob job(tc.jobName, record);
+        EXPECT_EQ(selector.isJobSuitable(&job), tc.matches) << "'" << tc.jobName << "'";
+    }
+}
+
+TEST(ThreadPool, CancelRemovesQueuedJobsOfThatNameWithoutRunningThem)
+{
+    BlockedPool blocked;
+    Record cancelled, kept;
+    blocked.pool.addJob(new GateJob("LoadFileJob1", cancelled), true);
+    blocked.pool.addJob(new GateJob("LoadFileJob10", kept), true);
+    blocked.pool.addJob(new GateJob("LoadFileJob1", cancelled), true);
+    blocked.pool.addJob(new GateJob("loadfilejob1", kept), true);
+
+    vek::cancelJobsNamed(blocked.pool, "LoadFileJob1");
+
+    EXPECT_EQ(cancelled.deleted, 2);
+    EXPECT_EQ(blocked.pool.getNumJobs(), 3);
+
+    blocked.gate.open();
+    waitForJobs(blocked.pool);
+    EXPECT_EQ(cancelled.runs, 0);
+    EXPECT_EQ(kept.finished, 2);
+}
+
+TEST(ThreadPool, CancelByANameNoJobBearsLeavesTheRunningJobAlone)
+{
+    BlockedPool blocked;
+    vek::cancelJobsNamed(blocked.pool, "vek_SamplePlayerJob");
+    EXPECT_EQ(blocked.pool.getNumJobs(), 1);
+    EXPECT_EQ(blocked.blockerRecord.finished, 0);
+
+    juce::ThreadPool empty(1);
+    vek::cancelJobsNamed(empty, "vek_SamplePlayerJob");
+}
+
+TEST(ThreadPool, CancelWaitsForARunningJobBeyondOneRound)
+{
+    // The job outlasts one 1000 ms round of removeAllJobs, so the cancel must go round again.
+    juce::ThreadPool pool(1);
+    Record record;
+    Latch gate, started;
+    pool.addJob(new GateJob("LoadFileJob3", record, &gate, &started), true);
+    started.wait();
+
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            gate.open();
+        });
+    vek::cancelJobsNamed(pool, "LoadFileJob3");
+
+    EXPECT_EQ(record.finished, 1);
+    EXPECT_EQ(pool.getNumJobs(), 0);
+    opener.join();
+}
+
+TEST(ThreadPool, DestructionWaitsForRunningJobs)
+{
+    Record record;
+    Latch gate, started;
+    auto pool = std::make_unique<vek::ThreadPool>();
+    pool->addJob(new GateJob("LoadFileJob0", record, &gate, &started), true);
+    started.wait();
+
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            gate.open();
+        });
+    pool.reset();
+
+    EXPECT_EQ(record.finished, 1);
+    EXPECT_EQ(record.deleted, 1);
+    opener.join();
+}
+
+TEST(ThreadPool, SharedInstanceIsSharedWhileHeldAndRecreatedAfterwards)
+{
+    auto first = vek::ThreadPool::getSharedInstance();
+    auto second = vek::ThreadPool::getSharedInstance();
+    EXPECT_EQ(first, second);
+
+    std::weak_ptr<vek::ThreadPool> watch = first;
+    first.reset();
+    EXPECT_FALSE(watch.expired());
+    second.reset();
+    EXPECT_TRUE(watch.expired());
+
+    auto third = vek::ThreadPool::getSharedInstance();
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(watch.expired());
+
+    // Callers racing for it all get the same pool.
+    std::vector<std::shared_ptr<vek::ThreadPool>> got(8);
+    std::vector<std::thread> threads;
+    for (auto& slot : got)
+        threads.emplace_back([&slot] { slot = vek::ThreadPool::getSharedInstance(); });
+    for (auto& t : threads)
+        t.join();
+    for (auto& p : got)
+        EXPECT_EQ(p, third);
+}
+} // namespace
