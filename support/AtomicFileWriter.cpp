@@ -1,0 +1,38 @@
+#include "support/AtomicFileWriter.h"
+
+namespace vek
+{
+bool AtomicFileWriter::write(const juce::File& target,
+                             const std::function<bool(juce::OutputStream&)>& writeContent)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (!out.openedOk())
+            return false;
+        // The temporary name is fresh, but a stream on an existing file would append: start empty.
+        if (!out.setPosition(0) || out.truncate().failed())
+            return false;
+
+        const bool written = writeContent(out);
+        out.flush(); // also syncs the file to the disk
+        if (!written || out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool AtomicFileWriter::write(const juce::File& target, const void* data, size_t numBytes)
+{
+    return write(target, [data, numBytes](juce::OutputStream& out)
+                 { return numBytes == 0 || out.write(data, numBytes); });
+}
+
+bool AtomicFileWriter::write(const juce::File& target, const juce::MemoryBlock& data)
+{
+    return write(target, data.getData(), data.getSize());
+}
+} // namespace vek

@@ -1,0 +1,106 @@
+#include "support/AtomicFileWriter.h"
+#include "support/documents/Documents.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+class AtomicFileWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("AtomicFileWriterTest", "", false);
+        ASSERT_TRUE(folder.createDirectory());
+        target = folder.getChildFile("state.kxb");
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // Hidden files included: the temporary files are hidden.
+    int filesInFolder() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories); }
+
+    juce::File folder, target;
+};
+} // namespace
+
+TEST_F(AtomicFileWriterTest, ShorterContentReplacesTheWholeFile)
+{
+    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "a much longer old content", 25));
+    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "new", 3));
+    EXPECT_EQ(target.loadFileAsString(), "new");
+    EXPECT_EQ(filesInFolder(), 1); // no temporary file left
+}
+
+TEST_F(AtomicFileWriterTest, AFailedWriteKeepsTheOldFile)
+{
+    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
+
+    // The content producer gives up half way.
+    EXPECT_FALSE(vek::AtomicFileWriter::write(target,
+                                              [](juce::OutputStream& out)
+                                              {
+                                                  out.writeString("partial");
+                                                  return false;
+                                              }));
+    EXPECT_EQ(target.loadFileAsString(), "old");
+
+    // An exception while writing.
+    EXPECT_THROW(vek::writeDocumentFile(target,
+                                        [](vek::Writer& w)
+                                        {
+                                            w.writeBoolProperty(vek::key("mute"), true);
+                                            throw vek::SerializationElementIdError();
+                                        }),
+                 vek::SerializationElementIdError);
+    EXPECT_EQ(target.loadFileAsString(), "old");
+    EXPECT_EQ(filesInFolder(), 1);
+
+    // A folder that can't hold files (the test may run as root, so permissions prove nothing).
+    EXPECT_FALSE(vek::AtomicFileWriter::write(juce::File("/proc/brevonix-test/state.kxb"), "x", 1));
+    EXPECT_FALSE(vek::AtomicFileWriter::write(target.getChildFile("below-a-file"), "x", 1));
+    EXPECT_FALSE(vek::AtomicFileWriter::write(folder, "x", 1));
+    EXPECT_EQ(target.loadFileAsString(), "old");
+}
+
+// A full disk: the file-size limit makes writes past 64 KiB fail like a full disk would.
+TEST_F(AtomicFileWriterTest, AFullDiskKeepsTheOldFileAndReportsFailure)
+{
+    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const bool written = vek::writeDocumentFile(target,
+                                                [](vek::Writer& w)
+                                                {
+                                                    const auto big =
+                                                        juce::String::repeatedString("x", 100000);
+                                                    w.writeStringProperty(vek::key("big"), big);
+                                                    w.writeStringProperty(vek::key("bigger"), big);
+                                                });
+
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(target.loadFileAsString(), "old");
+    EXPECT_EQ(filesInFolder(), 1);
+}
+
+TEST_F(AtomicFileWriterTest, DocumentFilesReadBack)
+{
+    ASSERT_TRUE(vek::writeDocumentFile(target, [](vek::Writer& w)
+                                       { w.writeByteProperty(vek::key("stateVersion"), 2); }));
+    juce::FileInputStream in(target);
+    ASSERT_TRUE(in.openedOk());
+    EXPECT_EQ(vek::Reader(in).requireByteProperty(vek::key("stateVersion")), 2);
+    EXPECT_EQ(target.getSize(), 26);
+}
