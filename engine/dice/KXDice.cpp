@@ -61,24 +61,6 @@ void KXDice::resetToDefaults()
 // ---------------------------------------------------------------------------------------------
 // Lane locks
 
-bool& KXDice::lockFor(KXSequencerMode lane)
-{
-    switch (lane)
-    {
-    case KXSequencerMode::Density:
-        return lockDensity;
-    case KXSequencerMode::Pitch:
-        return lockPitch;
-    case KXSequencerMode::Volume:
-        return lockVolume;
-    case KXSequencerMode::Pan:
-        return lockPan;
-    case KXSequencerMode::Steps:
-    default:
-        return lockSteps;
-    }
-}
-
 namespace
 {
 template <typename Notify>
@@ -167,9 +149,20 @@ void KXDice::setLockUnit(KXSequencerMode lane, bool locked)
 
 bool KXDice::isLaneLocked(KXSequencerMode lane) const
 {
-    if ((int)lane >= NumSequencerModes)
-        return false;
-    return const_cast<KXDice*>(this)->lockFor(lane);
+    switch (lane)
+    {
+    case KXSequencerMode::Steps:
+        return lockSteps;
+    case KXSequencerMode::Density:
+        return lockDensity;
+    case KXSequencerMode::Pitch:
+        return lockPitch;
+    case KXSequencerMode::Volume:
+        return lockVolume;
+    case KXSequencerMode::Pan:
+        return lockPan;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

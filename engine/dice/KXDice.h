@@ -88,7 +88,6 @@ public:
     void loadState(vek::Reader& reader, bool keepPitch);
 
 private:
-    bool& lockFor(KXSequencerMode lane);
     void applyFixedValue(KXSequencerMode lane, bool fromNoteList, bool overrideNoteLock);
     KXTrack* ownerTrack() const;
 
