@@ -69,7 +69,7 @@ KXTrack::KXTrack(KXManager& m, juce::AudioFormatManager& f, uint8_t trackIndex, 
         step = Step::defaultAt(0);
 
     sampleBase = &sample;
-    audibleGain.setCurrentAndTargetValue(1.0f);
+    outputGain.setCurrentAndTargetValue(1.0f);
     previewGain.setCurrentAndTargetValue(1.0f);
     deferredNotifications.reserve(64);
 }
@@ -84,7 +84,7 @@ void KXTrack::prepareToPlay(int samplesPerBlockExpected)
 
     const double sampleRate = transport != nullptr ? transport->sampleRate : 44100.0;
     const int rampLength = (int)std::floor(0.05 * sampleRate);
-    audibleGain.reset(rampLength);
+    outputGain.reset(rampLength);
     previewGain.reset(rampLength);
     filter.prepare(sampleRate, samplesPerBlockExpected);
 }

@@ -207,14 +207,18 @@ public:
     KXSample sample;
     KXMidiManager* midiManager;
     KXDice dice;
-    juce::SmoothedValue<float> audibleGain{1.0f};
+    // The audible gain: mute, solo and transport stop; the processor sets its target every block.
+    juce::SmoothedValue<float> outputGain{1.0f};
     KXTrackFilter filter;
     bool infinity = false;
     uint8_t infinityTimes = 1;
     uint8_t infinityCount = 0;
     std::atomic<uint8_t> displayedStep{0};
-    bool noteSounding = false;
-    juce::MidiMessage lastNoteOn;
+    // A note-on was sent and not yet ended; the MIDI manager also reads and clears it.
+    bool midiNoteActive = false;
+    juce::MidiMessage lastMidiNoteOn;
+    // The track's voice sounds (set by playback).
+    std::atomic<bool> sounding{false};
     juce::Random random;
     std::atomic<float> peakRight{0.0f};
     std::atomic<float> peakLeft{0.0f};

@@ -59,10 +59,10 @@ TEST_F(KXTrackModel, PrepareSetsFiftyMillisecondRamps)
     t.chokeGain.skip(1);
     EXPECT_EQ(t.chokeGain.getCurrentValue(), 0.0f);
 
-    t.audibleGain.setTargetValue(0.0f);
+    t.outputGain.setTargetValue(0.0f);
     t.prepareToPlay(256); // preparing again snaps the gains to their targets
-    EXPECT_FALSE(t.audibleGain.isSmoothing());
-    EXPECT_EQ(t.audibleGain.getCurrentValue(), 0.0f);
+    EXPECT_FALSE(t.outputGain.isSmoothing());
+    EXPECT_EQ(t.outputGain.getCurrentValue(), 0.0f);
 
     t.releaseResources();
     EXPECT_EQ(t.declickBuffer.getNumChannels(), 0);
