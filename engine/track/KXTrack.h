@@ -1,0 +1,273 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "engine/dice/KXDice.h"
+#include "engine/track/KXSample.h"
+#include "engine/track/KXTrackBase.h"
+#include "engine/track/KXTrackFilter.h"
+#include "support/ListenerList.h"
+#include "support/RecursiveMutex.h"
+#include "support/VekFile.h"
+
+class KXManager;
+class KXMidiManager;
+class KXPlayhead;
+
+// One of the eight tracks: a 32-step pattern with the settings that say how it is played, its
+// sample voice, its generator and its filter. Every setter compares, stores under the track's
+// lock and notifies exactly one listener callback once the lock is released: at once on the
+// message thread, queued from any other thread.
+class KXTrack : public KXTrackBase
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void stepChanged(uint8_t /*track*/, uint8_t /*step*/) {}
+        // true when the number, joins or activity of steps may have changed.
+        virtual void patternChanged(bool /*layoutChanged*/) {}
+        virtual void rangeChanged(uint8_t /*track*/, const KXTrackRange& /*range*/) {}
+        virtual void quantizationChanged(uint8_t /*track*/, KXNoteLength /*noteLength*/) {}
+        virtual void shuffleChanged(uint8_t /*track*/, double /*shuffle*/) {}
+        virtual void volumeChanged(uint8_t /*track*/, double /*volume*/) {}
+        virtual void panChanged(uint8_t /*track*/, double /*pan*/) {}
+        virtual void infinityChanged(uint8_t /*track*/, bool /*on*/) {}
+        virtual void infinityTimesChanged(uint8_t /*track*/, uint8_t /*loops*/) {}
+        virtual void infinityCountChanged(uint8_t /*track*/, uint8_t /*loopsPlayed*/) {}
+        virtual void stepsRandomized(uint8_t /*track*/) {}
+        virtual void densityRandomized(uint8_t /*track*/) {}
+        virtual void pitchRandomized(uint8_t /*track*/) {}
+        virtual void volumeRandomized(uint8_t /*track*/) {}
+        virtual void panRandomized(uint8_t /*track*/) {}
+        virtual void soloChanged(uint8_t /*track*/, bool /*solo*/) {}
+        virtual void muteChanged(uint8_t /*track*/, bool /*mute*/) {}
+        virtual void lockTrackChanged(uint8_t /*track*/, bool /*locked*/) {}
+        virtual void lockStepsModeChanged(uint8_t /*track*/, bool /*on*/) {}
+        virtual void linearGroupChanged(uint8_t /*track*/, bool /*active*/) {}
+        virtual void chokeGroupChanged(uint8_t /*track*/, uint8_t /*group*/) {}
+        virtual void sampleLockChanged(uint8_t /*track*/, bool /*locked*/) {}
+        // Carries the track number 1..8, not the index.
+        virtual void temporarilyRandomChanged(uint8_t /*trackNumber*/, bool /*on*/) {}
+        virtual void previewedChanged(uint8_t /*track*/, bool /*on*/) {}
+        virtual void delayChanged(uint8_t /*track*/, double /*delay*/) {}
+        virtual void tuneChanged(uint8_t /*track*/, int /*semitones*/) {}
+        virtual void bypassChanged(uint8_t /*track*/, KXSequencerMode /*lane*/, bool /*bypassed*/) {}
+        virtual void colourChanged(uint8_t /*track*/, uint8_t /*colour*/, uint8_t /*previousColour*/) {}
+        virtual void iconChanged(uint8_t /*track*/, const juce::String& /*iconName*/) {}
+        virtual void tripletModeChanged(uint8_t /*track*/, bool /*on*/) {}
+        virtual void cueEnded(uint8_t /*track*/) {}
+        virtual void filterFrequencyChanged(uint8_t /*track*/, float /*hertz*/) {}
+        virtual void filterResonanceChanged(uint8_t /*track*/, float /*resonance*/) {}
+        virtual void filterTypeChanged(uint8_t /*track*/, KXFilterType /*type*/) {}
+        virtual void filterActiveChanged(uint8_t /*track*/, bool /*active*/) {}
+    };
+
+    // Holds the track's lock for one edit, optionally after an outer lock (the processor's). Edits
+    // nest; notifications the message thread raises meanwhile are delivered once the outermost edit
+    // has released every lock, so a listener never runs while the track is locked. Code that edits
+    // a track from outside takes this rather than the bare mutex.
+    class ScopedEdit
+    {
+    public:
+        explicit ScopedEdit(KXTrack& track, const juce::CriticalSection* outerLock = nullptr);
+        ~ScopedEdit();
+
+    private:
+        KXTrack& track;
+        const juce::CriticalSection* outerLock;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedEdit)
+    };
+
+    using BeatGroups = std::array<uint8_t, 16>;
+    static BeatGroups defaultBeatGroups();
+
+    KXTrack(KXManager& manager, juce::AudioFormatManager& formats, uint8_t index, KXPlayhead* transport,
+            KXMidiManager* midiManager);
+    ~KXTrack() override;
+
+    void prepareToPlay(int samplesPerBlockExpected) override;
+
+    // Renders one block of audio and MIDI (audio thread; implemented with playback).
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi);
+
+    void addListener(Listener* listener) { listeners.add(listener); }
+    void removeListener(Listener* listener) { listeners.remove(listener); }
+
+    // Single steps. Out-of-range values and locked steps are ignored, never clamped.
+    void setStep(uint8_t step, const Step& value);
+    void setStepActive(uint8_t step, bool on);
+    void setStepDensity(uint8_t step, uint8_t density);
+    void setStepPitch(uint8_t step, uint8_t pitch);
+    void setStepVolume(uint8_t step, uint8_t volume);
+    void setStepPan(uint8_t step, int8_t pan);
+    void setStepFlam(uint8_t step, uint8_t flam);
+    void setStepLock(uint8_t step, bool locked);
+    void resetStep(uint8_t step);
+
+    // Joins: steps first..last play as one note.
+    void setJoined(uint8_t a, uint8_t b);
+    void separeSteps(uint8_t step);
+    void separeAllSteps();
+
+    // Played range; every setter keeps it ordered and inside the playable steps.
+    void setRange(const KXTrackRange& range, bool force);
+    void setRangeStart(uint8_t step, bool notify, bool unused = false);
+    void setRangeEnd(uint8_t step, bool notify, bool unused = false);
+
+    // Whole pattern.
+    void reset();
+    void resetLockSteps();
+    void erase();
+    void copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup, uint8_t groupCount, bool whole);
+    void setBeatGroups(BeatGroups table, bool apply);
+    void applyBeatGroup(uint8_t group, bool advance);
+    void setQuantization(KXNoteLength noteLength, bool notify, bool fromHost);
+    void setLockStepsModeActive(bool on);
+    void setDelay(double milliseconds);
+    void setShuffle(double shuffle, bool unused = false);
+    void setTune(int semitones);
+
+    // Mixer, filter and switches.
+    void setVolume(float volume, bool notify, bool fromHost);
+    void setPan(int8_t pan, bool notify, bool fromHost);
+    void setFilterFrequency(float hertz, bool notify, bool fromHost);
+    void setFilterResonance(float resonance, bool notify, bool fromHost);
+    void setFilterType(KXFilterType type, bool notify);
+    void setFilterActive(bool on, bool notify, bool fromHost);
+    void setSolo(bool solo, bool notify, bool unused, bool fromHost);
+    void setMute(bool mute, bool notify, bool unused, bool fromHost);
+    void setLockTrack(bool locked, bool unused1 = false, bool unused2 = false);
+    void setInfinity(bool on, bool notify, bool unused = false);
+    void setInfinityTimes(uint8_t loops, bool notify);
+    void setColourIndex(uint8_t colourIndex);
+    void setIconName(juce::String name);
+    void setBypass(KXSequencerMode lane, bool bypassed);
+    void setLinearGroupActive(bool on);
+    void setChokeGroup(uint8_t group, bool notify);
+
+    // Manual preview of the track's sound; callable from any thread without the track lock.
+    void setPreviewed(bool on, uint8_t note, float velocity);
+    // Audio thread, at block start: applies the preview gain change the last setPreviewed asked for.
+    void applyPendingPreviewGain();
+
+    // Loads the track's sample, or reports a missing file through the popup queue.
+    void loadSampleFile(const vek::File& file);
+
+    uint8_t getIndex() const { return index; }
+    KXManager& getManager() { return manager; }
+    KXSample& getSample() { return sample; }
+    KXDice& getDice() { return dice; }
+    KXTrackFilter& getFilter() { return filter; }
+    KXMidiManager* getMidiManager() const { return midiManager; }
+    vek::RecursiveMutex& getMutex() { return mutex; }
+
+    bool isSolo() const { return solo.load(std::memory_order_relaxed); }
+    bool isMute() const { return mute.load(std::memory_order_relaxed); }
+    bool isLockTrack() const { return lockTrack.load(std::memory_order_relaxed); }
+    bool isLockStepsMode() const { return lockStepsMode; }
+    bool isLinearGroup() const { return linearGroup; }
+    bool isTripletMode() const { return tripletMode; }
+    bool isInfinity() const { return infinity; }
+    uint8_t getInfinityTimes() const { return infinityTimes; }
+    uint8_t getColourIndex() const { return colour; }
+    juce::String getIconName() const { return iconName; }
+    BeatGroups getBeatGroups() const { return beatGroups; }
+    uint8_t getLastPlayableStep() const { return lastPlayableStep(tripletMode); }
+    float getFilterFrequency() const { return filterFrequency; }
+    float getFilterResonance() const { return filterResonance; }
+    KXFilterType getFilterType() const { return filterType; }
+    bool isFilterActive() const { return filterActive; }
+
+private:
+    template <typename Callback>
+    void notify(Callback&& callback);
+    void pushToHost(int parameterBase, float value);
+    void setTripletMode(bool on);
+    void reanchorStepOffset(const KXTrackRange& newRange);
+    KXTrackRange limitRange(KXTrackRange newRange) const;
+    // Checks shared by the single-field step setters; the caller holds the lock.
+    bool canEditStepValue(uint8_t step) const;
+    void updateDelayInSamples();
+
+public:
+    // Members below are shared with playback, the processor, the MIDI and performance managers.
+    KXManager& manager;
+    juce::AudioFormatManager& formats;
+    uint8_t index;
+    KXSample sample;
+    KXMidiManager* midiManager;
+    KXDice dice;
+    // The audible gain: mute, solo and transport stop; the processor sets its target every block.
+    juce::SmoothedValue<float> outputGain{1.0f};
+    KXTrackFilter filter;
+    bool infinity = false;
+    uint8_t infinityTimes = 1;
+    uint8_t infinityCount = 0;
+    std::atomic<uint8_t> displayedStep{0};
+    // A note-on was sent and not yet ended; the MIDI manager also reads and clears it.
+    bool midiNoteActive = false;
+    juce::MidiMessage lastMidiNoteOn;
+    // The track's voice sounds (set by playback).
+    std::atomic<bool> sounding{false};
+    juce::Random random;
+    std::atomic<float> peakRight{0.0f};
+    std::atomic<float> peakLeft{0.0f};
+
+private:
+    vek::RecursiveMutex mutex;
+
+public:
+    std::atomic<bool> solo{false};
+    std::atomic<bool> mute{false};
+    std::atomic<bool> lockTrack{false};
+    // Preview hand-over: written by setPreviewed from any thread, read by the audio thread.
+    std::atomic<bool> previewing{false};
+    std::atomic<bool> previewRequest{false};
+    juce::SmoothedValue<float> previewGain{1.0f};
+    bool lockStepsMode = false;
+    bool linearGroup = false;
+
+private:
+    vek::ListenerList<Listener> listeners;
+
+public:
+    float lastVolume = 0.0f;
+    bool sampleLock = false;
+    bool temporarilyRandom = false;
+    int32_t delayCounter = 0;
+    Steps backupSteps;
+    std::atomic<uint8_t> previewNote{60};
+    std::atomic<float> previewVelocity{1.0f};
+    int16_t stepOffset = 0;
+    bool tripletMode = false;
+    BeatGroups beatGroups;
+    uint8_t colour;
+    juce::String iconName;
+
+private:
+    enum class PreviewGainChange : uint8_t
+    {
+        none,
+        restore,
+        fadeOut
+    };
+    std::atomic<PreviewGainChange> pendingPreviewGain{PreviewGainChange::none};
+
+    // Edits in progress on the thread holding the lock, and the notifications the message thread
+    // raised meanwhile; they are delivered once the lock is released.
+    int editDepth = 0;
+    std::atomic<juce::Thread::ThreadID> editingThread{nullptr};
+    std::vector<std::function<void(Listener&)>> deferredNotifications;
+
+    JUCE_DECLARE_NON_COPYABLE(KXTrack)
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class KXManager;
+
+// Host parameter ids; a parameter's id is also its index in the host. Per-track parameters are
+// the base plus the track index 0..7.
+enum KXExposedParameterId : uint8_t
+{
+    MasterVolumeParameter = 0,
+    TrackVolumeParameter = 1,
+    TrackPanParameter = 9,
+    TrackQuantizationParameter = 17,
+    TrackFilterFrequencyParameter = 25,
+    TrackFilterResonanceParameter = 33,
+    TrackMuteParameter = 41,
+    TrackSoloParameter = 49,
+    RandomizeAllParameter = 57,
+    RandomizeTrackParameter = 58,
+    TemporarilyRandomizeAllParameter = 66,
+    TemporarilyRandomizeTrackParameter = 67,
+    TrackFilterActiveParameter = 75,
+    ComplexityParameter = 83
+};
+constexpr int NumExposedParameters = 84;
+
+constexpr KXExposedParameterId trackParameterId(KXExposedParameterId base, int track)
+{
+    return (KXExposedParameterId)(base + track);
+}
+
+// The command layer of the instrument model. For now it carries model changes back to the host
+// parameters; the parameters themselves are registered by the processor when it runs as a plug-in.
+class KXControlsManager : private juce::AsyncUpdater
+{
+public:
+    explicit KXControlsManager(KXManager& manager);
+    ~KXControlsManager() override;
+
+    // Host parameters exist only in the plug-in deliverables, never in the standalone application.
+    static bool hasHostParameters();
+
+    // Registers the next host parameter; parameters are added in id order.
+    void addHostParameter(juce::AudioProcessorParameter* parameter);
+    juce::AudioProcessorParameter* getHostParameter(int id) const;
+
+    KXManager& getManager() { return manager; }
+
+    // Tells the host that a parameter now has a normalised value. At once on the message thread;
+    // from any other thread the value is handed over without locking or allocating, and the latest
+    // value of each parameter is pushed on the message thread.
+    void setValueNotifyingHost(KXExposedParameterId id, float value);
+
+private:
+    void handleAsyncUpdate() override;
+    void pushNow(int id, float value);
+
+    KXManager& manager;
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
+    std::array<std::atomic<bool>, NumExposedParameters> pending{};
+
+    JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
+};

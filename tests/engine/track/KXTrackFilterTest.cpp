@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/track/KXTrackFilter.h"
+#include "testing/AllocationCounter.h"
+
+namespace
+{
+void fillSine(juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, int64_t offset)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(ch, i,
+                             (float)std::sin(2.0 * juce::MathConstants<double>::pi * frequency *
+                                             (double)(offset + i) / sampleRate));
+}
+
+// RMS of the filter's output for a sine, measured after the filter has settled.
+double filteredRms(KXFilterType type, double sineFrequency, double sampleRate = 44100.0)
+{
+    KXTrackFilter filter;
+    filter.setType(type);
+    filter.setFrequency(1000.0f);
+    filter.setResonance(1.0f);
+    filter.setActive(true);
+    filter.prepare(sampleRate, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    double sum = 0.0;
+    int counted = 0;
+    for (int block = 0; block < 40; ++block)
+    {
+        fillSine(buffer, sineFrequency, sampleRate, (int64_t)block * 512);
+        filter.process(buffer);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float left = buffer.getSample(0, i);
+            const float right = buffer.getSample(1, i);
+            EXPECT_TRUE(std::isfinite(left) && std::isfinite(right));
+            EXPECT_EQ(left, right);
+            if (block >= 20)
+            {
+                sum += (double)left * left;
+                ++counted;
+            }
+        }
+    }
+    return std::sqrt(sum / counted);
+}
+} // namespace
+
+TEST(KXTrackFilter, CutoffIsKeptBetweenTwentyHertzAndJustBelowNyquist)
+{
+    KXTrackFilter filter;
+    filter.prepare(44100.0, 512);
+
+    filter.setFrequency(30000.0f);
+    EXPECT_EQ(filter.getFrequency(), 30000.0f);
+    EXPECT_EQ(filter.getCutoffTarget(), 22049.0f);
+
+    filter.setFrequency(10.0f);
+    EXPECT_EQ(filter.getCutoffTarget(), 20.0f);
+
+    filter.setFrequency(-5.0f);
+    EXPECT_EQ(filter.getCutoffTarget(), 20.0f);
+
+    filter.setFrequency(30000.0f);
+    filter.prepare(48000.0, 256);
+    EXPECT_EQ(filter.getCutoffTarget(), 23999.0f);
+    EXPECT_EQ(filter.getCurrentCutoff(), 23999.0f);
+
+    filter.setResonance(0.5f);
+    EXPECT_EQ(filter.getResonance(), 0.5f);
+    EXPECT_EQ(filter.getResonanceTarget(), 1.0f);
+}
+
+TEST(KXTrackFilter, ExtremeCutoffsStayFinite)
+{
+    for (float hertz : {0.0f, 10.0f, 20.0f, 22049.0f, 1.0e9f})
+    {
+        KXTrackFilter filter;
+        filter.setFrequency(hertz);
+        filter.setResonance(15.0f);
+        filter.setActive(true);
+        filter.prepare(44100.0, 64);
+        juce::AudioBuffer<float> buffer(2, 64);
+        for (int block = 0; block < 50; ++block)
+        {
+            fillSine(buffer, 440.0, 44100.0, block * 64);
+            filter.process(buffer);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(0, i))) << hertz;
+        }
+    }
+}
+
+TEST(KXTrackFilter, CrossFadeTakesFiveMillisecondsInSixteenSampleSteps)
+{
+    struct Case
+    {
+        double sampleRate;
+        int rampLength;
+    };
+    for (const Case c : {Case{44100.0, 220}, Case{48000.0, 239}})
+    {
+        EXPECT_EQ(KXTrackFilter::rampLengthFor(c.sampleRate), c.rampLength);
+
+        KXTrackFilter filter;
+        filter.setFrequency(1000.0f);
+        filter.prepare(c.sampleRate, 512);
+        EXPECT_EQ(filter.getRampLength(), c.rampLength);
+        EXPECT_EQ(filter.getCurrentMix(), 0.0f);
+
+        filter.setActive(true);
+        EXPECT_EQ(filter.getMixTarget(), 1.0f);
+
+        // The mix is sampled at the start of each 16-sample sub-block.
+        const int subBlocksToTarget = (c.rampLength + 15) / 16;
+        juce::AudioBuffer<float> buffer(2, 16);
+        float previous = -1.0f;
+        for (int s = 0; s < subBlocksToTarget; ++s)
+        {
+            EXPECT_LT(filter.getCurrentMix(), 1.0f) << c.sampleRate << " sub-block " << s;
+            EXPECT_GT(filter.getCurrentMix(), previous);
+            previous = filter.getCurrentMix();
+            fillSine(buffer, 5000.0, c.sampleRate, s * 16);
+            filter.process(buffer);
+        }
+        EXPECT_EQ(filter.getCurrentMix(), 1.0f) << c.sampleRate;
+    }
+}
+
+TEST(KXTrackFilter, OffAndSettledLeavesTheSignalUntouched)
+{
+    KXTrackFilter filter;
+    filter.setFrequency(200.0f);
+    filter.setActive(true);
+    filter.prepare(44100.0, 100);
+    filter.setActive(false);
+
+    juce::AudioBuffer<float> buffer(2, 100), input(2, 100);
+    for (int block = 0; block < 4; ++block)
+    {
+        fillSine(buffer, 3000.0, 44100.0, block * 100);
+        filter.process(buffer);
+    }
+    EXPECT_EQ(filter.getCurrentMix(), 0.0f);
+
+    // A block of 100 is six sub-blocks of 16 and one of 4: all dry now.
+    fillSine(buffer, 3000.0, 44100.0, 400);
+    input.makeCopyOf(buffer);
+    filter.process(buffer);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i));
+}
+
+TEST(KXTrackFilter, LowBandAndHighPassAttenuateAsExpected)
+{
+    const double low = 100.0, mid = 1000.0, high = 10000.0;
+
+    EXPECT_GT(filteredRms(FilterLowPass, low), 0.6);
+    EXPECT_LT(filteredRms(FilterLowPass, high), 0.05);
+
+    EXPECT_GT(filteredRms(FilterHighPass, high), 0.6);
+    EXPECT_LT(filteredRms(FilterHighPass, low), 0.05);
+
+    const double bandMid = filteredRms(FilterBandPass, mid);
+    EXPECT_GT(bandMid, 0.4);
+    EXPECT_LT(filteredRms(FilterBandPass, low), bandMid * 0.3);
+    EXPECT_LT(filteredRms(FilterBandPass, high), bandMid * 0.3);
+}
+
+TEST(KXTrackFilter, CutoffMovesMultiplicatively)
+{
+    KXTrackFilter filter;
+    filter.setFrequency(100.0f);
+    filter.prepare(44100.0, 512);
+    filter.setFrequency(10000.0f);
+
+    juce::AudioBuffer<float> buffer(2, 110);
+    buffer.clear();
+    filter.process(buffer); // half of the 220-sample ramp
+    EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
+}
+
+TEST(KXTrackFilter, ProcessDoesNotAllocate)
+{
+    KXTrackFilter filter;
+    filter.prepare(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    fillSine(buffer, 440.0, 44100.0, 0);
+
+    testing_support::ScopedAllocationCount count;
+    filter.setActive(true);
+    filter.setFrequency(800.0f);
+    filter.setResonance(4.0f);
+    filter.setType(FilterBandPass);
+    filter.process(buffer);
+    filter.process(buffer);
+    EXPECT_EQ(count.count(), 0u);
+}
