@@ -38,6 +38,7 @@ void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate
     setResamplingRatio(sizing);
     juce::ResamplingAudioSource::prepareToPlay(n, sampleRate);
     preparedBlockSize = n;
+    preparedSampleRate = sampleRate;
     inputBlockSize = juce::roundToInt(n * sizing);
     inputSampleRate = sampleRate * sizing;
     capacity = inputBlockSize + 32;
@@ -56,6 +57,19 @@ void KXAudioSource::releaseResources()
     juce::ResamplingAudioSource::releaseResources();
     preparedBlockSize = 0;
     capacity = 0;
+}
+
+void KXAudioSource::ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
+                           double sampleRate)
+{
+    if (voice != nullptr && &voice->sample != &sample)
+        voice.reset();
+    if (voice == nullptr)
+        voice = std::make_shared<KXAudioSource>(sample);
+    if (!voice->isPreparedFor(blockSize, sampleRate))
+        voice->prepareToPlay(blockSize, sampleRate);
+    else if (!sample.isPrepared())
+        voice->reattachSample();
 }
 
 void KXAudioSource::reattachSample()

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
+
 #include "engine/track/KXSampleBase.h"
 
 // The track's voice: resamples its sample to the pitch of the current hit and applies the hit's
@@ -23,6 +25,17 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
     bool isPrepared() const { return preparedBlockSize > 0; }
+    bool isPreparedFor(int blockSize, double sampleRate) const
+    {
+        return preparedBlockSize == std::max(1, blockSize) && preparedSampleRate == sampleRate;
+    }
+
+    // Makes voice a prepared source over sample for this block size and rate, and the sample ready to
+    // play. Builds or re-prepares (allocating) only when the voice is missing or was prepared for other
+    // settings; otherwise it only takes up a newly installed file, which allocates nothing. Track
+    // preparation calls it, and playback at block start when the sample is loaded but not prepared.
+    static void ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
+                       double sampleRate);
 
     // Makes a newly installed file of the sample playable with the preparation already made,
     // without allocating (audio thread, when the sample reports loaded but not prepared).
@@ -44,6 +57,7 @@ private:
     float gain = 1.0f;
     float pan = 0.0f;
     int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
     int inputBlockSize = 0;
     double inputSampleRate = 0.0;
     int capacity = 0;

@@ -1,5 +1,6 @@
 #include "engine/track/KXSample.h"
 
+#include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
 
 namespace
@@ -449,7 +450,17 @@ void KXSample::resetParams()
     resetTrackSound();
 }
 
-void KXSample::resetTrackSound() {}
+// The track's share of the default sound; the host is not told (these are no automation).
+void KXSample::resetTrackSound()
+{
+    if (track == nullptr)
+        return;
+    track->setTune(0);
+    track->setFilterActive(false, true, true);
+    track->setFilterFrequency(150.0f, true, true);
+    track->setFilterResonance(1.0f, true, true);
+    track->setFilterType(FilterLowPass, true);
+}
 
 bool KXSample::isParamsLocked() const
 {

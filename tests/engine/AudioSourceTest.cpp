@@ -1,6 +1,4 @@
 // The resampling voice: onset, pitch, per-hit gain and pan, and no allocation while it renders.
-#include <malloc.h>
-
 #include <cmath>
 
 #include "engine/SampleVoiceTestSupport.h"
@@ -18,14 +16,6 @@ int firstNonZero(const juce::AudioBuffer<float>& b, int ch = 0)
         if (b.getSample(ch, j) != 0.0f)
             return j;
     return -1;
-}
-
-// Bytes the C heap holds. The framework's buffers come from malloc, which the allocation counter
-// does not see; a buffer that grows stays grown and shows here.
-size_t heapInUse()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 int lastAbove(const juce::AudioBuffer<float>& b, float threshold)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "engine/SampleTestAudio.h"
 #include "engine/track/KXAudioSource.h"
@@ -8,6 +9,13 @@
 
 namespace sample_test
 {
+// Bytes the C heap holds. A framework buffer that grows stays grown and shows here.
+inline size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // A voice whose parameters a test sets directly.
 class TestVoice : public KXSampleBase
 {
