@@ -413,3 +413,33 @@ TEST_F(SampleLoadTest, SettersAndClearFromAnotherThreadDoNotAllocate)
                                                          "fadeIn", "fadeOut", "file"}));
     EXPECT_TRUE(sample->getWaveform().getZoomRight() == 100);
 }
+
+// A new file brings the track's tune and filter back to their defaults unless the sound is locked.
+TEST_F(SampleLoadTest, ReleasingResetsTheTracksSoundUnlessLocked)
+{
+    auto& track = *manager.getTrack(2);
+    auto& trackSample = track.getSample();
+    auto setSound = [&] {
+        track.setTune(5);
+        track.setFilterActive(true, false, true);
+        track.setFilterFrequency(900.0f, false, true);
+        track.setFilterType(FilterHighPass, false);
+    };
+
+    trackSample.loadFile(fileA, false);
+    ASSERT_TRUE(waitUntil([&] { return trackSample.isLoaded(); }));
+    setSound();
+    trackSample.loadFile(fileB, false);
+    EXPECT_EQ(track.getTune(), 0);
+    EXPECT_FALSE(track.isFilterActive());
+    EXPECT_FLOAT_EQ(track.getFilterFrequency(), 150.0f);
+    EXPECT_EQ(track.getFilterType(), FilterLowPass);
+
+    ASSERT_TRUE(waitUntil([&] { return trackSample.isLoaded(); }));
+    setSound();
+    trackSample.setLockParams(true);
+    trackSample.clearFile();
+    EXPECT_EQ(track.getTune(), 5);
+    EXPECT_TRUE(track.isFilterActive());
+    settle();
+}
