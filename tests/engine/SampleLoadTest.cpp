@@ -419,7 +419,8 @@ TEST_F(SampleLoadTest, ReleasingResetsTheTracksSoundUnlessLocked)
 {
     auto& track = *manager.getTrack(2);
     auto& trackSample = track.getSample();
-    auto setSound = [&] {
+    auto setSound = [&]
+    {
         track.setTune(5);
         track.setFilterActive(true, false, true);
         track.setFilterFrequency(900.0f, false, true);
