@@ -10,7 +10,11 @@ KXWaveform::KXWaveform(juce::AudioFormatManager& formats, juce::AudioThumbnailCa
 {
 }
 
-KXWaveform::~KXWaveform() = default;
+KXWaveform::~KXWaveform()
+{
+    // Stop the cache's thread from building this thumbnail before the object starts to go.
+    clear();
+}
 
 void KXWaveform::setZoomLeft(uint8_t position, bool notify)
 {
