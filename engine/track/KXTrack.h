@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/dice/KXDice.h"
@@ -196,6 +197,18 @@ public:
     // Reads and checks everything the mode applies before it changes anything, then applies it: a
     // damaged document raises the reader's error and leaves the track as it was. Locks come last.
     void loadState(const vek::Reader& reader, LoadingMode mode);
+
+    // The two halves of loadState, for an owner that reads all its tracks before it changes any.
+    // The prepared state holds a reader of the document, which must outlive it.
+    struct PreparedState
+    {
+        KXTrackStateRecord record;
+        LoadingMode mode = LoadingMode::Everything;
+        std::shared_ptr<vek::Reader> dice; // the generator's object, read once already
+    };
+    // Raises the reader's errors; changes nothing.
+    PreparedState prepareState(const vek::Reader& reader, LoadingMode mode);
+    void applyPreparedState(const PreparedState& state);
     // Validates a record and applies what the mode covers, as a load does (the generator aside).
     void applyState(KXTrackStateRecord record, LoadingMode mode);
     // The record of the track as saveState writes it.

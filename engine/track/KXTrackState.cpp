@@ -91,30 +91,46 @@ void KXTrack::saveState(vek::Writer& writer)
 
 void KXTrack::loadState(const vek::Reader& reader, LoadingMode mode)
 {
-    const bool everything = mode != LoadingMode::SoundsOnly && mode != LoadingMode::PatternOnly;
-    const bool keepPitch = manager.lockMidiOutputNotes.load();
+    applyPreparedState(prepareState(reader, mode));
+}
 
-    // Everything that can raise comes first: the track's keys and pattern, then a trial read of the
+KXTrack::PreparedState KXTrack::prepareState(const vek::Reader& reader, LoadingMode mode)
+{
+    PreparedState prepared;
+    prepared.mode = mode;
+
+    // Everything that can raise happens here: the track's keys and pattern, then a trial read of the
     // generator's object on a scratch generator.
-    auto record = KXTrackStateRecord::defaultsFor(index);
-    record.steps = steps;
-    record.read(reader, mode);
-
-    std::optional<vek::Reader> diceObject;
-    if (everything)
+    prepared.record = KXTrackStateRecord::defaultsFor(index);
     {
-        diceObject.emplace(reader.object(Keys::dice));
+        const ScopedEdit edit(*this);
+        prepared.record.steps = steps;
+    }
+    prepared.record.read(reader, mode);
+
+    if (mode != LoadingMode::SoundsOnly && mode != LoadingMode::PatternOnly)
+    {
+        prepared.dice = std::make_shared<vek::Reader>(reader.object(Keys::dice));
         KXDice trial(manager, index);
-        trial.loadState(*diceObject, keepPitch);
+        trial.loadState(*prepared.dice, manager.lockMidiOutputNotes.load());
     }
 
+    KXTrackStateValidator::validate(prepared.record, index);
+    return prepared;
+}
+
+void KXTrack::applyPreparedState(const PreparedState& prepared)
+{
+    // Checked again: a prepared state may have been built or changed by its owner.
+    auto record = prepared.record;
     KXTrackStateValidator::validate(record, index);
+    const auto mode = prepared.mode;
 
     const ScopedEdit edit(*this, processorLock());
     if (mode != LoadingMode::PatternOnly)
         applySound(record);
-    if (diceObject.has_value())
-        dice.loadState(*diceObject, keepPitch);
+    if (prepared.dice != nullptr)
+        dice.loadState(*prepared.dice, manager.lockMidiOutputNotes.load());
     if (mode != LoadingMode::SoundsOnly)
         applyPattern(record);
     applyLocks(record, mode);
@@ -122,14 +138,7 @@ void KXTrack::loadState(const vek::Reader& reader, LoadingMode mode)
 
 void KXTrack::applyState(KXTrackStateRecord record, LoadingMode mode)
 {
-    KXTrackStateValidator::validate(record, index);
-
-    const ScopedEdit edit(*this, processorLock());
-    if (mode != LoadingMode::PatternOnly)
-        applySound(record);
-    if (mode != LoadingMode::SoundsOnly)
-        applyPattern(record);
-    applyLocks(record, mode);
+    applyPreparedState({std::move(record), mode, nullptr});
 }
 
 void KXTrack::applySound(const KXTrackStateRecord& r)

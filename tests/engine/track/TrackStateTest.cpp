@@ -640,3 +640,37 @@ TEST_F(TrackState, RelativePathsThatLeaveTheLibraryAreRefused)
     settle();
     EXPECT_FALSE(t.getSample().isLoaded());
 }
+
+TEST_F(TrackState, PreparingChangesNothingUntilApplied)
+{
+    // An owner can read every track of a document before it changes any.
+    KXPlayhead otherPlayhead;
+    KXManager other{otherPlayhead};
+    other.getTrack(1)->setShuffle(45.0);
+    other.getTrack(2)->setShuffle(65.0);
+    juce::MemoryBlock document;
+    ASSERT_TRUE(vek::writeDocument(document,
+                                   [&](vek::Writer& root)
+                                   {
+                                       for (int n : {1, 2})
+                                       {
+                                           auto object = root.object(trackKey(n));
+                                           other.getTrack(n)->saveState(object);
+                                       }
+                                   }));
+
+    juce::MemoryInputStream in(document, false);
+    vek::Reader root(in);
+    auto first = track(1).prepareState(root.object(trackKey(1)), LoadingMode::Everything);
+    auto second = track(2).prepareState(root.object(trackKey(2)), LoadingMode::Everything);
+    EXPECT_THROW(track(3).prepareState(root.object(trackKey(3)), LoadingMode::Everything),
+                 vek::SerializationElementNotFoundError);
+    EXPECT_DOUBLE_EQ(track(1).getShuffle(), 0.0);
+    EXPECT_DOUBLE_EQ(track(2).getShuffle(), 0.0);
+
+    second.record.shuffle = 1.0e6; // an owner's change is checked too
+    track(1).applyPreparedState(first);
+    track(2).applyPreparedState(second);
+    EXPECT_DOUBLE_EQ(track(1).getShuffle(), 45.0);
+    EXPECT_DOUBLE_EQ(track(2).getShuffle(), 100.0);
+}
