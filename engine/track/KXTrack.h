@@ -163,6 +163,33 @@ public:
     // Loads the track's sample, or reports a missing file through the popup queue.
     void loadSampleFile(const vek::File& file);
 
+    // ---- Pattern transforms (KXTrackTransforms.cpp) and MIDI pattern export (KXTrackMidiExport.cpp)
+
+    // Rotates the unlocked steps of the range by one, or whole beats with their states when a beat
+    // of the range is grouped. Refused while the track or the generator's Steps lane is locked.
+    void shiftPattern(bool towardsStart);
+    // Every pitch one semitone up or down through setStepPitch; 127 and 0 stay where they are.
+    void transposePattern(bool up);
+    // Snaps every unlocked step's pitch to the nearest note of the generator's scale (upper on a tie).
+    void fitPitchToScale();
+    // Installs a stored pattern (undo, snapshots). Damaged values are brought back into range.
+    void loadPattern(const Steps& pattern, bool applyFixedNote);
+    // On: keeps the pattern and generates a new one; off: puts the kept pattern back exactly.
+    void setTemporarilyRandom(bool on, bool notifyListeners);
+    bool isTemporarilyRandom() const { return temporarilyRandom; }
+
+    // A copy of a pattern whose every field lies in its range and whose joins hold their own step.
+    static Steps sanitizedPattern(const Steps& pattern);
+
+    // Appends one pass of the pattern through the range as note events, timed in ticks of a file
+    // of 960 ticks per quarter note from the start of the range.
+    void writeMidiPattern(juce::MidiMessageSequence& sequence);
+
+    // The beat-group table kept with the steps of a temporary randomisation.
+    BeatGroups backupBeatGroups = defaultBeatGroups();
+
+    // ---- end of pattern transforms and MIDI pattern export
+
     uint8_t getIndex() const { return index; }
     KXManager& getManager() { return manager; }
     KXSample& getSample() { return sample; }
@@ -271,3 +298,16 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };
+
+// In the header, so that the track's operations may live in several source files.
+template <typename Callback>
+void KXTrack::notify(Callback&& callback)
+{
+    // Only the message thread delivers at once, so only its notifications need to wait for the
+    // lock to be released; other threads queue theirs in order.
+    if (juce::MessageManager::existsAndIsCurrentThread() &&
+        editingThread.load(std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        deferredNotifications.emplace_back(std::forward<Callback>(callback));
+    else
+        listeners.call(std::forward<Callback>(callback));
+}
