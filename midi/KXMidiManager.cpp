@@ -155,7 +155,8 @@ void KXMidiManager::allNotesOff()
         const std::lock_guard<vek::RecursiveMutex> lock(mutex);
         for (int t = 0; t < NumTracks; ++t)
             if (auto& out = trackOutputs[(size_t)t].output)
-                out->sendMessageNow(juce::MidiMessage::allNotesOff(juce::jlimit(1, 16, (int)getTrackChannel(t))));
+                out->sendMessageNow(
+                    juce::MidiMessage::allNotesOff(juce::jlimit(1, 16, (int)getTrackChannel(t))));
     }
     allNotesOffRequest = false;
 }
@@ -165,7 +166,8 @@ bool KXMidiManager::takeHostNoteOff(juce::MidiMessage& noteOff)
     const auto packed = hostNoteOff.exchange(0);
     if ((packed & 0x1000000u) == 0)
         return false;
-    noteOff = juce::MidiMessage((int)(packed & 0xFF), (int)((packed >> 8) & 0xFF), (int)((packed >> 16) & 0xFF));
+    noteOff =
+        juce::MidiMessage((int)(packed & 0xFF), (int)((packed >> 8) & 0xFF), (int)((packed >> 16) & 0xFF));
     return true;
 }
 
@@ -191,7 +193,8 @@ void KXMidiManager::silenceTrack(uint8_t track)
     if (auto& out = trackOutputs[track].output)
     {
         const int channel = noteOn.getChannel();
-        out->sendMessageNow(juce::MidiMessage(0x80 + (channel > 0 ? channel - 1 : 0), noteOn.getNoteNumber(), 0));
+        out->sendMessageNow(
+            juce::MidiMessage(0x80 + (channel > 0 ? channel - 1 : 0), noteOn.getNoteNumber(), 0));
     }
     queueHostNoteOff(noteOn);
     t->midiNoteActive = false;
@@ -299,10 +302,12 @@ void KXMidiManager::saveState(vek::Writer& writer) const
     if (hostReceivesTrackMidi())
         writer.writeByteProperty(outputTrackKey, pluginMidiOutputTrack.load());
     writer.writeSequence<uint8_t, uint8_t>(
-        performanceOctavesKey, (size_t)numPerformanceRows, [this](size_t r)
+        performanceOctavesKey, (size_t)numPerformanceRows,
+        [this](size_t r)
         { return std::make_tuple(performanceChannels[r].load(), performanceOctaves[r].load()); });
     writer.writeSequence<juce::String, uint8_t>(
-        outputConnectionsKey, (size_t)NumTracks, [this](size_t t)
+        outputConnectionsKey, (size_t)NumTracks,
+        [this](size_t t)
         { return std::make_tuple(trackOutputs[t].deviceName, trackOutputs[t].channel.load()); });
     std::array<uint8_t, NumTracks> notes{};
     for (size_t t = 0; t < notes.size(); ++t)
@@ -325,7 +330,8 @@ KXMidiManager::StoredSettings KXMidiManager::readState(const vek::Reader& reader
                                                    if (index >= (size_t)NumTracks)
                                                        return;
                                                    s.outputNames[index] = std::get<0>(item);
-                                                   s.outputChannels[index] = std::min<uint8_t>(std::get<1>(item), 16);
+                                                   s.outputChannels[index] =
+                                                       std::min<uint8_t>(std::get<1>(item), 16);
                                                    s.numOutputs = (int)index + 1;
                                                });
 

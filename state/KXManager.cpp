@@ -15,7 +15,8 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
 
     for (int i = 0; i < NumTracks; ++i)
     {
-        tracks[(size_t)i] = std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead, &midiManager);
+        tracks[(size_t)i] =
+            std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead, &midiManager);
         // The listener list ignores a second registration.
         tracks[(size_t)i]->addListener(&performanceManager);
     }

@@ -158,8 +158,7 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         soloKeyHeld = soloKeyHeld || solo.load(std::memory_order_relaxed);
 
     // While a host is in pre-roll the tracks stay silent until the position reaches 0.
-    const int startOffset =
-        transport.position >= 0 ? 0 : (int)juce::jmin((int64_t)n, -transport.position);
+    const int startOffset = transport.position >= 0 ? 0 : (int)juce::jmin((int64_t)n, -transport.position);
 
     midiManager->processMidiBuffer(midi);
 
@@ -220,8 +219,9 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 }
 
-void KXProcessor::renderTrack(int t, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startOffset,
-                              bool anySolo, bool soloKeyHeld, const std::array<BusChannels, numTracks + 1>& buses)
+void KXProcessor::renderTrack(int t, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                              int startOffset, bool anySolo, bool soloKeyHeld,
+                              const std::array<BusChannels, numTracks + 1>& buses)
 {
     auto* track = model.getTrack(t);
     auto& events = trackMidi[(size_t)t];
