@@ -113,6 +113,10 @@ public:
     void setLockStepsModeActive(bool on);
     // Resets the generator and the pattern of the selected tracks.
     void resetDiceAndTracks();
+    // Exchanges the tracks of slots a and b (0..7): pattern, sound and generator move, each slot
+    // keeps its colour and icon, the selection follows the moved track. The caller brackets it as
+    // one undo step.
+    void swapTracks(uint8_t a, uint8_t b);
 
     // The instrument-state document: the plug-in state chunk (preset false) or a preset.
     void saveState(vek::Writer& writer, bool preset) const;
