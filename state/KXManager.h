@@ -130,7 +130,7 @@ public:
 private:
     struct ParsedState;
     ParsedState parseState(const vek::Reader& reader, bool preset, LoadingMode mode) const;
-    void applyState(const vek::Reader& reader, const ParsedState& state, bool preset, LoadingMode mode);
+    void applyState(const ParsedState& state, bool preset, LoadingMode mode);
     void applyChunkEntries(const ParsedState& state);
 
     // Members in construction order; the tracks go first at teardown, the rest in reverse.
