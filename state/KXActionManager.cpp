@@ -19,7 +19,10 @@ bool KXActionManager::onMessageThread()
     return juce::MessageManager::getInstance()->isThisTheMessageThread();
 }
 
-bool KXActionManager::autosaveRemix() { return KXAppSettings::instance().autosaveRemix; }
+bool KXActionManager::autosaveRemix()
+{
+    return KXAppSettings::instance().autosaveRemix;
+}
 
 const juce::CriticalSection* KXActionManager::callbackLock() const
 {
@@ -48,7 +51,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE(OptionalLock)
 };
 
-uint8_t ringIndex(int i) { return (uint8_t)(((i % KXActionManager::historySize) + KXActionManager::historySize) % KXActionManager::historySize); }
+uint8_t ringIndex(int i)
+{
+    return (uint8_t)(((i % KXActionManager::historySize) + KXActionManager::historySize) %
+                     KXActionManager::historySize);
+}
 } // namespace
 
 void KXActionManager::capture(bool toSnapshot, uint8_t index)
@@ -119,7 +126,6 @@ void KXActionManager::capture(bool toSnapshot, uint8_t index)
     }
     record.initialized = true;
 }
-
 
 void KXActionManager::restore(bool fromSnapshot, uint8_t index)
 {
@@ -202,10 +208,7 @@ void KXActionManager::startAction()
     // Undo steps are made on the message thread only: the ring has no lock against the audio
     // thread, and capturing allocates.
     if (!onMessageThread())
-    {
-        jassertfalse;
         return;
-    }
 
     bool leftSnapshot = false;
     {

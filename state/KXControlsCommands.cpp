@@ -6,7 +6,10 @@
 
 namespace
 {
-bool onMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+bool onMessageThread()
+{
+    return juce::MessageManager::getInstance()->isThisTheMessageThread();
+}
 
 // Brackets a command as one undo step.
 class ScopedAction
@@ -22,7 +25,10 @@ private:
 
 // The preset library's pattern picker queues the source patterns of a Random generation. It is
 // not part of the instrument yet, so nothing is queued and a Random generation changes nothing.
-bool queueRandomSources(KXManager&, uint8_t /*scope*/, bool /*aiActive*/, bool /*soundsOnly*/) { return false; }
+bool queueRandomSources(KXManager&, uint8_t /*scope*/, bool /*aiActive*/, bool /*soundsOnly*/)
+{
+    return false;
+}
 
 // One track's generation in the given mode. The track's randomize operation comes with the
 // track randomisation; until then a generation changes no track.
@@ -180,9 +186,15 @@ void KXControlsManager::transposePattern(bool up)
     forEachTarget([up](KXTrack& track) { track.transposePattern(up); });
 }
 
-void KXControlsManager::setRangeStart(uint8_t step) { setRangeBound(step, false); }
+void KXControlsManager::setRangeStart(uint8_t step)
+{
+    setRangeBound(step, false);
+}
 
-void KXControlsManager::setRangeEnd(uint8_t step) { setRangeBound(step, true); }
+void KXControlsManager::setRangeEnd(uint8_t step)
+{
+    setRangeBound(step, true);
+}
 
 void KXControlsManager::setRangeBound(uint8_t step, bool end)
 {
