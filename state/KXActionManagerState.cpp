@@ -136,36 +136,56 @@ void KXActionManager::readSnapshot(const vek::Reader& slots, uint8_t n)
 
     for (int t = 0; t < NumTracks; ++t)
     {
-        auto& s = record.tracks[(size_t)t];
         const auto track = slot.object(trackKey(t));
-        s.lockSampleParams = track.readBoolProperty(lockSampleParamsKey, false);
-        s.range = KXTrackStateValidator::validRange(
-            {track.readByteProperty(rangeStartKey, 0), track.readByteProperty(rangeEndKey, NumSteps - 1)});
-        s.beatGroups = KXTrackStateValidator::validBeatGroups(
-            vek::readBytes16Or(track, beatGroupsKey, KXTrack::defaultBeatGroups()));
-        s.sampleStart = fractionOr(track.readDoubleProperty(startPositionKey, 0.0), 0.0);
-        s.sampleEnd = fractionOr(track.readDoubleProperty(endPositionKey, 1.0), 1.0);
-        s.fadeIn = fractionOr(track.readDoubleProperty(fadeInKey, 0.0), 0.0);
-        s.fadeOut = fractionOr(track.readDoubleProperty(fadeOutKey, 0.0), 0.0);
-        s.reverse = track.readBoolProperty(reverseKey, false);
-        readPattern(s.steps, track.object(patternKey), stepsKey);
-        s.solo = track.readBoolProperty(soloKey, false);
-        s.mute = track.readBoolProperty(muteKey, false);
-        s.lockTrack = track.readBoolProperty(lockTrackKey, false);
+        // Read into the track loader's record and checked by its validator, so a snapshot can
+        // hand playback nothing that a track's own section could not.
+        KXTrackStateRecord r;
+        r.lockSampleParams = track.readBoolProperty(lockSampleParamsKey, false);
+        r.range = {track.readByteProperty(rangeStartKey, 0),
+                   track.readByteProperty(rangeEndKey, NumSteps - 1)};
+        r.beatGroups = vek::readBytes16Or(track, beatGroupsKey, KXTrack::defaultBeatGroups());
+        r.startPosition = track.readDoubleProperty(startPositionKey, 0.0);
+        r.endPosition = track.readDoubleProperty(endPositionKey, 1.0);
+        r.fadeIn = track.readDoubleProperty(fadeInKey, 0.0);
+        r.fadeOut = track.readDoubleProperty(fadeOutKey, 0.0);
+        r.reverse = track.readBoolProperty(reverseKey, false);
+        readPattern(r.steps, track.object(patternKey), stepsKey);
+        r.solo = track.readBoolProperty(soloKey, false);
+        r.mute = track.readBoolProperty(muteKey, false);
+        r.lockTrack = track.readBoolProperty(lockTrackKey, false);
         const auto quantization = track.readIntProperty(quantizationKey, NoteLength1_16);
-        s.quantization =
+        r.quantization =
             quantization >= 0 && quantization < NumNoteLengths ? (KXNoteLength)quantization : NoteLength1_16;
-        const auto shuffle = track.readDoubleProperty(shuffleKey, 0.0);
-        s.shuffle =
-            std::isfinite(shuffle) ? juce::jlimit(0.0, KXTrackStateValidator::maxShuffle, shuffle) : 0.0;
-        s.delay = juce::jlimit(0, KXTrackStateValidator::maxDelay, track.readIntProperty(delayKey, 0));
-        s.tune = juce::jlimit(KXTrackStateValidator::minTune, KXTrackStateValidator::maxTune,
-                              track.readIntProperty(transposeKey, 0));
-        s.volume = (float)fractionOr(track.readFloatProperty(volumeKey, 0.9f), 0.9);
-        s.pan = (int8_t)juce::jlimit(-50, 50, (int)track.readInt8Property(panKey, 0));
-        s.infinity = track.readBoolProperty(infinityKey, false);
-        s.infinityTimes = (uint8_t)juce::jlimit(1, KXTrackStateValidator::maxInfinityTimes,
-                                                (int)track.readByteProperty(infinityTimesKey, 1));
+        r.shuffle = track.readDoubleProperty(shuffleKey, 0.0);
+        r.delay = track.readIntProperty(delayKey, 0);
+        r.tune = track.readIntProperty(transposeKey, 0);
+        r.volume = track.readFloatProperty(volumeKey, 0.9f);
+        r.pan = track.readInt8Property(panKey, 0);
+        r.infinity = track.readBoolProperty(infinityKey, false);
+        r.infinityTimes = track.readByteProperty(infinityTimesKey, 1);
+        KXTrackStateValidator::validate(r, (uint8_t)t);
+
+        auto& s = record.tracks[(size_t)t];
+        s.lockSampleParams = r.lockSampleParams;
+        s.range = r.range;
+        s.beatGroups = r.beatGroups;
+        s.sampleStart = r.startPosition;
+        s.sampleEnd = r.endPosition;
+        s.fadeIn = r.fadeIn;
+        s.fadeOut = r.fadeOut;
+        s.reverse = r.reverse;
+        s.steps = r.steps;
+        s.solo = r.solo;
+        s.mute = r.mute;
+        s.lockTrack = r.lockTrack;
+        s.quantization = r.quantization;
+        s.shuffle = r.shuffle;
+        s.delay = r.delay;
+        s.tune = r.tune;
+        s.volume = r.volume;
+        s.pan = r.pan;
+        s.infinity = r.infinity;
+        s.infinityTimes = (uint8_t)r.infinityTimes;
     }
 
     record.initialized = true;

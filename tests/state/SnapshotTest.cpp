@@ -209,6 +209,9 @@ TEST_F(Snapshots, MissingOrDamagedSlotsLoadEmptyAndBadValuesTakeDefaults)
             track.writeIntProperty("quantization"_key, quantization);
             track.writeIntProperty("delay"_key, 100000);
             track.writeDoubleProperty("shuffle"_key, std::numeric_limits<double>::quiet_NaN());
+            track.writeDoubleProperty("start-position"_key, 0.8);
+            track.writeDoubleProperty("end-position"_key, 0.2);
+            track.writeIntProperty("transpose"_key, 99);
             auto pattern = track.object("pattern"_key);
             writePattern(pattern, steps, "steps"_key);
         }
@@ -238,6 +241,8 @@ TEST_F(Snapshots, MissingOrDamagedSlotsLoadEmptyAndBadValuesTakeDefaults)
         EXPECT_DOUBLE_EQ(track.shuffle, 0.0);
         EXPECT_FLOAT_EQ(track.volume, 0.9f);
         EXPECT_EQ(track.range, (KXTrackRange{0, 31}));
+        EXPECT_LE(track.sampleStart, track.sampleEnd) << "the region is ordered as the track loader does";
+        EXPECT_EQ(track.tune, KXTrackStateValidator::maxTune);
     }
     EXPECT_FALSE(actions.getSnapshot(1).initialized) << "without \"track-2\"";
     EXPECT_FALSE(actions.getSnapshot(2).initialized) << "a missing slot";
