@@ -1,6 +1,7 @@
 #include "engine/track/KXTrackStateRecord.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "support/documents/Documents.h"
@@ -183,6 +184,13 @@ void KXTrackStateValidator::validateSteps(KXTrackBase::Steps& steps)
 {
     for (auto& s : steps)
     {
+        // A damaged pattern may hold any byte in a bool; read the byte, not the bool.
+        for (bool* flag : {&s.active, &s.lock})
+        {
+            uint8_t raw = 0;
+            std::memcpy(&raw, flag, 1);
+            *flag = raw != 0;
+        }
         s.density = std::min(s.density, KXTrackBase::maxDensity);
         s.pitch = std::min(s.pitch, KXTrackBase::maxPitch);
         s.flam = std::min(s.flam, KXTrackBase::maxFlam);

@@ -1,4 +1,5 @@
 #include "engine/track/KXTrack.h"
+#include "engine/track/KXTrackStateRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,14 +13,6 @@ using Step = KXTrackBase::Step;
 using Steps = KXTrackBase::Steps;
 
 constexpr int lastStep = NumSteps - 1;
-
-// A stored bool may hold any byte in a damaged pattern; reading it as bool would be undefined.
-bool normalisedBool(const bool& value)
-{
-    uint8_t raw = 0;
-    std::memcpy(&raw, &value, 1);
-    return raw != 0;
-}
 
 // Copies a step into place as a note of its own; the beat groups join it again afterwards.
 void writeUnjoined(Steps& steps, int index, Step value)
@@ -118,24 +111,7 @@ uint8_t nearestInScale(int pitch, uint16_t mask)
 KXTrack::Steps KXTrack::sanitizedPattern(const Steps& pattern)
 {
     Steps result = pattern;
-    for (int k = 0; k < NumSteps; ++k)
-    {
-        auto& s = result[(size_t)k];
-        s.active = normalisedBool(s.active);
-        s.lock = normalisedBool(s.lock);
-        s.density = std::min(s.density, maxDensity);
-        s.pitch = std::min(s.pitch, maxPitch);
-        s.flam = std::min(s.flam, maxFlam);
-        s.volume = std::min(s.volume, maxVolume);
-        s.pan = std::clamp(s.pan, (int8_t)-maxPan, maxPan);
-        // Playback and the MIDI export walk from a note's first step past its last: a join that
-        // does not hold its own step would send them backwards.
-        if (s.joinStart > k || s.joinEnd < k || s.joinEnd > lastStep)
-        {
-            s.joinStart = (uint8_t)k;
-            s.joinEnd = (uint8_t)k;
-        }
-    }
+    KXTrackStateValidator::validateSteps(result);
     return result;
 }
 

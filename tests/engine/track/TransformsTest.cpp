@@ -413,6 +413,10 @@ TEST_F(Transforms, LoadPatternCopiesAndRepairs)
     pattern[0] = {true, 3, 72, 15, 90, -20, true, 0, 0};
     pattern[4] = {true, 0, 50, 0, 100, 0, false, 4, 7};
     pattern[5] = {false, 0, 51, 0, 100, 0, false, 4, 7};
+    pattern[6] = {false, 0, 60, 0, 100, 0, false, 4, 7};
+    pattern[7] = {false, 0, 60, 0, 100, 0, false, 4, 7};
+    // A join whose steps disagree on its ends is taken apart.
+    pattern[12] = {true, 0, 60, 0, 100, 0, false, 12, 14};
     // Damaged fields, and joins that do not hold their own step (a default-built step's 0..0).
     pattern[9] = {true, 9, 200, 200, 255, 100, false, 0, 0};
     pattern[10] = {true, 0, 60, 0, 100, -100, false, 10, 40};
@@ -428,6 +432,8 @@ TEST_F(Transforms, LoadPatternCopiesAndRepairs)
     EXPECT_EQ(t.getStep(9), (Step{true, 5, 127, 120, 127, 50, false, 9, 9}));
     EXPECT_EQ(t.getStep(10), (Step{true, 0, 60, 0, 100, -50, false, 10, 10}));
     EXPECT_EQ(t.getStep(11), Step::defaultAt(11));
+    EXPECT_EQ(t.getStep(7), pattern[7]);
+    EXPECT_EQ(t.getStep(12), (Step{true, 0, 60, 0, 100, 0, false, 12, 12}));
     EXPECT_EQ(takeCalls(), (Calls{"patternChanged true"}));
 
     // The fixed note replaces every pitch only while MIDI output notes are locked.
