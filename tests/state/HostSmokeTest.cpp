@@ -111,8 +111,9 @@ juce::MemoryBlock instrumentStateOf(juce::AudioPluginInstance& plugin)
 }
 
 // Processes blocks of the given sizes in turn; false at the first NaN, infinity or denormal.
-bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport, juce::AudioBuffer<float>& buffer,
-                    const std::vector<int>& sizes, int blocks, juce::String& problem)
+bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
+                    juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes, int blocks,
+                    juce::String& problem)
 {
     juce::MidiBuffer midi;
     for (int b = 0; b < blocks; ++b)
@@ -128,7 +129,8 @@ bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
                 const float x = view.getSample(ch, i);
                 if (!std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL)
                 {
-                    problem = "channel " + juce::String(ch) + " sample " + juce::String(i) + ": " + juce::String(x);
+                    problem =
+                        "channel " + juce::String(ch) + " sample " + juce::String(i) + ": " + juce::String(x);
                     return false;
                 }
             }
@@ -208,7 +210,8 @@ TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
             if (prepared == 1024)
                 sizes = {64, 1024, 100, 512, 777, 128, 1};
             juce::String problem;
-            EXPECT_TRUE(processCleanly(*plugin, transport, buffer, sizes, (int)(2.0 * rate) / prepared + 8, problem))
+            EXPECT_TRUE(
+                processCleanly(*plugin, transport, buffer, sizes, (int)(2.0 * rate) / prepared + 8, problem))
                 << rate << " Hz, blocks of " << prepared << ": " << problem;
             plugin->releaseResources();
         }
