@@ -5,7 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "support/KXTypes.h"
 
 class KXManager;
 
@@ -57,6 +60,13 @@ public:
     // value of each parameter is pushed on the message thread.
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
+    // One generation of the tracks in scope (0 all, n track n). An absent mode or selection takes
+    // the model's current one. Runs on its caller's thread.
+    void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = std::nullopt,
+                   std::optional<KXGenerationSelection> selection = std::nullopt);
+    // Generations started so far.
+    uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
+
 private:
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);
@@ -65,6 +75,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
+    std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
 };

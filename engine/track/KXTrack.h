@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXInfinityRequest.h"
 #include "engine/track/KXSample.h"
 #include "engine/track/KXTrackBase.h"
 #include "engine/track/KXTrackFilter.h"
@@ -268,6 +269,32 @@ private:
     int editDepth = 0;
     std::atomic<juce::Thread::ThreadID> editingThread{nullptr};
     std::vector<std::function<void(Listener&)>> deferredNotifications;
+
+    // ---- Playback (audio thread, under the track's lock; KXTrackPlayback.cpp) --------------------
+public:
+    // Infinity's Remix generations on their way to the message thread.
+    KXInfinityRequest& getInfinityRequest() { return infinityRequest; }
+
+private:
+    // What the step clock reads of the transport and the track once per block.
+    struct ClockBlock;
+
+    void prepareVoice();
+    void runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi, bool previewSounding);
+    void startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                   int i, uint8_t k, double progress, double share, bool firstSample);
+    void playSubHit(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                    int i, double progress);
+    void loopWrapped();
+    void chokeOtherTracks();
+    void sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift);
+    void sendNoteOff(juce::MidiBuffer& midi, int samplePosition);
+    void updateDisplayedStep();
+    void stopForTransport(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi);
+    void endPreview(const juce::AudioSourceChannelInfo& info);
+    void applyOutputStage(const juce::AudioSourceChannelInfo& info);
+
+    KXInfinityRequest infinityRequest{manager, index};
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

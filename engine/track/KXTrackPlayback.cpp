@@ -1,0 +1,383 @@
+// One audio block of a live track: the step clock against the transport, the voice and MIDI of each
+// hit, gains, filter, volume, pan and meters. Runs on the audio thread under the track's lock and
+// never allocates, blocks on slow work or touches a file.
+#include <limits>
+
+#include "engine/track/KXAudioSource.h"
+#include "engine/track/KXTrack.h"
+#include "midi/KXMidiManager.h"
+#include "state/KXManager.h"
+#include "state/KXPlayhead.h"
+
+struct KXTrack::ClockBlock
+{
+    double pairLength;
+    double stepLength;
+    double sampleRate;
+    double swingShare;
+    KXTrackRange range;
+    int64_t rangeLength;
+    bool previewSounding;
+};
+
+namespace
+{
+// Remainder 0 .. divisor - 1 for any sign of value.
+int64_t wrapIndex(int64_t value, int64_t divisor)
+{
+    const int64_t r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+bool usable(double length)
+{
+    return std::isfinite(length) && length > 0.0;
+}
+} // namespace
+
+void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
+{
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    applyPendingPreviewGain();
+
+    const bool wasSounding = sample.isSounding();
+    if (sample.isLoaded() && !sample.isPrepared())
+        prepareVoice();
+
+    if (info.numSamples <= 0 || info.buffer == nullptr)
+        return;
+
+    renderRunningHit(info);
+    mixPendingDeclick(info);
+
+    if (previewRequest.exchange(false, std::memory_order_acquire))
+    {
+        voiceTrigger(info, 0, 0, true, previewVelocity.load(std::memory_order_relaxed),
+                     previewNote.load(std::memory_order_relaxed));
+        previewing = true;
+    }
+    const bool previewSounding = previewing.load(std::memory_order_relaxed);
+
+    const bool transportPlaying = transport->playing;
+    if (transportPlaying)
+    {
+        if (!playing)
+            stepOffset = 0;
+        runStepClock(info, midi, previewSounding);
+    }
+    else
+    {
+        delayCounter = 0;
+    }
+
+    if (playing)
+    {
+        if (!previewSounding)
+        {
+            if (outputGain.isSmoothing())
+                applyRampPerSample(outputGain, info);
+            else if (outputGain.getTargetValue() == 0.0f)
+                info.clearActiveBufferRegion();
+            applyChokeGain(info);
+        }
+        if (transportPlaying)
+            updateDisplayedStep();
+        else if (!previewSounding)
+            stopForTransport(info, midi);
+    }
+
+    endPreview(info);
+    applyOutputStage(info);
+
+    // A latched cue key is released once the preview it started has played to its end.
+    if (wasSounding && previewing.load(std::memory_order_relaxed) &&
+        manager.getPerformanceManager().isHoldCue() &&
+        (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
+        listeners.call([this](Listener& l) { l.cueEnded(index); });
+
+    sounding.store(sample.isSounding(), std::memory_order_relaxed);
+}
+
+void KXTrack::prepareVoice()
+{
+    // A newly installed file: the voice built by prepareToPlay takes it up without allocating.
+    const double sampleRate = transport->sampleRate;
+    KXAudioSource::ensure(voiceSource, sample, blockSize > 0 ? blockSize : transport->blockSize, sampleRate);
+    if (declickBuffer.getNumChannels() != 2 || declickBuffer.getNumSamples() != declickLength)
+        declickBuffer.setSize(2, declickLength);
+    declickBuffer.clear();
+    declickPosition = declickLength;
+}
+
+void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                           bool previewSounding)
+{
+    const auto q = (size_t)safeNoteLength();
+    const auto r = safeRange();
+    const ClockBlock clock{
+        transport->stepPairLength[q], transport->stepLength[q], transport->sampleRate, safeSwing(), r,
+        (int64_t)r.length(),          previewSounding};
+    if (!usable(clock.pairLength) || !usable(clock.stepLength))
+        return;
+
+    const int64_t base = transport->position - delayInSamples + info.startSample;
+
+    for (int i = 0; i < info.numSamples; ++i)
+    {
+        // The counter stops at the delay, so a long run cannot overflow it.
+        if (delayCounter < delayInSamples)
+        {
+            ++delayCounter;
+            continue;
+        }
+
+        const auto slot = clockAt(base + i, clock.pairLength, clock.swingShare, !playing);
+        const double g = slot.fraction;
+        const bool firstSample = !playing;
+
+        // Before position 0 a run has not begun: nothing starts until the clock reaches it.
+        if (firstSample && slot.pairs < 0.0)
+        {
+            lastStepFraction = g;
+            stepCounter = (uint64_t)slot.counter;
+            continue;
+        }
+
+        const auto k = (uint8_t)(r.start + wrapIndex(stepOffset + clock.rangeLength +
+                                                         wrapIndex(slot.counter, clock.rangeLength),
+                                                     clock.rangeLength));
+        const int joinLength = joinLengthOf(k);
+
+        bool newNote = false;
+        double progress;
+        if (slot.counter == (int64_t)stepCounter)
+        {
+            progress = (g + joinPosition) / joinLength;
+        }
+        else
+        {
+            // A joined note starts only at its first step and runs on through the others.
+            if (lastStepFraction > g)
+                joinPosition = (steps[k].joinStart == k || joinPosition + 1 >= joinLength)
+                                   ? 0
+                                   : (uint8_t)(joinPosition + 1);
+            progress = (g + joinPosition) / joinLength;
+            newNote = lastProgress > progress;
+        }
+
+        if (newNote || firstSample)
+            startNote(clock, info, midi, i, k, progress, slot.share, firstSample);
+        else if (steps[currentStep].active && progress < 1.0)
+            playSubHit(clock, info, midi, i, progress);
+
+        playing = true;
+        lastProgress = progress;
+        lastStepFraction = g;
+        stepCounter = (uint64_t)slot.counter;
+    }
+}
+
+void KXTrack::startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info,
+                        juce::MidiBuffer& midi, int i, uint8_t k, double progress, double share,
+                        bool firstSample)
+{
+    if (firstSample)
+    {
+        chokeGain.setCurrentAndTargetValue(1.0f);
+        outputGain.setCurrentAndTargetValue(outputGain.getTargetValue());
+    }
+    joinPosition = 0;
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + i);
+    currentStep = k;
+
+    // The first note of a run is no wrap: infinity counts whole loops.
+    if (!firstSample && k == clock.range.start)
+        loopWrapped();
+
+    const auto& step = steps[k];
+    if (clock.previewSounding || !step.active)
+        return;
+    // A run that starts inside a note waits for the next one.
+    if (firstSample && (int64_t)(share * progress * clock.pairLength) != 0)
+        return;
+
+    const auto shift = (uint8_t)(flamHalvesVelocity && step.flam != 0 ? 1 : 0);
+    if (outputGain.getTargetValue() != 0.0f)
+        sendNoteOn(midi, info.startSample + i, shift);
+    voiceTrigger(info, i, shift, false, 1.0f, 60);
+    chokeOtherTracks();
+}
+
+void KXTrack::playSubHit(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info,
+                         juce::MidiBuffer& midi, int i, double progress)
+{
+    const auto& step = steps[currentStep];
+    const int density = safeDensity(step);
+    const int flam = step.flam;
+    const bool tripled = !tripletMode && beatGroups[(size_t)(currentStep / 4)] == 3;
+    if (density == 0 && flam == 0 && !tripled)
+        return;
+
+    const auto hit = subHitBetween(lastProgress, progress, subHitCounts[density] * (tripled ? 3 : 1),
+                                   flam * 0.001 * clock.sampleRate / clock.stepLength);
+    if (!hit.starts || clock.previewSounding)
+        return;
+
+    // The hit at a sub-hit boundary of a flammed note is the grace hit; the flam point's is the main.
+    const auto shift = (uint8_t)(flamHalvesVelocity && flam != 0 && hit.grace ? 1 : 0);
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + i);
+    if (outputGain.getTargetValue() != 0.0f)
+        sendNoteOn(midi, info.startSample + i, shift);
+    voiceTrigger(info, i, shift, false, 1.0f, 60);
+}
+
+void KXTrack::loopWrapped()
+{
+    if (infinity)
+    {
+        ++infinityCount;
+        if (infinityCount >= infinityTimes)
+        {
+            // The generation itself runs on the message thread; the new pattern arrives shortly after
+            // this wrap.
+            infinityRequest.post();
+            infinityCount = 0;
+            temporarilyRandom = false;
+            listeners.call([this](Listener& l)
+                           { l.temporarilyRandomChanged((uint8_t)(index + 1), temporarilyRandom); });
+        }
+    }
+    listeners.call([this](Listener& l) { l.infinityCountChanged(index, infinityCount); });
+}
+
+void KXTrack::chokeOtherTracks()
+{
+    if (chokeGroup == 0 || !sample.isLoaded() || outputGain.getTargetValue() == 0.0f)
+        return;
+    // All tracks render one after another on this thread, and no other thread writes choke gains.
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        auto* other = manager.getTrack(t);
+        if (other == nullptr || other == this || other->chokeGroup != chokeGroup ||
+            !other->sample.isLoaded() || juce::approximatelyEqual(other->chokeGain.getTargetValue(), 0.0f))
+            continue;
+        other->chokeGain.setTargetValue(0.0f);
+    }
+}
+
+void KXTrack::sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift)
+{
+    const int channel = midiManager != nullptr ? midiManager->getTrackChannel(index) : 1;
+    const int status = 0x90 | (channel == 0 ? 0 : std::min(channel, 16) - 1);
+    const auto& step = steps[currentStep];
+    lastMidiNoteOn = juce::MidiMessage(status, step.pitch & 0x7F, std::min(step.volume >> shift, 127));
+    midiNoteActive = true;
+    midi.addEvent(lastMidiNoteOn, samplePosition);
+}
+
+void KXTrack::sendNoteOff(juce::MidiBuffer& midi, int samplePosition)
+{
+    const auto* data = lastMidiNoteOn.getRawData();
+    const int onStatus = lastMidiNoteOn.getRawDataSize() > 0 ? data[0] : 0x90;
+    const int note = lastMidiNoteOn.getRawDataSize() > 1 ? data[1] : 0;
+    midi.addEvent(juce::MidiMessage(onStatus >= 0xF0 ? 0x80 : 0x80 | (onStatus & 0x0F), note & 0x7F, 0),
+                  samplePosition);
+    midiNoteActive = false;
+}
+
+void KXTrack::updateDisplayedStep()
+{
+    const auto q = (size_t)safeNoteLength();
+    const double pairLength = transport->stepPairLength[q];
+    if (!usable(pairLength))
+        return;
+
+    // The view highlights the step that sounds after the look-ahead of two blocks.
+    const auto slot = clockAt(transport->position - delayInSamples + 2 * (int64_t)blockSize, pairLength,
+                              safeSwing(), false);
+    const auto r = safeRange();
+    const int joinLength = joinLengthOf(currentStep);
+    auto position = joinPosition;
+    bool nextNote = false;
+    if (slot.counter != (int64_t)stepCounter)
+    {
+        if (lastStepFraction > slot.fraction)
+            position = (steps[currentStep].joinStart == currentStep || position + 1 >= joinLength)
+                           ? 0
+                           : (uint8_t)(position + 1);
+        nextNote = lastProgress > (slot.fraction + position) / joinLength;
+    }
+
+    auto shown = currentStep;
+    if (nextNote)
+    {
+        shown = (uint8_t)(currentStep + 1);
+        if (shown < r.start || shown > r.end)
+            shown = r.start;
+    }
+    displayedStep.store(shown, std::memory_order_relaxed);
+}
+
+void KXTrack::stopForTransport(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
+{
+    auto& buffer = *info.buffer;
+    if (!buffer.hasBeenCleared())
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.applyGainRamp(ch, info.startSample, info.numSamples, 1.0f, 0.0f);
+    if (sample.isLoaded())
+        stopVoice();
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + info.numSamples - 1);
+    infinityCount = 0;
+    playing = false;
+}
+
+void KXTrack::endPreview(const juce::AudioSourceChannelInfo& info)
+{
+    if (!previewing.load(std::memory_order_relaxed) || previewGain.getTargetValue() != 0.0f)
+        return;
+    if (sample.isLoaded())
+    {
+        if (previewGain.isSmoothing())
+            applyRampPerSample(previewGain, info);
+        else if (previewGain.getCurrentValue() == 0.0f)
+            info.clearActiveBufferRegion(); // no fade to run: cut at once
+        if (previewGain.isSmoothing())
+            return;
+        stopVoice();
+    }
+    previewGain.setCurrentAndTargetValue(1.0f);
+    previewing = false;
+}
+
+void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+    filter.process(buffer);
+
+    // A preview plays through the filter only: it is no part of the mix.
+    if (previewing.load(std::memory_order_relaxed))
+        return;
+
+    if (!buffer.hasBeenCleared())
+    {
+        if (lastVolume != volume)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGainRamp(ch, info.startSample, info.numSamples, lastVolume, volume);
+        else if (volume != 1.0f)
+            buffer.applyGain(info.startSample, info.numSamples, volume);
+    }
+    lastVolume = volume;
+
+    if (buffer.getNumChannels() != 2)
+        return;
+    applyTrackPan(info, isBypassPan() ? 0.0f : (float)pan / 50.0f);
+
+    const bool clear = buffer.hasBeenCleared();
+    peakLeft.store(clear ? 0.0f : buffer.getMagnitude(0, info.startSample, info.numSamples),
+                   std::memory_order_relaxed);
+    peakRight.store(clear ? 0.0f : buffer.getMagnitude(1, info.startSample, info.numSamples),
+                    std::memory_order_relaxed);
+}
