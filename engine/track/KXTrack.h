@@ -283,7 +283,13 @@ private:
     void runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi, bool previewSounding);
     void startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
                    int i, uint8_t k, double progress, double share, bool firstSample);
-    void playSubHit(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+    // The sounding note as the sub-hit test reads it.
+    struct NoteShape;
+    NoteShape noteShapeOf(uint8_t k, const ClockBlock& clock) const;
+    // The sample from which the clock must run sample by sample again (n when the block is done).
+    int skipQuietSamples(const ClockBlock& clock, const NoteShape& note, int64_t base, int i, int n,
+                         int slotJoinLength);
+    void playSubHit(const NoteShape& note, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
                     int i, double progress);
     void loopWrapped();
     void chokeOtherTracks();
@@ -295,6 +301,8 @@ private:
     void applyOutputStage(const juce::AudioSourceChannelInfo& info);
 
     KXInfinityRequest infinityRequest{manager, index};
+    // Where the first sample of a run snapped to, in pairs.
+    double snappedPairs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

@@ -178,17 +178,31 @@ public:
         return (double)i > x ? i - 1 : i;
     }
 
-    // The clock at a transport sample; snap is set until the first note of a run has started.
-    static ClockSlot clockAt(int64_t samplePosition, double pairLength, double swingShare, bool snap)
+    // Position in pairs of a transport sample; snap is set until the first note of a run has started.
+    static double pairsAt(int64_t samplePosition, double pairLength, bool snap)
     {
-        double x = (double)samplePosition / pairLength;
-        int64_t whole = floorToInt(x);
-        if (snap && (double)whole != x && (double)(whole + 1) - x < startSnap)
-            x = (double)++whole;
+        const double x = (double)samplePosition / pairLength;
+        if (snap)
+        {
+            const auto whole = floorToInt(x);
+            if ((double)whole != x && (double)(whole + 1) - x < startSnap)
+                return (double)(whole + 1);
+        }
+        return x;
+    }
+
+    static ClockSlot slotAt(double x, double swingShare)
+    {
+        const auto whole = floorToInt(x);
         const double f = x - (double)whole;
         const bool second = f > swingShare;
         const double share = second ? 1.0 - swingShare : swingShare;
         return {x, 2 * whole + (second ? 1 : 0), (f - (second ? swingShare : 0.0)) / share, share};
+    }
+
+    static ClockSlot clockAt(int64_t samplePosition, double pairLength, double swingShare, bool snap)
+    {
+        return slotAt(pairsAt(samplePosition, pairLength, snap), swingShare);
     }
 
     // Step slots of the note that holds step k; a join stored back to front counts as no join.

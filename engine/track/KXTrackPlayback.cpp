@@ -9,6 +9,14 @@
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
 
+struct KXTrack::NoteShape
+{
+    bool subHits = false; // the note plays sub-hits or flams
+    int hits = 1;
+    double flamPoint = 0.0; // the flam as a fraction of an unswung step
+    bool flammed = false;
+};
+
 struct KXTrack::ClockBlock
 {
     double pairLength;
@@ -121,19 +129,47 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
         return;
 
     const int64_t base = transport->position - delayInSamples + info.startSample;
+    const auto stepOfSlot = [this, &clock](int64_t counter)
+    {
+        const auto inner = wrapIndex(counter, clock.rangeLength);
+        return (uint8_t)(clock.range.start +
+                         wrapIndex(stepOffset + clock.rangeLength + inner, clock.rangeLength));
+    };
+
+    // Within a slot only the progress moves: the slot's step and the sounding note are looked up
+    // when they change, not per sample.
+    int slotJoinLength = joinLengthOf(stepOfSlot((int64_t)stepCounter));
+    auto note = noteShapeOf(currentStep, clock);
 
     for (int i = 0; i < info.numSamples; ++i)
     {
         // The counter stops at the delay, so a long run cannot overflow it.
         if (delayCounter < delayInSamples)
         {
-            ++delayCounter;
+            const int skipped =
+                (int)std::min<int64_t>(info.numSamples - i, (int64_t)delayInSamples - delayCounter);
+            delayCounter += skipped;
+            i += skipped - 1;
             continue;
         }
 
-        const auto slot = clockAt(base + i, clock.pairLength, clock.swingShare, !playing);
-        const double g = slot.fraction;
+        if (playing)
+        {
+            i = skipQuietSamples(clock, note, base, i, info.numSamples, slotJoinLength);
+            if (i >= info.numSamples)
+                break;
+        }
+
         const bool firstSample = !playing;
+        double x = pairsAt(base + i, clock.pairLength, firstSample);
+        // A run that snapped onto a pair boundary holds there until the transport reaches it, so the
+        // note it started does not start again a few samples later.
+        if (firstSample)
+            snappedPairs = x;
+        else if (x < snappedPairs && snappedPairs - x < startSnap)
+            x = snappedPairs;
+        const auto slot = slotAt(x, clock.swingShare);
+        const double g = slot.fraction;
 
         // Before position 0 a run has not begun: nothing starts until the clock reaches it.
         if (firstSample && slot.pairs < 0.0)
@@ -143,38 +179,114 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
             continue;
         }
 
-        const auto k = (uint8_t)(r.start + wrapIndex(stepOffset + clock.rangeLength +
-                                                         wrapIndex(slot.counter, clock.rangeLength),
-                                                     clock.rangeLength));
-        const int joinLength = joinLengthOf(k);
-
-        bool newNote = false;
         double progress;
-        if (slot.counter == (int64_t)stepCounter)
+        if (!firstSample && slot.counter == (int64_t)stepCounter)
         {
-            progress = (g + joinPosition) / joinLength;
+            progress = (g + joinPosition) / slotJoinLength;
+            if (note.subHits && progress < 1.0)
+                playSubHit(note, info, midi, i, progress);
         }
         else
         {
-            // A joined note starts only at its first step and runs on through the others.
-            if (lastStepFraction > g)
-                joinPosition = (steps[k].joinStart == k || joinPosition + 1 >= joinLength)
-                                   ? 0
-                                   : (uint8_t)(joinPosition + 1);
-            progress = (g + joinPosition) / joinLength;
-            newNote = lastProgress > progress;
-        }
+            const auto k = stepOfSlot(slot.counter);
+            slotJoinLength = joinLengthOf(k);
+            bool newNote = false;
+            if (slot.counter != (int64_t)stepCounter)
+            {
+                // A joined note starts only at its first step and runs on through the others.
+                if (lastStepFraction > g)
+                    joinPosition = (steps[k].joinStart == k || joinPosition + 1 >= slotJoinLength)
+                                       ? 0
+                                       : (uint8_t)(joinPosition + 1);
+                progress = (g + joinPosition) / slotJoinLength;
+                newNote = lastProgress > progress;
+            }
+            else
+            {
+                progress = (g + joinPosition) / slotJoinLength;
+            }
 
-        if (newNote || firstSample)
-            startNote(clock, info, midi, i, k, progress, slot.share, firstSample);
-        else if (steps[currentStep].active && progress < 1.0)
-            playSubHit(clock, info, midi, i, progress);
+            if (newNote || firstSample)
+            {
+                startNote(clock, info, midi, i, k, progress, slot.share, firstSample);
+                note = noteShapeOf(currentStep, clock);
+            }
+            else if (note.subHits && progress < 1.0)
+            {
+                playSubHit(note, info, midi, i, progress);
+            }
+        }
 
         playing = true;
         lastProgress = progress;
         lastStepFraction = g;
         stepCounter = (uint64_t)slot.counter;
     }
+}
+
+int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, int64_t base, int i, int n,
+                              int slotJoinLength)
+{
+    // Between the samples where the slot changes or a sub-hit or flam is due, a sample only moves the
+    // progress on. The clock is monotonic, so when the last sample before an estimated event is
+    // still quiet, every sample before it is too: take over that sample's state and go on from
+    // there. The estimate keeps a margin, and a wrong one only costs the skip.
+    constexpr int margin = 2;
+    const auto counter = (int64_t)stepCounter;
+    const double x = pairsAt(base + i, clock.pairLength, false);
+    if (x < snappedPairs && snappedPairs - x < startSnap)
+        return i; // held at the snapped boundary
+
+    const bool second = (counter & 1) != 0;
+    const auto whole = (double)((counter - (second ? 1 : 0)) / 2);
+    const double slotStart = second ? clock.swingShare : 0.0;
+    const double share = second ? 1.0 - clock.swingShare : clock.swingShare;
+    double eventPairs = whole + (second ? 1.0 : clock.swingShare);
+
+    if (note.subHits)
+    {
+        const double last = lastProgress * note.hits;
+        const double boundary = (double)floorToInt(last);
+        const double flam = note.flamPoint * note.hits;
+        const double target =
+            last - boundary < flam ? std::min(boundary + 1.0, boundary + flam) : boundary + 1.0;
+        const double g = target / note.hits * slotJoinLength - joinPosition;
+        if (g < 1.0)
+            eventPairs = std::min(eventPairs, whole + slotStart + std::max(g, 0.0) * share);
+    }
+
+    const double eventSample = std::ceil(eventPairs * clock.pairLength) - (double)base;
+    if (!(eventSample > (double)i))
+        return i;
+    const int end = eventSample >= (double)n ? n : (int)eventSample - margin;
+    const int quiet = end - 1;
+    if (quiet <= i)
+        return i;
+
+    const auto slot = slotAt(pairsAt(base + quiet, clock.pairLength, false), clock.swingShare);
+    if (slot.counter != counter)
+        return i;
+    const double progress = (slot.fraction + joinPosition) / slotJoinLength;
+    if (note.subHits &&
+        (progress >= 1.0 || subHitBetween(lastProgress, progress, note.hits, note.flamPoint).starts))
+        return i;
+
+    lastProgress = progress;
+    lastStepFraction = slot.fraction;
+    return quiet + 1;
+}
+
+KXTrack::NoteShape KXTrack::noteShapeOf(uint8_t k, const ClockBlock& clock) const
+{
+    const auto& step = steps[k];
+    const int density = safeDensity(step);
+    const bool tripled = !tripletMode && beatGroups[(size_t)(k / 4)] == 3;
+    NoteShape shape;
+    shape.subHits = step.active && (density > 0 || step.flam > 0 || tripled) && !clock.previewSounding;
+    shape.hits = subHitCounts[density] * (tripled ? 3 : 1);
+    shape.flamPoint = step.flam * 0.001 * clock.sampleRate / clock.stepLength;
+    shape.flammed = step.flam != 0;
+    return shape;
 }
 
 void KXTrack::startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info,
@@ -209,23 +321,15 @@ void KXTrack::startNote(const ClockBlock& clock, const juce::AudioSourceChannelI
     chokeOtherTracks();
 }
 
-void KXTrack::playSubHit(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info,
+void KXTrack::playSubHit(const NoteShape& note, const juce::AudioSourceChannelInfo& info,
                          juce::MidiBuffer& midi, int i, double progress)
 {
-    const auto& step = steps[currentStep];
-    const int density = safeDensity(step);
-    const int flam = step.flam;
-    const bool tripled = !tripletMode && beatGroups[(size_t)(currentStep / 4)] == 3;
-    if (density == 0 && flam == 0 && !tripled)
-        return;
-
-    const auto hit = subHitBetween(lastProgress, progress, subHitCounts[density] * (tripled ? 3 : 1),
-                                   flam * 0.001 * clock.sampleRate / clock.stepLength);
-    if (!hit.starts || clock.previewSounding)
+    const auto hit = subHitBetween(lastProgress, progress, note.hits, note.flamPoint);
+    if (!hit.starts)
         return;
 
     // The hit at a sub-hit boundary of a flammed note is the grace hit; the flam point's is the main.
-    const auto shift = (uint8_t)(flamHalvesVelocity && flam != 0 && hit.grace ? 1 : 0);
+    const auto shift = (uint8_t)(flamHalvesVelocity && note.flammed && hit.grace ? 1 : 0);
     if (midiNoteActive)
         sendNoteOff(midi, info.startSample + i);
     if (outputGain.getTargetValue() != 0.0f)
