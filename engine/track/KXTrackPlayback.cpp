@@ -19,13 +19,13 @@ struct KXTrack::NoteShape
 
 struct KXTrack::ClockBlock
 {
-    double pairLength;
-    double stepLength;
-    double sampleRate;
-    double swingShare;
+    double pairLength = 0.0;
+    double stepLength = 0.0;
+    double sampleRate = 0.0;
+    double swingShare = 0.5;
     KXTrackRange range;
-    int64_t rangeLength;
-    bool previewSounding;
+    int64_t rangeLength = 1;
+    bool previewSounding = false;
 };
 
 namespace
@@ -122,9 +122,14 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
 {
     const auto q = (size_t)safeNoteLength();
     const auto r = safeRange();
-    const ClockBlock clock{
-        transport->stepPairLength[q], transport->stepLength[q], transport->sampleRate, safeSwing(), r,
-        (int64_t)r.length(),          previewSounding};
+    ClockBlock clock;
+    clock.pairLength = transport->stepPairLength[q];
+    clock.stepLength = transport->stepLength[q];
+    clock.sampleRate = transport->sampleRate;
+    clock.swingShare = safeSwing();
+    clock.range = r;
+    clock.rangeLength = r.length();
+    clock.previewSounding = previewSounding;
     if (!usable(clock.pairLength) || !usable(clock.stepLength))
         return;
 
