@@ -46,6 +46,9 @@ TEST(PlaybackInfinity, EachDueWrapReachesTheMessageThreadOnce)
         rig.render({0}, 11025); // one wrap
         EXPECT_EQ(controls.getGenerationCount(), expected.generations - (expected.count == 0 ? 1 : 0))
             << "the audio thread only asks";
+        const auto delivered = listener.counts.size() + 1;
+        ASSERT_TRUE(sample_test::waitUntil([&] { return listener.counts.size() == delivered; }));
+        sample_test::waitUntil([&] { return controls.getGenerationCount() >= expected.generations; });
         rig.deliverQueued();
         EXPECT_EQ(listener.counts.back(), expected.count);
         EXPECT_EQ(controls.getGenerationCount(), expected.generations);
@@ -58,6 +61,7 @@ TEST(PlaybackInfinity, EachDueWrapReachesTheMessageThreadOnce)
     t.setInfinityTimes(1, false);
     rig.render({0}, 2 * 11025);
     EXPECT_EQ(t.getInfinityRequest().getPending(), 2u);
+    EXPECT_TRUE(sample_test::waitUntil([&] { return controls.getGenerationCount() >= 4u; }));
     rig.deliverQueued();
     EXPECT_EQ(controls.getGenerationCount(), 4u);
     EXPECT_EQ(t.getInfinityRequest().getPending(), 0u);

@@ -113,6 +113,7 @@ TEST(PlaybackVoice, PreviewPausesThePatternAndReleasesAHeldCueAtItsEnd)
     EXPECT_NEAR(previewed.audio[0].getSample(0, clickOffset), 0.5f, 1e-6f);
     EXPECT_EQ(hitsIn(previewed.audio[0]), std::vector<int64_t>{0}); // step 1 at 5513 stays silent
     EXPECT_TRUE(noteOnsIn(previewed.midi[0]).empty());
+    EXPECT_TRUE(sample_test::waitUntil([&] { return listener.cueEnds > 0; }));
     rig.deliverQueued();
     EXPECT_EQ(listener.cueEnds, 1);
 
