@@ -60,10 +60,10 @@ public:
     // value of each parameter is pushed on the message thread.
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
-    // One generation of the tracks in scope (0 all, n track n). An absent mode or selection takes
-    // the model's current one. Runs on its caller's thread.
-    void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = std::nullopt,
-                   std::optional<KXGenerationSelection> selection = std::nullopt);
+    // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
+    // selection take the instrument's current ones. Runs on its caller's thread.
+    void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
+                   std::optional<KXGenerationSelection> selection = {});
     // Generations started so far.
     uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 

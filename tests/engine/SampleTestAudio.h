@@ -5,16 +5,16 @@
 
 #include <functional>
 
+#include "testing/TempFolder.h"
+
 // Test audio written to a temporary folder, and a wait that keeps the message loop running.
 namespace sample_test
 {
 struct TempFolder
 {
     TempFolder()
-        : dir(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("brevonix-sample-test", ""))
+        : dir(testing_support::makeUniqueTempFolder("brevonix-sample-test"))
     {
-        dir.createDirectory();
     }
     ~TempFolder() { dir.deleteRecursively(); }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/TempFolder.h"
+
 namespace
 {
 class AppSettingsTest : public ::testing::Test
@@ -11,9 +13,7 @@ class AppSettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("AppSettingsTest", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = testing_support::makeUniqueTempFolder("AppSettingsTest");
         file = folder.getChildFile("settings.kxb");
     }
     void TearDown() override { folder.deleteRecursively(); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/TempFolder.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -13,9 +15,7 @@ class AtomicFileWriterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("AtomicFileWriterTest", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = testing_support::makeUniqueTempFolder("AtomicFileWriterTest");
         target = folder.getChildFile("state.kxb");
     }
     void TearDown() override { folder.deleteRecursively(); }
