@@ -110,10 +110,11 @@ juce::MemoryBlock instrumentStateOf(juce::AudioPluginInstance& plugin)
     return component;
 }
 
-// Processes blocks of the given sizes in turn; false at the first NaN, infinity or denormal.
+// Processes blocks of the given sizes in turn; false at the first NaN, infinity or denormal. The
+// largest magnitude goes to loudest when given.
 bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
                     juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes, int blocks,
-                    juce::String& problem)
+                    juce::String& problem, float* loudest = nullptr)
 {
     juce::MidiBuffer midi;
     for (int b = 0; b < blocks; ++b)
@@ -123,6 +124,9 @@ bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
         midi.clear();
         plugin.processBlock(view, midi);
         transport.position += n;
+        if (loudest != nullptr)
+            for (int ch = 0; ch < view.getNumChannels(); ++ch)
+                *loudest = std::max(*loudest, view.getMagnitude(ch, 0, n));
         for (int ch = 0; ch < view.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
             {
@@ -202,21 +206,7 @@ TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
         plugin->setPlayHead(&transport);
         juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), 1024);
 
-        // Prepared for each block size in turn; the host may also hand over shorter blocks.
-        for (int prepared : {64, 256, 1024})
-        {
-            plugin->prepareToPlay(rate, prepared);
-            std::vector<int> sizes{prepared};
-            if (prepared == 1024)
-                sizes = {64, 1024, 100, 512, 777, 128, 1};
-            juce::String problem;
-            EXPECT_TRUE(
-                processCleanly(*plugin, transport, buffer, sizes, (int)(2.0 * rate) / prepared + 8, problem))
-                << rate << " Hz, blocks of " << prepared << ": " << problem;
-            plugin->releaseResources();
-        }
-
-        // The samples load in the background: the tracks are heard once they are in.
+        // The samples load in the background: wait until the tracks are heard.
         plugin->prepareToPlay(rate, 512);
         const bool heard = sample_test::waitUntil(
             [&]
@@ -225,8 +215,24 @@ TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
                 processCleanly(*plugin, transport, buffer, {512}, 8, problem);
                 return peakOf(buffer, 512) > 0.0f;
             });
-        EXPECT_TRUE(heard) << rate << " Hz";
+        ASSERT_TRUE(heard) << rate << " Hz";
         plugin->releaseResources();
+
+        // Prepared for each block size in turn; the host may also hand over shorter blocks.
+        for (int prepared : {64, 256, 1024})
+        {
+            plugin->prepareToPlay(rate, prepared);
+            std::vector<int> sizes{prepared};
+            if (prepared == 1024)
+                sizes = {64, 1024, 100, 512, 777, 128, 1};
+            juce::String problem;
+            float loudest = 0.0f;
+            EXPECT_TRUE(processCleanly(*plugin, transport, buffer, sizes, (int)(2.0 * rate) / prepared + 8,
+                                       problem, &loudest))
+                << rate << " Hz, blocks of " << prepared << ": " << problem;
+            EXPECT_GT(loudest, 0.0f) << rate << " Hz, blocks of " << prepared;
+            plugin->releaseResources();
+        }
         plugin->setPlayHead(nullptr);
     }
 }
