@@ -126,6 +126,14 @@ public:
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }
 
+    // Single atomic bytes, read by the tracks on the audio thread; the setters write them and notify.
+    std::atomic<bool> holdCue{false};
+    std::atomic<bool> holdSolo{false};
+    std::atomic<bool> holdSnapshot{false};
+    std::atomic<KXSnapshotAction> snapshotAction{KXSnapshotAction::None};
+    std::atomic<bool> quantMode{false};
+    std::atomic<bool> retriggerMode{false};
+
 private:
     class ScopedModelLock;
 
@@ -150,12 +158,6 @@ private:
     // allocates.
     std::bitset<numKeys> heldKeys;
     boost::container::static_vector<PendingEvent, pendingCapacity> pendingEvents;
-    std::atomic<bool> holdCue{false};
-    std::atomic<bool> holdSolo{false};
-    std::atomic<bool> holdSnapshot{false};
-    std::atomic<KXSnapshotAction> snapshotAction{KXSnapshotAction::None};
-    std::atomic<bool> quantMode{false};
-    std::atomic<bool> retriggerMode{false};
     mutable vek::RecursiveMutex mutex;
 
     JUCE_DECLARE_NON_COPYABLE(KXPerformanceManager)

@@ -57,6 +57,7 @@ void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std
         return;
     }
 
+    generationCount.fetch_add(1, std::memory_order_relaxed);
     const auto diceMode = mode.value_or(manager.diceMode.load());
     const auto what = selection.value_or(manager.generationSelection.load());
     bool resetLinearGroup = false;

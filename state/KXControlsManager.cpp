@@ -1,5 +1,7 @@
 #include "state/KXControlsManager.h"
 
+#include "state/KXManager.h"
+
 KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
 {
     parameters.reserve(NumExposedParameters);
@@ -65,3 +67,4 @@ void KXControlsManager::pushNow(int id, float value)
     if (gesture)
         parameter->endChangeGesture();
 }
+

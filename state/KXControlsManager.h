@@ -63,9 +63,11 @@ public:
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
-    // selection take the instrument's current ones.
+    // selection take the instrument's current ones. Posted to the message thread from others.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
+    // Generations started so far.
+    uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 
     // Commands on the selected track or, with all selected, on tracks 1 to 8 in order. Those that
     // make their own undo step (randomize, randomizeLane, resetSequencerLane, eraseTrack) run on
@@ -107,6 +109,7 @@ private:
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
     KXMessageThreadInbox inbox;
+    std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
 };
