@@ -10,6 +10,7 @@
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
+#include "state/KXProcessor.h"
 #include "support/documents/Documents.h"
 
 namespace
@@ -475,4 +476,74 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
             ASSERT_EQ(KXTrack::sanitizedPattern(each.getSteps()), each.getSteps());
         }
     }
+}
+
+TEST(ActionManagerWithAudio, EditsUndoAndSwapsWhileTheAudioBlockRuns)
+{
+    KXAppSettings::instance().autosaveRemix = false;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+    KXProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    processor.prepareToPlay(44100.0, 128);
+    auto& model = processor.getManager();
+    auto& actions = model.getActionManager();
+    model.getTransport().setSyncToHost(false, false);
+    model.getTransport().setPlaying(true, false, true);
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 128);
+            juce::MidiBuffer midi;
+            while (!stop)
+            {
+                const juce::ScopedLock sl(processor.getCallbackLock());
+                processor.processBlock(buffer, midi);
+                midi.clear();
+            }
+        });
+
+    juce::Random random(7);
+    for (int i = 0; i < 400; ++i)
+    {
+        auto& track = *model.getTrack(random.nextInt(NumTracks));
+        switch (random.nextInt(6))
+        {
+        case 0:
+            actions.startAction();
+            track.setStepActive((uint8_t)random.nextInt(NumSteps), true);
+            actions.endAction();
+            break;
+        case 1:
+            model.getControlsManager().randomizeLane((KXSequencerMode)random.nextInt(5), true);
+            break;
+        case 2:
+        {
+            const auto a = (uint8_t)random.nextInt(NumTracks);
+            const auto b = (uint8_t)((a + 1 + random.nextInt(NumTracks - 1)) % NumTracks);
+            actions.startAction();
+            model.swapTracks(a, b);
+            actions.endAction();
+            break;
+        }
+        case 3:
+            actions.undo();
+            break;
+        case 4:
+            actions.redo();
+            break;
+        default:
+            actions.saveSnapshot(0);
+            actions.loadSnapshot(0);
+            break;
+        }
+    }
+    stop = true;
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_EQ(model.getTrack(t)->getIndex(), t);
+    EXPECT_FALSE(actions.isActionOpen());
 }
