@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "state/KXAppSettings.h"
-
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
