@@ -1,5 +1,6 @@
 #include "engine/track/KXAudioSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -42,12 +43,13 @@ void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate
     inputBlockSize = juce::roundToInt(n * sizing);
     inputSampleRate = sampleRate * sizing;
     capacity = inputBlockSize + 32;
+    ahead.setSize(2, capacity);
 
     // Render nothing once so that the base's filter matches the ratio it was prepared with; a later
     // ratio change then recomputes it.
     juce::AudioBuffer<float> scratch(2, 1);
     juce::ResamplingAudioSource::getNextAudioBlock(juce::AudioSourceChannelInfo(&scratch, 0, 0));
-    flushBuffers();
+    forgetHit();
 
     setResamplingRatio(juce::jlimit(minRatio, maxRatio, hitRatio));
 }
@@ -57,6 +59,15 @@ void KXAudioSource::releaseResources()
     juce::ResamplingAudioSource::releaseResources();
     preparedBlockSize = 0;
     capacity = 0;
+    ahead.setSize(2, 0);
+    forgetHit();
+}
+
+void KXAudioSource::forgetHit()
+{
+    flushBuffers();
+    aheadPosition = 0;
+    aheadCount = 0;
 }
 
 void KXAudioSource::ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
@@ -77,12 +88,12 @@ void KXAudioSource::reattachSample()
     if (!isPrepared())
         return;
     sample.prepareToPlay(inputBlockSize, inputSampleRate);
-    flushBuffers();
+    forgetHit();
 }
 
 void KXAudioSource::startHit(double ratio, float newGain, float newPan)
 {
-    flushBuffers();
+    forgetHit();
     setResamplingRatio(std::isfinite(ratio) ? juce::jlimit(minRatio, maxRatio, ratio) : 1.0);
     gain = std::isfinite(newGain) ? std::max(0.0f, newGain) : 0.0f;
     pan = std::isfinite(newPan) ? juce::jlimit(-1.0f, 1.0f, newPan) : 0.0f;
@@ -105,13 +116,17 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     // Pieces small enough that the resampler's buffer, sized at preparation, always suffices.
     const double ratio = getResamplingRatio();
+    const bool unresampled = ratio == 1.0 && ahead.getNumSamples() == capacity;
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
-        juce::ResamplingAudioSource::getNextAudioBlock(
-            juce::AudioSourceChannelInfo(info.buffer, info.startSample + done, num));
+        const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
+        if (unresampled)
+            renderUnresampled(pieceInfo);
+        else
+            juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
         done += num;
     }
 
@@ -123,4 +138,33 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     if (buffer.getNumChannels() > 1)
         applyChannelGain(buffer, 1, info.startSample, info.numSamples,
                          (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
+}
+
+void KXAudioSource::renderUnresampled(const juce::AudioSourceChannelInfo& info)
+{
+    // The resampler's reads: three samples ahead of the output, split where the ring wraps.
+    const int size = ahead.getNumSamples();
+    const int needed = info.numSamples + 3;
+    aheadPosition %= size;
+    int end = aheadPosition + aheadCount;
+    while (needed > aheadCount)
+    {
+        end %= size;
+        const int num = std::min(needed - aheadCount, size - end);
+        sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, num));
+        aheadCount += num;
+        end += num;
+    }
+
+    const int first = std::min(info.numSamples, size - aheadPosition);
+    const int channels = std::min(2, info.buffer->getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* from = ahead.getReadPointer(ch);
+        float* to = info.buffer->getWritePointer(ch, info.startSample);
+        std::copy(from + aheadPosition, from + aheadPosition + first, to);
+        std::copy(from, from + (info.numSamples - first), to + first);
+    }
+    aheadPosition = (aheadPosition + info.numSamples) % size;
+    aheadCount -= info.numSamples;
 }

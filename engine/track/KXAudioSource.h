@@ -44,7 +44,7 @@ public:
     // Begins a hit: forgets the previous hit's resampler state and takes the new ratio, gain and pan.
     void startHit(double ratio, float gain, float pan);
     // Forgets the resampler state (voice stopped).
-    void stopHit() { flushBuffers(); }
+    void stopHit() { forgetHit(); }
 
     // Ratio of a hit: file rate over host rate, transposed by the given semitones.
     static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
@@ -53,6 +53,11 @@ public:
     float getPan() const { return pan; }
 
 private:
+    void forgetHit();
+    // At a ratio of exactly 1 the resampler's interpolation returns its input unchanged: this does
+    // the same reads into the same look-ahead ring and copies, without the per-sample work.
+    void renderUnresampled(const juce::AudioSourceChannelInfo& info);
+
     KXSampleBase& sample;
     float gain = 1.0f;
     float pan = 0.0f;
@@ -61,6 +66,11 @@ private:
     int inputBlockSize = 0;
     double inputSampleRate = 0.0;
     int capacity = 0;
+    // Look-ahead ring of the unresampled path, sized and read like the resampler's own buffer so
+    // that the sample is read in the same pieces (its end declick depends on them).
+    juce::AudioBuffer<float> ahead;
+    int aheadPosition = 0;
+    int aheadCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
 };
