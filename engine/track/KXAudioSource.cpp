@@ -68,6 +68,9 @@ void KXAudioSource::forgetHit()
     flushBuffers();
     aheadPosition = 0;
     aheadCount = 0;
+    subSampleOffset = 0.0;
+    for (auto& state : lowPassStates)
+        state = {};
 }
 
 void KXAudioSource::ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
@@ -116,15 +119,15 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     // Pieces small enough that the resampler's buffer, sized at preparation, always suffices.
     const double ratio = getResamplingRatio();
-    const bool unresampled = ratio == 1.0 && ahead.getNumSamples() == capacity;
+    const bool own = ahead.getNumSamples() == capacity && capacity > 0;
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
         const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
-        if (unresampled)
-            renderUnresampled(pieceInfo);
+        if (own)
+            resample(pieceInfo);
         else
             juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
         done += num;
@@ -140,31 +143,148 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
                          (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
 }
 
-void KXAudioSource::renderUnresampled(const juce::AudioSourceChannelInfo& info)
+void KXAudioSource::setLowPass(double ratio)
 {
-    // The resampler's reads: three samples ahead of the output, split where the ring wraps.
+    // The resampler's second-order low-pass at the lower of the two Nyquist frequencies, normalised
+    // as it normalises it.
+    const double proportionalRate = ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio;
+    const double n = 1.0 / std::tan(juce::MathConstants<double>::pi * std::max(0.001, proportionalRate));
+    const double nSquared = n * n;
+    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
+    lowPass[0] = c1;
+    lowPass[1] = c1 * 2.0f;
+    lowPass[2] = c1;
+    lowPass[3] = c1 * 2.0 * (1.0 - nSquared);
+    lowPass[4] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
+    lowPassRatio = ratio;
+}
+
+void KXAudioSource::applyLowPass(float* left, float* right, int num)
+{
+    const double c0 = lowPass[0], c1 = lowPass[1], c2 = lowPass[2], c4 = lowPass[3], c5 = lowPass[4];
+    const auto step = [&](LowPassState& fs, float& sample)
+    {
+        const double in = sample;
+        double out = c0 * in + c1 * fs.x1 + c2 * fs.x2 - c4 * fs.y1 - c5 * fs.y2;
+#if JUCE_INTEL
+        if (!(out < -1.0e-8 || out > 1.0e-8))
+            out = 0;
+#endif
+        fs.x2 = fs.x1;
+        fs.x1 = in;
+        fs.y2 = fs.y1;
+        fs.y1 = out;
+        sample = (float)out;
+    };
+
+    // The channels' recursions are independent: interleaved, one runs while the other waits.
+    auto& l = lowPassStates[0];
+    auto& r = lowPassStates[1];
+    if (right != nullptr)
+        for (int i = 0; i < num; ++i)
+        {
+            step(l, left[i]);
+            step(r, right[i]);
+        }
+    else
+        for (int i = 0; i < num; ++i)
+            step(l, left[i]);
+}
+
+void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
+{
+    const double ratio = getResamplingRatio();
+    if (ratio != lowPassRatio)
+        setLowPass(ratio);
+
     const int size = ahead.getNumSamples();
-    const int needed = info.numSamples + 3;
+    const int channels = std::min(2, info.buffer->getNumChannels());
+    const auto num = info.numSamples;
+
+    // The resampler's reads: three samples beyond what the output needs, split where the ring
+    // wraps; when pitching up, each piece is low-passed as it arrives.
+    const int needed = juce::roundToInt(num * ratio) + 3;
     aheadPosition %= size;
     int end = aheadPosition + aheadCount;
     while (needed > aheadCount)
     {
         end %= size;
-        const int num = std::min(needed - aheadCount, size - end);
-        sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, num));
-        aheadCount += num;
-        end += num;
+        const int n = std::min(needed - aheadCount, size - end);
+        sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, n));
+        if (ratio > 1.0001 && channels > 0)
+            applyLowPass(ahead.getWritePointer(0, end),
+                         channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n);
+        aheadCount += n;
+        end += n;
     }
 
-    const int first = std::min(info.numSamples, size - aheadPosition);
-    const int channels = std::min(2, info.buffer->getNumChannels());
+    float* out[2] = {};
+    const float* in[2] = {};
     for (int ch = 0; ch < channels; ++ch)
     {
-        const float* from = ahead.getReadPointer(ch);
-        float* to = info.buffer->getWritePointer(ch, info.startSample);
-        std::copy(from + aheadPosition, from + aheadPosition + first, to);
-        std::copy(from, from + (info.numSamples - first), to + first);
+        out[ch] = info.buffer->getWritePointer(ch, info.startSample);
+        in[ch] = ahead.getReadPointer(ch);
     }
-    aheadPosition = (aheadPosition + info.numSamples) % size;
-    aheadCount -= info.numSamples;
+
+    if (ratio == 1.0)
+    {
+        // Every interpolation weight is 0: the input comes out as it is.
+        const int first = std::min(num, size - aheadPosition);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            std::copy(in[ch] + aheadPosition, in[ch] + aheadPosition + first, out[ch]);
+            std::copy(in[ch], in[ch] + (num - first), out[ch] + first);
+        }
+        aheadPosition = (aheadPosition + num) % size;
+        aheadCount -= num;
+    }
+    else
+    {
+        int position = aheadPosition;
+        int next = position + 1 == size ? 0 : position + 1;
+        double offset = subSampleOffset;
+        int consumed = 0;
+        for (int i = 0; i < num; ++i)
+        {
+            const auto alpha = (float)offset;
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = in[ch][position] + alpha * (in[ch][next] - in[ch][position]);
+
+            offset += ratio;
+            while (offset >= 1.0)
+            {
+                position = next;
+                next = position + 1 == size ? 0 : position + 1;
+                ++consumed;
+                offset -= 1.0;
+            }
+        }
+        aheadPosition = position;
+        aheadCount -= consumed;
+        subSampleOffset = offset;
+    }
+
+    if (ratio < 0.9999)
+    {
+        // Pitching down: the output is low-passed instead.
+        if (channels > 0)
+            applyLowPass(out[0], out[1], num);
+    }
+    else if (ratio <= 1.0001 && num > 0)
+    {
+        // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* last = out[ch] + num - 1;
+            auto& fs = lowPassStates[ch];
+            if (num > 1)
+                fs.y2 = fs.x2 = *(last - 1);
+            else
+            {
+                fs.y2 = fs.y1;
+                fs.x2 = fs.x1;
+            }
+            fs.y1 = fs.x1 = *last;
+        }
+    }
 }

@@ -54,9 +54,12 @@ public:
 
 private:
     void forgetHit();
-    // At a ratio of exactly 1 the resampler's interpolation returns its input unchanged: this does
-    // the same reads into the same look-ahead ring and copies, without the per-sample work.
-    void renderUnresampled(const juce::AudioSourceChannelInfo& info);
+    // The framework resampler's algorithm, computed in the same order so that it gives the same
+    // samples, with both channels in one pass and no division per sample. At a ratio of exactly 1
+    // its interpolation returns the input unchanged, so that case is a copy.
+    void resample(const juce::AudioSourceChannelInfo& info);
+    void setLowPass(double ratio);
+    void applyLowPass(float* left, float* right, int num);
 
     KXSampleBase& sample;
     float gain = 1.0f;
@@ -66,11 +69,20 @@ private:
     int inputBlockSize = 0;
     double inputSampleRate = 0.0;
     int capacity = 0;
-    // Look-ahead ring of the unresampled path, sized and read like the resampler's own buffer so
-    // that the sample is read in the same pieces (its end declick depends on them).
+    // Look-ahead ring, sized and read like the framework resampler's own buffer so that the sample
+    // is read in the same pieces (its end declick and fades depend on them).
     juce::AudioBuffer<float> ahead;
     int aheadPosition = 0;
     int aheadCount = 0;
+    double subSampleOffset = 0.0;
+
+    struct LowPassState
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    LowPassState lowPassStates[2];
+    double lowPass[5] = {};
+    double lowPassRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
 };

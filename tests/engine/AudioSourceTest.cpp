@@ -93,10 +93,10 @@ TEST_F(AudioSourceTest, BlocksLargerThanPreparedStillRenderWhole)
     EXPECT_FLOAT_EQ(out.getSample(0, 2999), 0.5f);
 }
 
-// At its own pitch the voice copies instead of interpolating; it must sound exactly as the
-// framework's resampler does at ratio 1, including the region-end declick and fades, which depend on
-// the pieces the sample is read in (the resampler's look-ahead and the wrap of its ring).
-TEST_F(AudioSourceTest, OwnPitchSoundsAsTheResamplerAtRatioOne)
+// The voice resamples with its own copy of the framework resampler's algorithm (a plain copy at its
+// own pitch); it must give exactly the framework's samples, including the region-end declick and
+// fades, which depend on the pieces the sample is read in (the look-ahead and the wrap of its ring).
+TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
 {
     juce::Random random(11);
     juce::AudioBuffer<float> audio(2, 9000);
@@ -110,7 +110,6 @@ TEST_F(AudioSourceTest, OwnPitchSoundsAsTheResamplerAtRatioOne)
     juce::ResamplingAudioSource plain(&plainVoice, false, 2);
     plain.setResamplingRatio(8.0); // sized as the voice sizes its resampler for blocks of 512
     plain.prepareToPlay(512, hostRate);
-    plain.setResamplingRatio(1.0);
 
     struct Case
     {
@@ -119,8 +118,9 @@ TEST_F(AudioSourceTest, OwnPitchSoundsAsTheResamplerAtRatioOne)
     };
     for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
                           Case{0.23, 0.91, 0.0, 0.1, true}})
-        for (int offset : {0, 7})
+        for (double ratio : {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7})
         {
+            const int offset = ratio < 1.0 ? 7 : 0;
             for (auto* v : {&voice, &plainVoice})
             {
                 v->setRegion(c.start, c.end);
@@ -128,7 +128,8 @@ TEST_F(AudioSourceTest, OwnPitchSoundsAsTheResamplerAtRatioOne)
                 v->setReversed(c.reversed);
                 v->restartHit();
             }
-            source.startHit(1.0, 1.0f, 0.0f);
+            source.startHit(ratio, 1.0f, 0.0f);
+            plain.setResamplingRatio(ratio);
             plain.flushBuffers();
 
             // Uneven blocks, past the region end and across the wrap of the look-ahead ring.
@@ -142,7 +143,7 @@ TEST_F(AudioSourceTest, OwnPitchSoundsAsTheResamplerAtRatioOne)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 389; ++i)
                         ASSERT_EQ(mine.getSample(ch, i), theirs.getSample(ch, i))
-                            << "case from " << c.start << ", offset " << offset << ", sample " << pos + i;
+                            << "case from " << c.start << ", ratio " << ratio << ", sample " << pos + i;
             }
         }
 }
