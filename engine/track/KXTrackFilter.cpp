@@ -39,6 +39,8 @@ void KXTrackFilter::Core::setParameters(float cutoffHertz, float newResonance, d
     c = (float)(2.0 * g * g * hd);
     a11 = (float)(-2.0 * g * hd * (g + r2));
     a22 = -c;
+    highPassFromStates = g > 1.0;
+    halfInverseG = (float)(0.5 / g);
 }
 
 void KXTrackFilter::Core::reset()
@@ -61,7 +63,8 @@ void KXTrackFilter::Core::process(float* left, float* right, int numSamples)
     const int channels = right != nullptr ? 2 : 1;
     float* data[2] = {left, right};
     float l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
-    const float a11_ = a11, a22_ = a22, b_ = b, c_ = c, h_ = h, k_ = k;
+    const float a11_ = a11, a22_ = a22, b_ = b, c_ = c, h_ = h, k_ = k, hig = halfInverseG;
+    const bool fromStates = highPassFromStates;
 
     const auto step = [&](float& st1, float& st2, float x)
     {
@@ -71,7 +74,7 @@ void KXTrackFilter::Core::process(float* left, float* right, int numSamples)
         if constexpr (filterType == FilterBandPass)
             y = 0.5f * (st1 + n1);
         else if constexpr (filterType == FilterHighPass)
-            y = h_ * (x - k_ * st1 - st2);
+            y = fromStates ? (n1 - st1) * hig : h_ * (x - k_ * st1 - st2);
         else
             y = 0.5f * (st2 + n2);
         st1 = n1;

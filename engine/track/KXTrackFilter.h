@@ -35,8 +35,10 @@ public:
         float resonance = 1.0f / juce::MathConstants<float>::sqrt2;
         // s1' = s1 + b * x + a11 * s1 - b * s2;  s2' = s2 + c * x + b * s1 + a22 * s2
         float a11 = 0.0f, a22 = 0.0f, b = 0.0f, c = 0.0f;
-        // High-pass output: h * (x - k * s1 - s2).
-        float h = 0.0f, k = 0.0f;
+        // High-pass output: h * (x - k * s1 - s2), or (s1' - s1) / 2g near Nyquist, where the first
+        // form cancels large terms.
+        float h = 0.0f, k = 0.0f, halfInverseG = 0.0f;
+        bool highPassFromStates = false;
         float s1[2] = {}, s2[2] = {};
 
         void setParameters(float cutoffHertz, float newResonance, double sampleRate);
