@@ -122,7 +122,8 @@ public:
     void saveState(vek::Writer& writer, bool preset) const;
     // Checks the whole document before anything is applied: a damaged one raises its document
     // error and changes nothing; a newer version is refused with a popup. The document is then
-    // applied under the callback lock; mode chooses sounds, pattern or everything.
+    // applied under the callback lock; mode chooses sounds, pattern or everything. The reader is
+    // the root of a document.
     void loadState(const vek::Reader& reader, bool preset, LoadingMode mode);
     // The same on the bytes of a whole document.
     void loadState(const void* data, size_t numBytes, bool preset, LoadingMode mode);
