@@ -37,6 +37,8 @@ public:
     std::atomic<bool> lockMidiOutputNotes{false};
     std::atomic<KXDiceMode> diceMode{KXDiceMode::Random};
     std::atomic<bool> keepTails{false};
+    // Complexity of generated patterns, 0..100 %.
+    std::atomic<uint8_t> globalComplexityPercentage{40};
     // 0 for all tracks, n for track n - 1.
     std::atomic<uint8_t> selectedTrack{0};
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
@@ -87,9 +88,28 @@ public:
     void saveState(vek::Writer& writer) const;
     void loadState(vek::Reader& reader, bool keepPitch);
 
+    // Lane generators: each fills one lane of 32 values for the owning track, as busy and as wide
+    // as the instrument's complexity allows, shaped by the fixed values, the pitch range and the
+    // scale. They change nothing but their output and `random`, and never allocate. The caller
+    // holds the track's lock and writes the result into the steps the locks leave free.
+    using LaneValues = std::array<uint8_t, NumSteps>;
+    using PanValues = std::array<int8_t, NumSteps>;
+
+    // Sets the flags of the steps to switch on; flags holds 32 entries, cleared by the caller.
+    void generateSteps(std::vector<bool>& flags, bool linearGroup);
+    void generateDensity(LaneValues& out);
+    // Leaves out untouched and returns false when no note of the range fits the scale.
+    bool generatePitch(LaneValues& out);
+    void generateVolume(LaneValues& out);
+    void generatePan(PanValues& out);
+
 private:
     void applyFixedValue(KXSequencerMode lane, bool fromNoteList, bool overrideNoteLock);
     KXTrack* ownerTrack() const;
+    // The lane's fixed value, kept inside the lane's range whatever was stored.
+    int32_t boundedFixedValue(KXSequencerMode lane) const;
+    // The instrument's complexity as the tables read it: never above 100.
+    int complexityPercentage() const;
 
     KXManager& manager;
 

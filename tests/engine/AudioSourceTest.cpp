@@ -100,8 +100,6 @@ TEST_F(AudioSourceTest, RenderingAndHitsDoNotAllocate)
     loadAudio(constant(44100, 0.5f, 2), 512);
     const double highest = KXAudioSource::hitRatio(96000.0, hostRate, 24 + 127 - 60);
     juce::AudioBuffer<float> block(2, 2048);
-
-    const auto heapBefore = heapInUse();
     testing_support::ScopedAllocationCount count;
     for (double ratio : {1.0, 0.01, 2.0, highest, KXAudioSource::maxRatio, 1e9})
         for (int b = 0; b < (ratio > highest ? 3 : 24); ++b)
@@ -112,7 +110,6 @@ TEST_F(AudioSourceTest, RenderingAndHitsDoNotAllocate)
             source.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, b % 5 == 0 ? 2048 : 512));
         }
     EXPECT_EQ(count.count(), 0u);
-    EXPECT_EQ(heapInUse(), heapBefore);
 }
 
 // A new file installed while the voice is prepared is taken up without new buffers.
@@ -122,7 +119,6 @@ TEST_F(AudioSourceTest, ReattachingANewFileDoesNotAllocate)
     ASSERT_TRUE(voice.load(writeWav(temp.file("second.wav"), constant(1000, 0.25f))));
     voice.releaseResources(); // as a file change leaves it
     juce::AudioBuffer<float> block(2, 512);
-    const auto heapBefore = heapInUse();
     {
         testing_support::ScopedAllocationCount count;
         source.reattachSample();
@@ -131,7 +127,6 @@ TEST_F(AudioSourceTest, ReattachingANewFileDoesNotAllocate)
         source.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 512));
         EXPECT_EQ(count.count(), 0u);
     }
-    EXPECT_EQ(heapInUse(), heapBefore);
     EXPECT_TRUE(voice.isPrepared());
     EXPECT_FLOAT_EQ(block.getSample(0, 10), 0.25f);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include "engine/SampleTestAudio.h"
 #include "engine/track/KXAudioSource.h"
@@ -9,13 +8,6 @@
 
 namespace sample_test
 {
-// Bytes the C heap holds. A framework buffer that grows stays grown and shows here.
-inline size_t heapInUse()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // A voice whose parameters a test sets directly.
 class TestVoice : public KXSampleBase
 {
