@@ -6,7 +6,7 @@
 
 namespace KXIndexDocument
 {
-void clampRootToLength(juce::MemoryBlock& bytes)
+void trimToWholeElements(juce::MemoryBlock& bytes)
 {
     using namespace vek::SerializationV2Detail;
 
@@ -22,11 +22,30 @@ void clampRootToLength(juce::MemoryBlock& bytes)
     if (h[17] != headerChecksum(id, 0, size))
         return; // a damaged header stays damaged
 
-    const auto available = static_cast<uint64_t>(bytes.getSize() - (size_t)rootHeaderLength);
-    if (size <= available)
-        return;
+    const uint64_t end =
+        rootHeaderLength + std::min<uint64_t>(size, bytes.getSize() - (size_t)rootHeaderLength);
+    uint64_t position = rootHeaderLength;
 
-    storeLE(h + 9, available, 8);
-    h[17] = headerChecksum(id, 0, available);
+    while (end - position >= 5)
+    {
+        const auto* e = h + position;
+        const uint8_t type = e[4];
+        if (!isValidElementType(type))
+            break;
+        const uint64_t headerLength = 5 + (uint64_t)headerRestLength(type);
+        if (end - position < headerLength)
+            break;
+
+        const uint64_t payload = type == 16 ? e[5] : type == 17 ? loadLE(e + 5, 4) : loadLE(e + 5, 8);
+        if (payload > end - position - headerLength)
+            break;
+        position += headerLength + payload;
+    }
+
+    const auto whole = position - rootHeaderLength;
+    if (whole == size)
+        return;
+    storeLE(h + 9, whole, 8);
+    h[17] = headerChecksum(id, 0, whole);
 }
 } // namespace KXIndexDocument

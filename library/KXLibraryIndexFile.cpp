@@ -70,7 +70,7 @@ Contents read(const void* data, size_t numBytes)
     try
     {
         juce::MemoryBlock bytes(data, numBytes);
-        KXIndexDocument::clampRootToLength(bytes);
+        KXIndexDocument::trimToWholeElements(bytes);
         juce::MemoryInputStream in(bytes, false);
         // Elements are found by a walk from the start, so a damaged one hides only what follows it.
         vek::Reader r(in, vek::Reader::CachingPolicy::none);

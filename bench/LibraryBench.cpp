@@ -1,0 +1,116 @@
+// The preset library with 5,000 presets: rebuilding the index from the folders, and the browser
+// filter with a search text and a genre.
+#include <benchmark/benchmark.h>
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <unistd.h>
+
+#include "library/KXLibraryLocations.h"
+#include "library/KXPresetManager.h"
+#include "state/KXManager.h"
+#include "state/KXPlayhead.h"
+#include "support/ApplicationDataFolder.h"
+
+namespace
+{
+constexpr int presetCount = 5000;
+
+// A home of its own with the generated library, and an instrument on it; built once per process.
+class GeneratedLibrary
+{
+public:
+    GeneratedLibrary()
+        : home(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getChildFile("LibraryBench-" + juce::String((int)::getpid()) + "-" +
+                                 juce::String::toHexString(juce::Random::getSystemRandom().nextInt()))),
+          appData(home.getChildFile("AppData")), library(home.getChildFile("Music"))
+    {
+        home.createDirectory();
+        manager = std::make_unique<KXManager>(transport);
+
+        // Every preset is the factory default preset with its own tags and level, which lie at
+        // fixed places of the file.
+        const auto presets = appData.getChildFile("Presets");
+        juce::MemoryBlock bytes;
+        presets.getChildFile("Factory/Empty.kxp").loadFileAsData(bytes);
+        auto* b = static_cast<uint8_t*>(bytes.getData());
+        juce::Random random(42);
+        for (int i = 0; i < presetCount; ++i)
+        {
+            b[28] = static_cast<uint8_t>(random.nextInt(68));
+            b[29] = static_cast<uint8_t>(random.nextInt(3) == 0 ? random.nextInt(68) : 0);
+            b[30] = 0;
+            b[38] = static_cast<uint8_t>(1 + random.nextInt(5));
+            const auto folder = i % 4 == 0 ? "Factory" : "User";
+            const auto name = (i % 7 == 0 ? "Groove " : "Beat ") + juce::String(i);
+            juce::FileOutputStream out(presets.getChildFile(folder).getChildFile(name + ".kxp"));
+            out.write(bytes.getData(), bytes.getSize());
+        }
+    }
+
+    ~GeneratedLibrary()
+    {
+        manager.reset();
+        home.deleteRecursively();
+    }
+
+    KXPresetManager& presets() { return manager->getPresetManager(); }
+
+private:
+    juce::File home, appData, library;
+    vek::ScopedApplicationDataFolderOverride appDataOverride{appData};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryOverride{library};
+    KXPlayhead transport;
+    std::unique_ptr<KXManager> manager;
+};
+
+GeneratedLibrary& generatedLibrary()
+{
+    static GeneratedLibrary instance;
+    return instance;
+}
+} // namespace
+
+// A full rebuild: every preset file read once, the generator index built anew.
+static void BM_LibraryUpdateContent(benchmark::State& state)
+{
+    auto& presets = generatedLibrary().presets();
+    for (auto _ : state)
+        presets.updateContent();
+
+    const std::lock_guard<vek::RecursiveMutex> l(presets.getContentLock());
+    state.counters["presets"] = double(presets.userPresets.size() + presets.factoryPresets.size());
+    state.counters["indexed"] = double(KXGeneratorIndexing::countEntries(presets.generatorIndex));
+}
+BENCHMARK(BM_LibraryUpdateContent)->Unit(benchmark::kMillisecond);
+
+// The browser's pass over every preset with a search text and a genre.
+static void BM_LibraryFilter(benchmark::State& state)
+{
+    auto& presets = generatedLibrary().presets();
+    presets.setPresetFilterWildcard("groove 1");
+    presets.setPresetFilterTags({5, 0, 0});
+
+    std::vector<juce::String> keys;
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(presets.getContentLock());
+        keys.assign(presets.factoryPresets.begin(), presets.factoryPresets.end());
+        keys.insert(keys.end(), presets.userPresets.begin(), presets.userPresets.end());
+    }
+
+    int shown = 0;
+    for (auto _ : state)
+    {
+        shown = 0;
+        for (const auto& key : keys)
+            shown += presets.passesFilter(key) ? 1 : 0;
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = shown;
+
+    presets.setPresetFilterWildcard({});
+    presets.setPresetFilterTags({0, 0, 0});
+}
+BENCHMARK(BM_LibraryFilter)->Unit(benchmark::kMillisecond);
