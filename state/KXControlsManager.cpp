@@ -44,6 +44,13 @@ void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float val
     triggerAsyncUpdate();
 }
 
+void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
+                                  std::optional<KXGenerationSelection> selection)
+{
+    // Generation arrives with the pattern generator; until then there is nothing to generate.
+    juce::ignoreUnused(scope, aiActive, notify, mode, selection);
+}
+
 void KXControlsManager::handleAsyncUpdate()
 {
     for (int id = 0; id < NumExposedParameters; ++id)

@@ -5,7 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "support/KXTypes.h"
 
 class KXManager;
 
@@ -56,6 +59,11 @@ public:
     // from any other thread the value is handed over without locking or allocating, and the latest
     // value of each parameter is pushed on the message thread.
     void setValueNotifyingHost(KXExposedParameterId id, float value);
+
+    // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
+    // selection take the instrument's current ones.
+    void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
+                   std::optional<KXGenerationSelection> selection = {});
 
 private:
     void handleAsyncUpdate() override;

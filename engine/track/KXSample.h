@@ -70,6 +70,8 @@ public:
 
     // Name of this track's load jobs on the model's pool.
     juce::String getJobName() const { return "LoadFileJob" + juce::String(trackIndex); }
+    // Grows with every load or clear asked of the sample: tells a caller whether anything was asked since.
+    uint32_t getRequestCount() const { return currentRequest.load(); }
 
     std::function<void(const vek::File&)> onUserFileLoaded;
     vek::ListenerList<Listener> listeners;

@@ -7,14 +7,6 @@
 #include "state/KXProcessor.h"
 #include "support/tables/KXMusicalTables.h"
 
-namespace
-{
-bool onMessageThread()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
-} // namespace
-
 KXTrack::ScopedEdit::ScopedEdit(KXTrack& t, const juce::CriticalSection* outer) : track(t), outerLock(outer)
 {
     if (outerLock != nullptr)
@@ -38,18 +30,6 @@ KXTrack::ScopedEdit::~ScopedEdit()
 
     for (auto& callback : pending)
         track.listeners.call(callback);
-}
-
-template <typename Callback>
-void KXTrack::notify(Callback&& callback)
-{
-    // Only the message thread delivers at once, so only its notifications need to wait for the
-    // lock to be released; other threads queue theirs in order.
-    if (onMessageThread() &&
-        editingThread.load(std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
-        deferredNotifications.emplace_back(std::forward<Callback>(callback));
-    else
-        listeners.call(std::forward<Callback>(callback));
 }
 
 KXTrack::BeatGroups KXTrack::defaultBeatGroups()

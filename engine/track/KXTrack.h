@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/dice/KXDice.h"
 #include "engine/track/KXSample.h"
 #include "engine/track/KXTrackBase.h"
 #include "engine/track/KXTrackFilter.h"
+#include "engine/track/KXTrackStateRecord.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
@@ -163,6 +165,33 @@ public:
     // Loads the track's sample, or reports a missing file through the popup queue.
     void loadSampleFile(const vek::File& file);
 
+    // ---- Pattern transforms (KXTrackTransforms.cpp) and MIDI pattern export (KXTrackMidiExport.cpp)
+
+    // Rotates the unlocked steps of the range by one, or whole beats with their states when a beat
+    // of the range is grouped. Refused while the track or the generator's Steps lane is locked.
+    void shiftPattern(bool towardsStart);
+    // Every pitch one semitone up or down through setStepPitch; 127 and 0 stay where they are.
+    void transposePattern(bool up);
+    // Snaps every unlocked step's pitch to the nearest note of the generator's scale (upper on a tie).
+    void fitPitchToScale();
+    // Installs a stored pattern (undo, snapshots). Damaged values are brought back into range.
+    void loadPattern(const Steps& pattern, bool applyFixedNote);
+    // On: keeps the pattern and generates a new one; off: puts the kept pattern back exactly.
+    void setTemporarilyRandom(bool on, bool notifyListeners);
+    bool isTemporarilyRandom() const { return temporarilyRandom; }
+
+    // A copy of a pattern whose every field lies in its range and whose joins hold their own step.
+    static Steps sanitizedPattern(const Steps& pattern);
+
+    // Appends one pass of the pattern through the range as note events, timed in ticks of a file
+    // of 960 ticks per quarter note from the start of the range.
+    void writeMidiPattern(juce::MidiMessageSequence& sequence);
+
+    // The beat-group table kept with the steps of a temporary randomisation.
+    BeatGroups backupBeatGroups = defaultBeatGroups();
+
+    // ---- end of pattern transforms and MIDI pattern export
+
     uint8_t getIndex() const { return index; }
     KXManager& getManager() { return manager; }
     KXSample& getSample() { return sample; }
@@ -187,6 +216,50 @@ public:
     float getFilterResonance() const { return filterResonance; }
     KXFilterType getFilterType() const { return filterType; }
     bool isFilterActive() const { return filterActive; }
+
+    // ---- State documents (KXTrackState.cpp)
+
+    // Writes the track's object: its keys, the object "pattern" and the generator's object "dice".
+    void saveState(vek::Writer& writer);
+    // Reads and checks everything the mode applies before it changes anything, then applies it: a
+    // damaged document raises the reader's error and leaves the track as it was. Locks come last.
+    void loadState(const vek::Reader& reader, LoadingMode mode);
+
+    // The two halves of loadState, for an owner that reads all its tracks before it changes any.
+    // The prepared state holds a reader of the document, which must outlive it.
+    struct PreparedState
+    {
+        KXTrackStateRecord record;
+        LoadingMode mode = LoadingMode::Everything;
+        std::shared_ptr<vek::Reader> dice; // the generator's object, read once already
+    };
+    // Raises the reader's errors; changes nothing.
+    PreparedState prepareState(const vek::Reader& reader, LoadingMode mode);
+    void applyPreparedState(const PreparedState& state);
+    // Validates a record and applies what the mode covers, as a load does (the generator aside).
+    void applyState(KXTrackStateRecord record, LoadingMode mode);
+    // The record of the track as saveState writes it.
+    KXTrackStateRecord captureState();
+    // Loads the sample a document names (inside the sample library by a relative path, elsewhere by
+    // its full path) or clears it for "". A path that is refused or missing leaves the track without
+    // a sample and is reported; a missing one is still saved with the track.
+    void loadSampleByName(const juce::String& path);
+    // The stored form of the track's sample as saveState writes it.
+    juce::String getStoredSamplePath();
+
+private:
+    void applySound(const KXTrackStateRecord& record);
+    void applyPattern(const KXTrackStateRecord& record);
+    void applyLocks(const KXTrackStateRecord& record, LoadingMode mode);
+    const juce::CriticalSection* processorLock() const;
+
+    // The sample path the last loadSampleByName was given, and the sample's request count after it:
+    // while nothing else has been asked of the sample, the path stands for its sound, loaded or not.
+    juce::String namedSample;
+    uint32_t namedSampleRequest = 0;
+
+public:
+    // ---- end of state documents
 
 private:
     template <typename Callback>
@@ -271,3 +344,16 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };
+
+// In the header, so that the track's operations may live in several source files.
+template <typename Callback>
+void KXTrack::notify(Callback&& callback)
+{
+    // Only the message thread delivers at once, so only its notifications need to wait for the
+    // lock to be released; other threads queue theirs in order.
+    if (juce::MessageManager::existsAndIsCurrentThread() &&
+        editingThread.load(std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        deferredNotifications.emplace_back(std::forward<Callback>(callback));
+    else
+        listeners.call(std::forward<Callback>(callback));
+}
