@@ -586,6 +586,47 @@ void KXPresetManager::resetGenreRandomTags()
     notify([](Listener& l) { l.genreRandomTagsReset(); });
 }
 
+std::vector<uint8_t> KXPresetManager::getSelectedGenreRandomTags() const
+{
+    const ContentLock l(contentLock);
+    std::vector<uint8_t> selected;
+    for (const auto& [genre, on] : genreRandomTags)
+        if (on)
+            selected.push_back(genre);
+    return selected;
+}
+
+void KXPresetManager::restoreGenreRandomTags(const std::vector<uint8_t>& genres)
+{
+    std::vector<uint8_t> selected;
+    {
+        const ContentLock l(contentLock);
+        for (auto& g : genreRandomTags)
+            g.second = false;
+
+        int count = 0;
+        for (const auto genre : genres)
+        {
+            const auto it = genreRandomTags.find(genre);
+            if (it == genreRandomTags.end() || it->second)
+                continue;
+            if (count == 3)
+            {
+                genreRandomTags[lastSelectedGenre] = false;
+                --count;
+            }
+            it->second = true;
+            lastSelectedGenre = genre;
+            ++count;
+        }
+        selected = getSelectedGenreRandomTags();
+    }
+
+    notify([](Listener& l) { l.genreRandomTagsReset(); });
+    for (const auto genre : selected)
+        notify([genre](Listener& l) { l.genreRandomTagChanged(genre, true); });
+}
+
 //==============================================================================
 // Keys
 

@@ -125,6 +125,12 @@ public:
     // At most three genres are selected; a fourth replaces the most recently selected one.
     void toggleGenreRandomTag(uint8_t genreId, bool selected);
     void resetGenreRandomTags();
+    // The selected genres in ascending id order (saved with the instrument state).
+    std::vector<uint8_t> getSelectedGenreRandomTags() const;
+    // Replaces the selection by a stored one, by the same rule as selecting one after the other; the
+    // A.I. switch and the generation mode stay as the restored state has them. Genres the library
+    // doesn't hold select nothing.
+    void restoreGenreRandomTags(const std::vector<uint8_t>& genres);
 
     //==============================================================================
     // Preset files
@@ -152,6 +158,7 @@ public:
     // Keys; any thread.
 
     juce::String getCurrentPresetKey() const;
+    juce::String getCurrentPreset() const { return getCurrentPresetKey(); }
     juce::String getPreviewedPresetKey() const;
     juce::String getPreloadedPresetKey() const;
     KXGenreTags getCurrentGenreTags() const;

@@ -254,4 +254,12 @@ TEST_F(PresetFiles, AtMostThreeGenresSteerGeneration)
     presets().toggleGenreRandomTag(3, false);
     EXPECT_FALSE(manager->aiActive.load());
     EXPECT_EQ(manager->diceMode.load(), KXDiceMode::Random);
+
+    // A stored selection is restored by the same rule, without touching the A.I. switch; a genre the
+    // library doesn't hold selects nothing.
+    events.take();
+    presets().restoreGenreRandomTags({3, 7, 9, 12, 50});
+    EXPECT_EQ(presets().getSelectedGenreRandomTags(), (std::vector<uint8_t>{3, 7, 12}));
+    EXPECT_FALSE(manager->aiActive.load());
+    EXPECT_EQ(events.take(), (std::vector<std::string>{"genresReset", "genre:3+", "genre:7+", "genre:12+"}));
 }
