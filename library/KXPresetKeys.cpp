@@ -49,14 +49,16 @@ juce::String displayNameOf(const juce::String& key)
     return key.substring(1);
 }
 
-uint8_t sanitizeGenre(uint8_t id)
-{
-    return id < kx::NumGenres || id == genreNeverFiled ? id : uint8_t{0};
-}
-
 KXGenreTags sanitizeGenres(const KXGenreTags& tags)
 {
-    return {sanitizeGenre(tags[0]), sanitizeGenre(tags[1]), sanitizeGenre(tags[2])};
+    auto known = [](uint8_t id) { return id < kx::NumGenres ? id : uint8_t{0}; };
+    return {known(tags[0]), known(tags[1]), known(tags[2])};
+}
+
+KXGenreTags indexGenres(const KXGenreTags& tags)
+{
+    auto known = [](uint8_t id) { return id < kx::NumGenres || id == genreNeverFiled ? id : uint8_t{0}; };
+    return {known(tags[0]), known(tags[1]), known(tags[2])};
 }
 
 bool isRearrangement(KXGenreTags a, KXGenreTags b)

@@ -58,9 +58,10 @@ juce::String relativePathOf(const juce::String& key);
 // The name the browser and popups show.
 juce::String displayNameOf(const juce::String& key);
 
-// Genre ids beyond the shared table read as "no genre"; the never-filed marker is kept.
-uint8_t sanitizeGenre(uint8_t id);
+// Genre ids beyond the shared table read as "no genre" wherever tags are shown or compared.
 KXGenreTags sanitizeGenres(const KXGenreTags& tags);
+// The same for filing a preset in the generator index, which keeps the never-filed marker.
+KXGenreTags indexGenres(const KXGenreTags& tags);
 
 // Whether the two triples hold the same ids in any order.
 bool isRearrangement(KXGenreTags a, KXGenreTags b);

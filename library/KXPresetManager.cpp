@@ -108,7 +108,7 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
 
         PresetInfo info;
         r.readBytes3Property(genreTagsKey, info.genreTags);
-        info.genreTags = KXPresetKeys::sanitizeGenres(info.genreTags);
+        info.genreTags = KXPresetKeys::indexGenres(info.genreTags);
         info.complexity = std::min(r.readByteProperty(complexityKey, maxComplexity), maxComplexity);
 
         // A preset lacking one of its tracks is damaged, as loading it would find.
@@ -346,7 +346,7 @@ void KXPresetManager::clearRandomCandidates()
 
 void KXPresetManager::addPresetToIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
 {
-    tags = KXPresetKeys::sanitizeGenres(tags);
+    tags = KXPresetKeys::indexGenres(tags);
     const ContentLock l(contentLock);
     presetInfos[key] = {tags, level};
     KXGeneratorIndexing::add(generatorIndex, genreRandomTags, key, level, tags);
@@ -355,7 +355,7 @@ void KXPresetManager::addPresetToIndex(const juce::String& key, uint8_t level, K
 
 void KXPresetManager::removePresetFromIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
 {
-    tags = KXPresetKeys::sanitizeGenres(tags);
+    tags = KXPresetKeys::indexGenres(tags);
     const ContentLock l(contentLock);
     presetInfos.erase(key);
     KXGeneratorIndexing::remove(generatorIndex, genreRandomTags, key, level, tags);
@@ -472,7 +472,7 @@ bool KXPresetManager::setPresetGenreTags(const juce::String& key, const KXGenreT
     {
         juce::MemoryInputStream in(data, false);
         vek::TreeReader tree(in, nullptr);
-        oldTags = KXPresetKeys::sanitizeGenres(tree.requireBytes3Property(genreTagsKey));
+        oldTags = KXPresetKeys::indexGenres(tree.requireBytes3Property(genreTagsKey));
         level = std::min(tree.requireByteProperty(complexityKey), maxComplexity);
         tree.setBytes3Property(genreTagsKey, tags);
 

@@ -61,7 +61,8 @@ TEST(PresetKeys, NamesAreSinglePathComponents)
 TEST(PresetKeys, UnknownGenreIdsReadAsNoGenre)
 {
     EXPECT_EQ(KXPresetKeys::sanitizeGenres({67, 68, 200}), (KXGenreTags{67, 0, 0}));
-    EXPECT_EQ(KXPresetKeys::sanitizeGenres({0, 1, 255}), (KXGenreTags{0, 1, 255}));
+    EXPECT_EQ(KXPresetKeys::sanitizeGenres({0, 1, 255}), (KXGenreTags{0, 1, 0}));
+    EXPECT_EQ(KXPresetKeys::indexGenres({99, 1, 255}), (KXGenreTags{0, 1, 255})); // still never filed
     EXPECT_TRUE(KXPresetKeys::isRearrangement({5, 9, 0}, {9, 0, 5}));
     EXPECT_FALSE(KXPresetKeys::isRearrangement({5, 9, 0}, {9, 5, 5}));
 }
