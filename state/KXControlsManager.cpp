@@ -1,5 +1,7 @@
 #include "state/KXControlsManager.h"
 
+#include "state/KXManager.h"
+
 KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
 {
     parameters.reserve(NumExposedParameters);
@@ -44,13 +46,6 @@ void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float val
     triggerAsyncUpdate();
 }
 
-void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
-                                  std::optional<KXGenerationSelection> selection)
-{
-    // Generation arrives with the pattern generator; until then there is nothing to generate.
-    juce::ignoreUnused(scope, aiActive, notify, mode, selection);
-}
-
 void KXControlsManager::handleAsyncUpdate()
 {
     for (int id = 0; id < NumExposedParameters; ++id)
@@ -71,4 +66,15 @@ void KXControlsManager::pushNow(int id, float value)
     parameter->setValueNotifyingHost(value);
     if (gesture)
         parameter->endChangeGesture();
+}
+
+void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
+                                  std::optional<KXGenerationSelection> selection)
+{
+    const auto resolvedMode = mode.value_or(manager.diceMode.load());
+    generationCount.fetch_add(1, std::memory_order_relaxed);
+
+    // The pattern source picker (Random mode), the undo step and each track's own randomize
+    // operation for the scope plug in here.
+    juce::ignoreUnused(scope, aiActive, notify, resolvedMode, selection);
 }

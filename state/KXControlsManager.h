@@ -61,9 +61,11 @@ public:
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
-    // selection take the instrument's current ones.
+    // selection take the instrument's current ones. Runs on its caller's thread.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
+    // Generations started so far.
+    uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 
 private:
     void handleAsyncUpdate() override;
@@ -73,6 +75,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
+    std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
 };
