@@ -97,14 +97,19 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
                                                                            bool& damaged)
 {
     damaged = false;
-    juce::MemoryBlock data;
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || !file.loadFileAsData(data))
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return std::nullopt;
+
+    // Only the top-level headers and the two values are read: a preset's patterns and snapshots
+    // stay on disk, which keeps a rebuild of thousands of presets quick.
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return std::nullopt;
+    juce::BufferedInputStream in(stream, 4096);
 
     try
     {
-        juce::MemoryInputStream in(data, false);
-        vek::Reader r(in);
+        const vek::Reader r(static_cast<juce::InputStream&>(in));
 
         PresetInfo info;
         r.readBytes3Property(genreTagsKey, info.genreTags);
