@@ -17,7 +17,8 @@ namespace
 {
 constexpr int presetCount = 5000;
 
-// A home of its own with the generated library, and an instrument on it; built once per process.
+// A home of its own with the generated library, built once per process; each benchmark builds its
+// instrument on it, so none outlives the framework.
 class GeneratedLibrary
 {
 public:
@@ -28,7 +29,10 @@ public:
           appData(home.getChildFile("AppData")), library(home.getChildFile("Music"))
     {
         home.createDirectory();
-        manager = std::make_unique<KXManager>(transport);
+        {
+            KXPlayhead transport;
+            KXManager manager(transport); // writes the factory default preset
+        }
 
         // Every preset is the factory default preset with its own tags and level, which lie at
         // fixed places of the file.
@@ -50,20 +54,12 @@ public:
         }
     }
 
-    ~GeneratedLibrary()
-    {
-        manager.reset();
-        home.deleteRecursively();
-    }
-
-    KXPresetManager& presets() { return manager->getPresetManager(); }
+    ~GeneratedLibrary() { home.deleteRecursively(); }
 
 private:
     juce::File home, appData, library;
     vek::ScopedApplicationDataFolderOverride appDataOverride{appData};
     KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryOverride{library};
-    KXPlayhead transport;
-    std::unique_ptr<KXManager> manager;
 };
 
 GeneratedLibrary& generatedLibrary()
@@ -71,12 +67,23 @@ GeneratedLibrary& generatedLibrary()
     static GeneratedLibrary instance;
     return instance;
 }
+
+// An instrument on the generated library.
+struct Instrument
+{
+    KXPresetManager& presets() { return manager.getPresetManager(); }
+
+    GeneratedLibrary& library = generatedLibrary(); // first: the home exists before the instrument
+    KXPlayhead transport;
+    KXManager manager{transport};
+};
 } // namespace
 
 // A full rebuild: every preset file read once, the generator index built anew.
 static void BM_LibraryUpdateContent(benchmark::State& state)
 {
-    auto& presets = generatedLibrary().presets();
+    Instrument instrument;
+    auto& presets = instrument.presets();
     for (auto _ : state)
         presets.updateContent();
 
@@ -89,7 +96,8 @@ BENCHMARK(BM_LibraryUpdateContent)->Unit(benchmark::kMillisecond);
 // The browser's pass over every preset with a search text and a genre.
 static void BM_LibraryFilter(benchmark::State& state)
 {
-    auto& presets = generatedLibrary().presets();
+    Instrument instrument;
+    auto& presets = instrument.presets();
     presets.setPresetFilterWildcard("groove 1");
     presets.setPresetFilterTags({5, 0, 0});
 
@@ -109,8 +117,5 @@ static void BM_LibraryFilter(benchmark::State& state)
         benchmark::DoNotOptimize(shown);
     }
     state.counters["shown"] = shown;
-
-    presets.setPresetFilterWildcard({});
-    presets.setPresetFilterTags({0, 0, 0});
 }
 BENCHMARK(BM_LibraryFilter)->Unit(benchmark::kMillisecond);
