@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -56,6 +57,21 @@ public:
 
     ~GeneratedLibrary() { home.deleteRecursively(); }
 
+    // Drops the preset files from the page cache, so that the next read comes from the disk.
+    void evictFromCache() const
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator(appData.getChildFile("Presets"), true, "*.kxp",
+                                                               juce::File::findFiles))
+        {
+            const int fd = ::open(entry.getFile().getFullPathName().toRawUTF8(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            ::fdatasync(fd); // written pages must reach the disk before they can be dropped
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+
 private:
     juce::File home, appData, library;
     vek::ScopedApplicationDataFolderOverride appDataOverride{appData};
@@ -92,6 +108,21 @@ static void BM_LibraryUpdateContent(benchmark::State& state)
     state.counters["indexed"] = double(KXGeneratorIndexing::countEntries(presets.generatorIndex));
 }
 BENCHMARK(BM_LibraryUpdateContent)->Unit(benchmark::kMillisecond);
+
+// The same with the preset files dropped from the page cache before every rebuild.
+static void BM_LibraryUpdateContentColdCache(benchmark::State& state)
+{
+    Instrument instrument;
+    auto& presets = instrument.presets();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instrument.library.evictFromCache();
+        state.ResumeTiming();
+        presets.updateContent();
+    }
+}
+BENCHMARK(BM_LibraryUpdateContentColdCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The browser's pass over every preset with a search text and a genre.
 static void BM_LibraryFilter(benchmark::State& state)
