@@ -8,6 +8,7 @@
 #include "support/tables/KXTextTables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -87,6 +88,34 @@ juce::String KXPresetManager::getPresetDisplayName(const juce::String& key)
     return KXPresetKeys::displayNameOf(key);
 }
 
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetHead(juce::InputStream& in)
+{
+    using namespace vek::SerializationV2Detail;
+
+    // Root header, then "genreTags" (raw bytes, 3) and "complexity" (unsigned byte), as savePreset
+    // writes them.
+    constexpr uint8_t tagsHeader[] = {0xC9, 0xD5, 0x30, 0x06, 17, 3, 0, 0, 0, 19};
+    constexpr uint8_t levelHeader[] = {0x09, 0xF4, 0xBE, 0xE3, 16, 1, 2};
+    uint8_t h[39];
+
+    const auto length = in.getTotalLength();
+    if (in.read(h, (int)sizeof(h)) != (int)sizeof(h))
+        return std::nullopt;
+    if (std::memcmp(h, magic, 4) != 0 || loadLE(h + 4, 4) != 0 || h[8] != 0)
+        return std::nullopt;
+    const auto size = loadLE(h + 9, 8);
+    if (h[17] != headerChecksum(0, 0, size) || length < 0 || size != (uint64_t)length - rootHeaderLength)
+        return std::nullopt;
+    if (std::memcmp(h + 18, tagsHeader, sizeof(tagsHeader)) != 0 ||
+        std::memcmp(h + 31, levelHeader, sizeof(levelHeader)) != 0)
+        return std::nullopt;
+
+    PresetInfo info;
+    info.genreTags = KXPresetKeys::indexGenres({h[28], h[29], h[30]});
+    info.complexity = std::min(h[38], maxComplexity);
+    return info;
+}
+
 std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const juce::File& file)
 {
     bool damaged = false;
@@ -100,10 +129,16 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return std::nullopt;
 
-    // Only the top-level headers and the two values are read: a preset's patterns and snapshots
-    // stay on disk, which keeps a rebuild of thousands of presets quick.
     juce::FileInputStream stream(file);
     if (!stream.openedOk())
+        return std::nullopt;
+
+    // A rebuild reads thousands of presets: one that starts as this program writes them, and whose
+    // length matches its header, is taken from its first bytes; the patterns and snapshots behind
+    // them stay on disk. Anything else is read through the document reader.
+    if (const auto info = readPresetHead(stream))
+        return info;
+    if (!stream.setPosition(0))
         return std::nullopt;
     juce::BufferedInputStream in(stream, 4096);
 

@@ -218,6 +218,8 @@ public:
 private:
     // damaged tells a damaged document from a file that can't be read at all.
     static std::optional<PresetInfo> readPresetInfo(const juce::File& file, bool& damaged);
+    // The two values from the first bytes of a preset laid out as this program writes it.
+    static std::optional<PresetInfo> readPresetHead(juce::InputStream& in);
 
     // Everything a rebuild reads from disk, gathered without holding contentLock.
     void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,

@@ -169,6 +169,12 @@ TEST_F(PresetLibrary, TheGeneratorIndexGroupsByLevelAndGenreAndFollowsTheFiles)
     writePresetFile(user.getChildFile("E.kxp"), {0, 0, 255}, 4);  // never filed
     writePresetFile(user.getChildFile("Zero.kxp"), {3, 0, 0}, 0);
     ASSERT_TRUE(user.getChildFile("Broken.kxp").replaceWithText("not a preset"));
+    {
+        // Cut short: its header promises more than the file holds.
+        juce::MemoryBlock whole;
+        writePresetFile(user.getChildFile("Cut.kxp"), {3, 0, 0}, 2).loadFileAsData(whole);
+        ASSERT_TRUE(user.getChildFile("Cut.kxp").replaceWithData(whole.getData(), whole.getSize() - 10));
+    }
     ASSERT_TRUE(user.getChildFile(".Hidden.kxp").replaceWithText("a save in progress"));
     events.take();
 
@@ -185,8 +191,9 @@ TEST_F(PresetLibrary, TheGeneratorIndexGroupsByLevelAndGenreAndFollowsTheFiles)
 
     // A damaged preset is listed but not drawn, and reported; a hidden file is no preset.
     EXPECT_EQ(presets().userPresets.count("UBroken"), 1u);
+    EXPECT_EQ(presets().userPresets.count("UCut"), 1u);
     EXPECT_EQ(presets().userPresets.count("U.Hidden"), 0u);
-    EXPECT_EQ(popupTypes(), (std::vector<KXPopupType>{KXPopupType::presetLoadError}));
+    EXPECT_EQ(popupTypes(), (std::vector<KXPopupType>{KXPopupType::presetLoadError, KXPopupType::presetLoadError}));
 
     // Files deleted behind the library's back leave the index at the next rebuild.
     user.getChildFile("A.kxp").deleteFile();
