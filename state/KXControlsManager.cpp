@@ -68,13 +68,3 @@ void KXControlsManager::pushNow(int id, float value)
         parameter->endChangeGesture();
 }
 
-void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
-                                  std::optional<KXGenerationSelection> selection)
-{
-    const auto resolvedMode = mode.value_or(manager.diceMode.load());
-    generationCount.fetch_add(1, std::memory_order_relaxed);
-
-    // The pattern source picker (Random mode), the undo step and each track's own randomize
-    // operation for the scope plug in here.
-    juce::ignoreUnused(scope, aiActive, notify, resolvedMode, selection);
-}

@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "state/KXActionManager.h"
 #include "support/KXTypes.h"
 
 class KXManager;
+class KXTrack;
 
 // Host parameter ids; a parameter's id is also its index in the host. Per-track parameters are
 // the base plus the track index 0..7.
@@ -61,13 +63,44 @@ public:
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
-    // selection take the instrument's current ones. Runs on its caller's thread.
+    // selection take the instrument's current ones. Posted to the message thread from others.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
     // Generations started so far.
     uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 
+    // Commands on the selected track or, with all selected, on tracks 1 to 8 in order. Those that
+    // make their own undo step (randomize, randomizeLane, resetSequencerLane, eraseTrack) run on
+    // the message thread: called on any other thread (host, MIDI learn, infinity) they are posted
+    // there. The others leave the undo step to their caller.
+
+    // With all tracks selected, resets the linear-group tracks within the generation's scope.
+    void resetLinearGroupTracks(uint8_t scope = 0);
+    // New values for one lane, as one undo step.
+    void randomizeLane(KXSequencerMode lane, bool notify);
+    // The lane of the current sequencer mode back to the default step's values, as one undo step.
+    void resetSequencerLane();
+    void shiftForward();
+    void shiftBackward();
+    void transposePattern(bool up);
+    // With all tracks selected, tracks whose triplet mode differs from track 1 get the step
+    // converted between 24 and 32 steps.
+    void setRangeStart(uint8_t step);
+    void setRangeEnd(uint8_t step);
+    // Unlocks track 0..7 and its steps and erases its pattern, as one undo step.
+    void eraseTrack(uint8_t track);
+    // On every track, one column copied onto another.
+    void copyColumns(int from, int to);
+    // Every track to volume 0.9 and pan 0, the master volume to 0.9; the host is told.
+    void resetMixer();
+    void setFixedPitchRangeActive(bool active);
+    void setFixedPitchRange(juce::Range<int> range);
+
 private:
+    template <typename Fn>
+    void forEachTarget(Fn&& fn);
+    void setRangeBound(uint8_t step, bool end);
+
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);
 
@@ -75,6 +108,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
+    KXMessageThreadInbox inbox;
     std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
