@@ -266,21 +266,31 @@ void KXPresetManager::previewPreset(const juce::String& key)
 
 void KXPresetManager::restoreLoadedPreset(const juce::String& key)
 {
-    juce::MemoryBlock data;
-    if (!readWholeFile(getPresetFile(key), data))
-        return;
-
+    // The instrument state applies this under the callback lock: the tags of an indexed preset come
+    // from the index, so no preset file is read while the audio thread waits.
     KXGenreTags tags{};
     bool hasTags = false;
-    try
+    const auto file = getPresetFile(key);
+    if (const auto indexed = getPresetInfo(key); indexed && file.existsAsFile())
     {
-        juce::MemoryInputStream in(data, false);
-        const vek::Reader reader(in);
-        hasTags = reader.readBytes3Property(genreTagsKey, tags);
+        tags = indexed->genreTags;
+        hasTags = true;
     }
-    catch (const std::exception&)
+    else
     {
-        return;
+        juce::MemoryBlock data;
+        if (!readWholeFile(file, data))
+            return;
+        try
+        {
+            juce::MemoryInputStream in(data, false);
+            const vek::Reader reader(in);
+            hasTags = reader.readBytes3Property(genreTagsKey, tags);
+        }
+        catch (const std::exception&)
+        {
+            return;
+        }
     }
 
     {

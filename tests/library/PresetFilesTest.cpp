@@ -263,3 +263,21 @@ TEST_F(PresetFiles, AtMostThreeGenresSteerGeneration)
     EXPECT_FALSE(manager->aiActive.load());
     EXPECT_EQ(events.take(), (std::vector<std::string>{"genresReset", "genre:3+", "genre:7+", "genre:12+"}));
 }
+
+TEST_F(PresetFiles, RestoringTheLoadedPresetOfAState)
+{
+    savePattern("UOne", 1, {6, 200, 0});
+    presets().previewPreset("FEmpty");
+    events.take();
+
+    presets().restoreLoadedPreset("UGone"); // no such file: nothing changes
+    EXPECT_EQ(presets().getCurrentPresetKey(), "UOne");
+    EXPECT_TRUE(presets().isPreviewing());
+    EXPECT_TRUE(events.take().empty());
+
+    presets().restoreLoadedPreset("UOne");
+    EXPECT_EQ(presets().getCurrentPresetKey(), "UOne");
+    EXPECT_EQ(presets().getCurrentGenreTags(), (KXGenreTags{6, 0, 0}));
+    EXPECT_FALSE(presets().isPreviewing());
+    EXPECT_EQ(events.take(), (std::vector<std::string>{"current:UOne", "previewed:"}));
+}
