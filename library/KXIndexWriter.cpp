@@ -20,6 +20,34 @@ struct KXIndexWriter::State
     bool failed = false;
 };
 
+// A nameless pool job that writes what is queued. One that is removed before it ran lets the next
+// write queue another, so nothing waits for ever.
+class KXIndexWriter::Job : public juce::ThreadPoolJob
+{
+public:
+    explicit Job(std::shared_ptr<State> s) : juce::ThreadPoolJob({}), state(std::move(s)) {}
+
+    ~Job() override
+    {
+        if (!ran)
+        {
+            const std::lock_guard<std::mutex> l(state->queueLock);
+            state->jobQueued = false;
+        }
+    }
+
+    JobStatus runJob() override
+    {
+        ran = true;
+        drain(*state);
+        return jobHasFinished;
+    }
+
+private:
+    std::shared_ptr<State> state;
+    bool ran = false;
+};
+
 KXIndexWriter::KXIndexWriter(juce::ThreadPool& p) : pool(p), state(std::make_shared<State>()) {}
 
 KXIndexWriter::~KXIndexWriter()
@@ -43,7 +71,7 @@ void KXIndexWriter::write(const juce::File& target, Content content)
     }
 
     if (queueJob)
-        pool.addJob([s = state] { drain(*s); });
+        pool.addJob(new Job(state), true);
 }
 
 bool KXIndexWriter::flush()

@@ -27,6 +27,7 @@ public:
 
 private:
     struct State;
+    class Job;
     static bool drain(State& state);
 
     juce::ThreadPool& pool;

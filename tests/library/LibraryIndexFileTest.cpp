@@ -153,3 +153,33 @@ TEST(IndexWriter, LatestSnapshotWinsAndFailuresAreReported)
     EXPECT_EQ(folder.getChildFile("index.kxb").loadFileAsString(), "last");
     folder.deleteRecursively();
 }
+
+TEST(IndexWriter, AWriteWhoseJobWasTakenOffThePoolGoesWithTheNext)
+{
+    const auto folder = testing_support::makeUniqueTempFolder("IndexWriterRemoved");
+    const auto target = folder.getChildFile("index.kxb");
+    juce::ThreadPool pool(1);
+    juce::WaitableEvent release;
+    pool.addJob([&release] { release.wait(); }); // holds the only thread
+
+    KXIndexWriter writer(pool);
+    writer.write(target,
+                 [](juce::OutputStream& out) { return out.writeText("first", false, false, nullptr); });
+
+    struct Nameless : juce::ThreadPool::JobSelector
+    {
+        bool isJobSuitable(juce::ThreadPoolJob* job) override { return job->getJobName().isEmpty(); }
+    } nameless;
+    pool.removeAllJobs(false, 0, &nameless);
+    release.signal();
+
+    writer.write(target,
+                 [](juce::OutputStream& out) { return out.writeText("second", false, false, nullptr); });
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (target.loadFileAsString() != "second" && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep(5);
+    EXPECT_EQ(target.loadFileAsString(), "second");
+
+    EXPECT_TRUE(writer.flush());
+    folder.deleteRecursively();
+}
