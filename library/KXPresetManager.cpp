@@ -1,86 +1,725 @@
 #include "library/KXPresetManager.h"
 
-#include <algorithm>
-#include <mutex>
-
+#include "library/KXLibraryIndexFile.h"
+#include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
+#include "support/AtomicFileWriter.h"
+#include "support/documents/Documents.h"
+#include "support/tables/KXTextTables.h"
 
-KXPresetManager::KXPresetManager(KXManager& m) : manager(m)
+#include <algorithm>
+#include <cstring>
+
+namespace
 {
-    selectionOrder.reserve(maxGenreRandomTags + 1);
+using namespace vek::literals;
+
+constexpr uint32_t genreTagsKey = "genreTags"_key;
+constexpr uint32_t complexityKey = "complexity"_key;
+static_assert(genreTagsKey == 0x0630D5C9u && complexityKey == 0xE3BEF409u, "preset metadata keys");
+
+constexpr uint8_t maxComplexity = 5;
+
+using ContentLock = std::lock_guard<vek::RecursiveMutex>;
+} // namespace
+
+KXPresetManager::KXPresetManager(KXManager& m) : manager(m), indexWriter(m.getPool())
+{
+    const auto& locations = KXLibraryLocations::get();
+    factoryFolder = locations.getFactoryPresetsFolder();
+    userFolder = locations.getUserPresetsFolder();
+    importedFolder = locations.getImportedPresetsFolder();
+    imageCacheFolder = locations.getImageCacheFolder();
+    libraryFile = locations.getPresetLibraryIndexFile();
+    currentPresetKey = juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName;
+
+    createFolders();
+    saveDefaultPreset();
+    updateContent();
 }
 
-juce::String KXPresetManager::getCurrentPreset() const
+KXPresetManager::~KXPresetManager() = default;
+
+void KXPresetManager::createFolders()
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-    return currentPreset;
+    for (const auto* folder : {&factoryFolder, &userFolder, &imageCacheFolder, &importedFolder})
+    {
+        if (folder->getFullPathName().isEmpty() || !folder->createDirectory())
+        {
+            manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+            return;
+        }
+    }
 }
 
-void KXPresetManager::restoreLoadedPreset(const juce::String& key)
+void KXPresetManager::saveDefaultPreset()
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-    currentPreset = key;
-    previewedPreset.clear();
-    previewing = false;
+    const auto key = juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName;
+    if (savePreset(key, {0, 0, 0}, false))
+    {
+        const ContentLock l(contentLock);
+        factoryPresets.insert(key);
+    }
+    else
+    {
+        manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+    }
+}
+
+//==============================================================================
+// Keys and files
+
+juce::File KXPresetManager::getPresetFile(const juce::String& key) const
+{
+    const auto path = KXPresetKeys::relativePathOf(key);
+    if (path.isEmpty())
+        return {};
+
+    const auto& folder = KXPresetKeys::isImportedKey(key)  ? importedFolder
+                         : KXPresetKeys::isFactoryKey(key) ? factoryFolder
+                                                           : userFolder;
+    if (folder.getFullPathName().isEmpty())
+        return {};
+    return folder.getChildFile(path + kx::PresetFileExtension);
+}
+
+juce::String KXPresetManager::getPresetDisplayName(const juce::String& key)
+{
+    return KXPresetKeys::displayNameOf(key);
+}
+
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetHead(juce::InputStream& in)
+{
+    using namespace vek::SerializationV2Detail;
+
+    // Root header, then "genreTags" (raw bytes, 3) and "complexity" (unsigned byte), as savePreset
+    // writes them.
+    constexpr uint8_t tagsHeader[] = {0xC9, 0xD5, 0x30, 0x06, 17, 3, 0, 0, 0, 19};
+    constexpr uint8_t levelHeader[] = {0x09, 0xF4, 0xBE, 0xE3, 16, 1, 2};
+    uint8_t h[39];
+
+    const auto length = in.getTotalLength();
+    if (in.read(h, (int)sizeof(h)) != (int)sizeof(h))
+        return std::nullopt;
+    if (std::memcmp(h, magic, 4) != 0 || loadLE(h + 4, 4) != 0 || h[8] != 0)
+        return std::nullopt;
+    const auto size = loadLE(h + 9, 8);
+    if (h[17] != headerChecksum(0, 0, size) || length < 0 || size != (uint64_t)length - rootHeaderLength)
+        return std::nullopt;
+    if (std::memcmp(h + 18, tagsHeader, sizeof(tagsHeader)) != 0 ||
+        std::memcmp(h + 31, levelHeader, sizeof(levelHeader)) != 0)
+        return std::nullopt;
+
+    PresetInfo info;
+    info.genreTags = KXPresetKeys::indexGenres({h[28], h[29], h[30]});
+    info.complexity = std::min(h[38], maxComplexity);
+    return info;
+}
+
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const juce::File& file)
+{
+    bool damaged = false;
+    return readPresetInfo(file, damaged);
+}
+
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const juce::File& file,
+                                                                           bool& damaged)
+{
+    damaged = false;
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return std::nullopt;
+
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return std::nullopt;
+
+    // A rebuild reads thousands of presets: one that starts as this program writes them, and whose
+    // length matches its header, is taken from its first bytes; the patterns and snapshots behind
+    // them stay on disk. Anything else is read through the document reader.
+    if (const auto info = readPresetHead(stream))
+        return info;
+    if (!stream.setPosition(0))
+        return std::nullopt;
+    juce::BufferedInputStream in(stream, 4096);
+
+    try
+    {
+        const vek::Reader r(static_cast<juce::InputStream&>(in));
+
+        PresetInfo info;
+        r.readBytes3Property(genreTagsKey, info.genreTags);
+        info.genreTags = KXPresetKeys::indexGenres(info.genreTags);
+        info.complexity = std::min(r.readByteProperty(complexityKey, maxComplexity), maxComplexity);
+
+        // A preset lacking one of its tracks is damaged, as loading it would find.
+        for (unsigned t = 0; t < 8; ++t)
+        {
+            const auto e = r.findElement(vek::indexedKey("track", t));
+            if (!e || !e->is(vek::SerializationV2Detail::ElementType::object))
+                throw vek::SerializationElementNotFoundError();
+        }
+        return info;
+    }
+    catch (const std::exception&)
+    {
+        damaged = true;
+        return std::nullopt;
+    }
+}
+
+//==============================================================================
+// Rebuilding the library
+
+void KXPresetManager::indexScanned(const juce::String& key, const juce::File& file,
+                                   std::unordered_map<juce::String, PresetInfo>& infos,
+                                   KXGeneratorIndex& index, KXGenreRandomTags& genres)
+{
+    bool damaged = false;
+    const auto info = readPresetInfo(file, damaged);
+    if (!info)
+    {
+        if (damaged)
+            reportLoadError(key);
+        return;
+    }
+    infos[key] = *info;
+    KXGeneratorIndexing::add(index, genres, key, info->complexity, info->genreTags);
+}
+
+void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
+                                 std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
+                                 KXGenreRandomTags& genres)
+{
+    if (!folder.isDirectory())
+        return;
+
+    // Hidden files are left out: a save in progress writes its temporary file there.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*" + kx::PresetFileExtension,
+                                       juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+        const auto key = juce::String::charToString(prefix) + file.getFileNameWithoutExtension();
+        if (!KXPresetKeys::isValidKey(key))
+            continue;
+        keys.insert(key);
+        indexScanned(key, file, infos, index, genres);
+    }
+}
+
+void KXPresetManager::updateContent()
+{
+    const ContentLock change(changeLock);
+
+    KXLibraryIndexFile::Contents stored;
+    {
+        juce::MemoryBlock bytes;
+        if (libraryFile.existsAsFile() && libraryFile.loadFileAsData(bytes))
+            stored = KXLibraryIndexFile::read(bytes.getData(), bytes.getSize());
+    }
+
+    // Everything below is read without contentLock: the generator keeps drawing from the old index
+    // until the new one is complete.
+    std::unordered_map<juce::String, PresetInfo> infos;
+    KXGeneratorIndex index;
+    KXGenreRandomTags genres;
+
+    std::optional<std::vector<std::unique_ptr<KXPackRecord>>> packs;
+    if (stored.packs)
+    {
+        packs.emplace();
+        for (auto& p : *stored.packs)
+        {
+            if (p.name.isEmpty())
+                continue;
+
+            auto record = std::make_unique<KXPackRecord>();
+            record->name = p.name;
+            record->author = p.author;
+            record->description = p.description;
+            record->folderName = p.name;
+
+            const auto imageFile = KXPresetKeys::isValidName(p.image)
+                                       ? imageCacheFolder.getChildFile(p.image + ".png")
+                                       : juce::File();
+            if (imageFile.existsAsFile())
+                record->image = {p.image, juce::ImageFileFormat::loadFrom(imageFile)};
+
+            for (const auto& key : p.presets)
+            {
+                const auto file = getPresetFile(key);
+                if (!file.existsAsFile())
+                    continue;
+                record->presets.insert(key);
+                indexScanned(key, file, infos, index, genres);
+            }
+
+            if (record->presets.empty())
+                continue;
+
+            const auto position = std::upper_bound(packs->begin(), packs->end(), record->name,
+                                                   [](const juce::String& name, const auto& other)
+                                                   { return name.compareIgnoreCase(other->name) < 0; });
+            packs->insert(position, std::move(record));
+        }
+    }
+    else
+    {
+        // The packs in memory stay; their presets are indexed again.
+        std::vector<juce::String> keys;
+        {
+            const ContentLock l(contentLock);
+            for (const auto& pack : packList)
+                keys.insert(keys.end(), pack->presets.begin(), pack->presets.end());
+        }
+        for (const auto& key : keys)
+            indexScanned(key, getPresetFile(key), infos, index, genres);
+    }
+
+    KXPresetKeySet users, factory;
+    scanFolder(userFolder, KXPresetKeys::userPrefix, users, infos, index, genres);
+    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, factory, infos, index, genres);
+
+    bool genresChanged = false;
+    {
+        const ContentLock l(contentLock);
+        if (stored.shouldDownloadFactory)
+            shouldDownloadFactory = *stored.shouldDownloadFactory;
+        if (stored.favorites)
+            favoritePresets = std::move(*stored.favorites);
+        if (stored.smart)
+            smartPresets = std::move(*stored.smart);
+        if (packs)
+            packList = std::move(*packs);
+
+        userPresets = std::move(users);
+        factoryPresets = std::move(factory);
+        generatorIndex = std::move(index);
+        presetInfos = std::move(infos);
+
+        // Selections survive for the genres that are still there.
+        for (auto& [genre, selected] : genres)
+        {
+            const auto previous = genreRandomTags.find(genre);
+            selected = previous != genreRandomTags.end() && previous->second;
+        }
+        genresChanged = genres != genreRandomTags;
+        genreRandomTags = std::move(genres);
+        randomCandidateCache.clear();
+    }
+
+    if (genresChanged)
+        notify([](Listener& l) { l.contentUpdated(); });
+}
+
+void KXPresetManager::rescanFactoryPresets()
+{
+    const ContentLock change(changeLock);
+
+    // Take the factory presets out of the index, then file what the folder holds now.
+    std::vector<std::pair<juce::String, PresetInfo>> previous;
+    {
+        const ContentLock l(contentLock);
+        for (const auto& key : factoryPresets)
+            if (const auto it = presetInfos.find(key); it != presetInfos.end())
+                previous.emplace_back(key, it->second);
+    }
+    for (const auto& [key, info] : previous)
+        removePresetFromIndex(key, info.complexity, info.genreTags);
+
+    KXPresetKeySet factory;
+    std::unordered_map<juce::String, PresetInfo> infos;
+    KXGeneratorIndex unused;
+    KXGenreRandomTags unusedGenres;
+    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, factory, infos, unused, unusedGenres);
+
+    {
+        const ContentLock l(contentLock);
+        factoryPresets = std::move(factory);
+    }
+    for (const auto& [key, info] : infos)
+        addPresetToIndex(key, info.complexity, info.genreTags);
+}
+
+//==============================================================================
+// Index file
+
+void KXPresetManager::saveContent(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    auto snapshot = std::make_shared<KXLibraryIndexFile::Snapshot>();
+    {
+        const ContentLock l(contentLock);
+        snapshot->shouldDownloadFactory = shouldDownloadFactory;
+        snapshot->favorites.assign(favoritePresets.begin(), favoritePresets.end());
+        snapshot->smart.assign(smartPresets.begin(), smartPresets.end());
+        for (const auto& pack : packList)
+            snapshot->packs.push_back(
+                {pack->name, pack->author, pack->description, pack->image.first,
+                 std::vector<juce::String>(pack->presets.begin(), pack->presets.end())});
+    }
+
+    indexWriter.write(file, [snapshot](juce::OutputStream& out)
+                      { return KXLibraryIndexFile::write(out, *snapshot); });
+}
+
+void KXPresetManager::saveLibrary()
+{
+    saveContent(libraryFile);
+}
+
+bool KXPresetManager::waitForLibrarySaves()
+{
+    return indexWriter.flush();
+}
+
+//==============================================================================
+// Generator index
+
+void KXPresetManager::clearRandomCandidates()
+{
+    if (!randomCandidateCache.empty())
+        randomCandidateCache.clear();
+}
+
+void KXPresetManager::addPresetToIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
+{
+    tags = KXPresetKeys::indexGenres(tags);
+    const ContentLock l(contentLock);
+    presetInfos[key] = {tags, level};
+    KXGeneratorIndexing::add(generatorIndex, genreRandomTags, key, level, tags);
+    clearRandomCandidates();
+}
+
+void KXPresetManager::removePresetFromIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
+{
+    tags = KXPresetKeys::indexGenres(tags);
+    const ContentLock l(contentLock);
+    presetInfos.erase(key);
+    KXGeneratorIndexing::remove(generatorIndex, genreRandomTags, key, level, tags);
+    clearRandomCandidates();
+}
+
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::getPresetInfo(const juce::String& key) const
+{
+    const ContentLock l(contentLock);
+    const auto it = presetInfos.find(key);
+    if (it == presetInfos.end())
+        return std::nullopt;
+    return it->second;
+}
+
+//==============================================================================
+// Browser
+
+void KXPresetManager::setBrowserFolder(FolderId folder, int16_t packIndex)
+{
+    browserFolder = folder;
+    {
+        const ContentLock l(contentLock);
+        browserPackIndex = packIndex >= 0 && packIndex < (int)packList.size() ? packIndex : int16_t(-1);
+    }
+    notify([](Listener& l) { l.browserFolderChanged(); });
+}
+
+void KXPresetManager::setPresetFilterWildcard(const juce::String& text)
+{
+    if (text == filterText)
+        return;
+    filterText = text;
+    notify([](Listener& l) { l.presetFilterChanged(); });
+}
+
+void KXPresetManager::setPresetFilterTags(const KXGenreTags& tags)
+{
+    const auto sanitized = KXPresetKeys::sanitizeGenres(tags);
+    if (sanitized == filterTags)
+        return;
+    filterTags = sanitized;
+    notify([](Listener& l) { l.presetFilterChanged(); });
+}
+
+bool KXPresetManager::passesFilter(const juce::String& key) const
+{
+    if (filterText.isNotEmpty() && !key.containsIgnoreCase(filterText))
+        return false;
+    if (filterTags == KXGenreTags{0, 0, 0})
+        return true;
+
+    auto info = getPresetInfo(key);
+    if (!info)
+        info = readPresetInfo(getPresetFile(key));
+    if (!info)
+        return false;
+
+    for (const auto tag : filterTags)
+        if (tag != 0 &&
+            std::find(info->genreTags.begin(), info->genreTags.end(), tag) != info->genreTags.end())
+            return true;
+    return false;
+}
+
+//==============================================================================
+// Favourites, SMART marks and genres
+
+void KXPresetManager::setFavorite(const juce::String& key, bool on)
+{
+    {
+        const ContentLock change(changeLock);
+        const ContentLock l(contentLock);
+        if ((favoritePresets.count(key) != 0) == on)
+            return;
+        if (on)
+            favoritePresets.insert(key);
+        else
+            favoritePresets.erase(key);
+    }
+    notify([](Listener& l) { l.favoritesChanged(); });
+    saveLibrary();
+}
+
+void KXPresetManager::setSmart(const juce::String& key, bool on)
+{
+    {
+        const ContentLock change(changeLock);
+        const ContentLock l(contentLock);
+        if ((smartPresets.count(key) != 0) == on)
+            return;
+        if (on)
+            smartPresets.insert(key);
+        else
+            smartPresets.erase(key);
+    }
+    notify([](Listener& l) { l.smartChanged(); });
+    saveLibrary();
+}
+
+bool KXPresetManager::setPresetGenreTags(const juce::String& key, const KXGenreTags& newTags)
+{
+    const auto tags = KXPresetKeys::sanitizeGenres(newTags);
+    const ContentLock change(changeLock);
+
+    const auto file = getPresetFile(key);
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || !file.loadFileAsData(data))
+        return false;
+
+    KXGenreTags oldTags{};
+    uint8_t level = 0;
+    try
+    {
+        juce::MemoryInputStream in(data, false);
+        vek::TreeReader tree(in, nullptr);
+        oldTags = KXPresetKeys::indexGenres(tree.requireBytes3Property(genreTagsKey));
+        level = std::min(tree.requireByteProperty(complexityKey), maxComplexity);
+        tree.setBytes3Property(genreTagsKey, tags);
+
+        // The new document replaces the file only once it is whole on disk.
+        if (!vek::AtomicFileWriter::write(file, [&tree](juce::OutputStream& out)
+                                          { return tree.writeDocument(out); }))
+            return false;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+
+    bool preloaded = false;
+    {
+        const std::lock_guard<std::mutex> l(keysMutex);
+        if (key == preloadedPresetKey)
+        {
+            preloadedGenreTags = tags;
+            preloaded = true;
+        }
+        if (key == currentPresetKey)
+            currentGenreTags = tags;
+    }
+    if (preloaded)
+        notify([this](Listener& l) { l.preloadedPresetChanged(getPreloadedPresetKey()); });
+
+    if (!KXPresetKeys::isRearrangement(tags, oldTags))
+    {
+        removePresetFromIndex(key, level, oldTags);
+        addPresetToIndex(key, level, tags);
+    }
+    else
+    {
+        const ContentLock l(contentLock);
+        presetInfos[key] = {tags, level};
+    }
+    return true;
 }
 
 bool KXPresetManager::hasGenreRandomTags() const
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-    return !selectionOrder.empty();
+    const ContentLock l(contentLock);
+    return std::any_of(genreRandomTags.begin(), genreRandomTags.end(),
+                       [](const auto& g) { return g.second; });
+}
+
+void KXPresetManager::toggleGenreRandomTag(uint8_t genreId, bool selected)
+{
+    if (selected)
+    {
+        std::optional<uint8_t> dropped;
+        bool noneLeft = false;
+        {
+            const ContentLock l(contentLock);
+            const auto count = std::count_if(genreRandomTags.begin(), genreRandomTags.end(),
+                                             [](const auto& g) { return g.second; });
+            if (count >= 3)
+            {
+                if (const auto it = genreRandomTags.find(lastSelectedGenre); it != genreRandomTags.end())
+                    it->second = false;
+                dropped = lastSelectedGenre;
+                noneLeft = std::none_of(genreRandomTags.begin(), genreRandomTags.end(),
+                                        [](const auto& g) { return g.second; });
+            }
+            lastSelectedGenre = genreId;
+        }
+
+        if (dropped)
+        {
+            if (noneLeft && manager.aiActive.load())
+                manager.setAiActive(false);
+            notify([g = *dropped](Listener& l) { l.genreRandomTagChanged(g, false); });
+        }
+
+        // Switching A.I. on also makes the generation mode Random.
+        if (!manager.aiActive.load())
+            manager.setAiActive(true);
+
+        {
+            const ContentLock l(contentLock);
+            if (const auto it = genreRandomTags.find(genreId); it != genreRandomTags.end())
+                it->second = true;
+        }
+        notify([genreId](Listener& l) { l.genreRandomTagChanged(genreId, true); });
+        return;
+    }
+
+    bool noneLeft = false;
+    {
+        const ContentLock l(contentLock);
+        if (const auto it = genreRandomTags.find(genreId); it != genreRandomTags.end())
+            it->second = false;
+        noneLeft = std::none_of(genreRandomTags.begin(), genreRandomTags.end(),
+                                [](const auto& g) { return g.second; });
+    }
+    if (noneLeft && manager.aiActive.load())
+        manager.setAiActive(false);
+    notify([genreId](Listener& l) { l.genreRandomTagChanged(genreId, false); });
+}
+
+void KXPresetManager::resetGenreRandomTags()
+{
+    {
+        const ContentLock l(contentLock);
+        for (auto& g : genreRandomTags)
+            g.second = false;
+    }
+    if (manager.aiActive.load())
+        manager.setAiActive(false);
+    notify([](Listener& l) { l.genreRandomTagsReset(); });
 }
 
 std::vector<uint8_t> KXPresetManager::getSelectedGenreRandomTags() const
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-    std::vector<uint8_t> ids;
-    for (const auto& [id, selected] : genreRandomTags)
-        if (selected)
-            ids.push_back(id);
-    return ids;
-}
-
-void KXPresetManager::select(uint8_t genre)
-{
-    if (selectionOrder.size() >= maxGenreRandomTags)
-    {
-        genreRandomTags[selectionOrder.back()] = false;
-        selectionOrder.pop_back();
-    }
-    genreRandomTags[genre] = true;
-    selectionOrder.push_back(genre);
-}
-
-void KXPresetManager::toggleGenreRandomTag(uint8_t genre, bool selected)
-{
-    bool first = false;
-    {
-        const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-        const auto it = std::find(selectionOrder.begin(), selectionOrder.end(), genre);
-        if (selected == (it != selectionOrder.end()))
-            return;
-        if (selected)
-        {
-            first = selectionOrder.empty();
-            select(genre);
-        }
-        else
-        {
-            selectionOrder.erase(it);
-            genreRandomTags[genre] = false;
-        }
-    }
-    if (first)
-        manager.setAiActive(true);
+    const ContentLock l(contentLock);
+    std::vector<uint8_t> selected;
+    for (const auto& [genre, on] : genreRandomTags)
+        if (on)
+            selected.push_back(genre);
+    return selected;
 }
 
 void KXPresetManager::restoreGenreRandomTags(const std::vector<uint8_t>& genres)
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(contentMutex);
-    for (auto& entry : genreRandomTags)
-        entry.second = false;
-    selectionOrder.clear();
-    for (auto genre : genres)
-        if (std::find(selectionOrder.begin(), selectionOrder.end(), genre) == selectionOrder.end())
-            select(genre);
+    std::vector<uint8_t> selected;
+    {
+        const ContentLock l(contentLock);
+        for (auto& g : genreRandomTags)
+            g.second = false;
+
+        int count = 0;
+        for (const auto genre : genres)
+        {
+            const auto it = genreRandomTags.find(genre);
+            if (it == genreRandomTags.end() || it->second)
+                continue;
+            if (count == 3)
+            {
+                genreRandomTags[lastSelectedGenre] = false;
+                --count;
+            }
+            it->second = true;
+            lastSelectedGenre = genre;
+            ++count;
+        }
+        selected = getSelectedGenreRandomTags();
+    }
+
+    notify([](Listener& l) { l.genreRandomTagsReset(); });
+    for (const auto genre : selected)
+        notify([genre](Listener& l) { l.genreRandomTagChanged(genre, true); });
+}
+
+//==============================================================================
+// Keys
+
+juce::String KXPresetManager::getCurrentPresetKey() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return currentPresetKey;
+}
+
+juce::String KXPresetManager::getPreviewedPresetKey() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return previewedPresetKey;
+}
+
+juce::String KXPresetManager::getPreloadedPresetKey() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return preloadedPresetKey;
+}
+
+KXGenreTags KXPresetManager::getCurrentGenreTags() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return currentGenreTags;
+}
+
+KXGenreTags KXPresetManager::getPreloadedGenreTags() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return preloadedGenreTags;
+}
+
+uint8_t KXPresetManager::getPreloadedComplexity() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return preloadedComplexity;
+}
+
+std::array<vek::File, 8> KXPresetManager::getPreloadedSampleFiles() const
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    return preloadedSampleFiles;
+}
+
+void KXPresetManager::setPreviewedKey(const juce::String& key)
+{
+    const std::lock_guard<std::mutex> l(keysMutex);
+    previewedPresetKey = key;
+    previewActive.store(key.isNotEmpty(), std::memory_order_release);
+}
+
+void KXPresetManager::reportLoadError(const juce::String& key)
+{
+    manager.getPopupController().addPopupMessage(KXPopupType::presetLoadError, getPresetDisplayName(key));
 }

@@ -1,53 +1,283 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <atomic>
-#include <cstdint>
-#include <map>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "library/KXGeneratorIndex.h"
+#include "library/KXIndexWriter.h"
+#include "library/KXPackRecord.h"
+#include "library/KXPresetKeys.h"
+#include "library/KXRandomCandidateKey.h"
+#include "support/KXTypes.h"
+#include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
+#include "support/VekFile.h"
 
 class KXManager;
 
-// The preset library. For now it holds what the instrument state needs: the current preset, the
-// preview in progress and the genres selected for A.I. generation.
+// The preset library of one instrument: the preset folders and their index "library.kxb", the keys
+// of every preset with their favourite and SMART marks and the packs, the generator index that the
+// pattern generator draws source presets from, the preset browser's filter, and the current,
+// previewed and preloaded preset. Preset files are written through a temporary file, so a failed
+// save never costs the preset that was there.
 class KXPresetManager
 {
 public:
-    static constexpr size_t maxGenreRandomTags = 3;
+    // What the preset browser shows.
+    enum FolderId : uint8_t
+    {
+        All = 0,
+        Factory = 1,
+        User = 2,
+        Favorite = 3,
+        Smart = 4,
+        Pack = 5
+    };
 
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void currentPresetChanged(juce::String /*key*/) {}
+        virtual void previewedPresetChanged(juce::String /*key: empty = none*/) {}
+        virtual void preloadedPresetChanged(juce::String /*key*/) {}
+        virtual void browserFolderChanged() {}
+        virtual void favoritesChanged() {}
+        virtual void smartChanged() {}
+        virtual void presetFilterChanged() {}
+        virtual void packsChanged() {}
+        virtual void packImageChanged(int16_t /*packIndex*/) {}
+        virtual void contentUpdated() {}
+        virtual void genreRandomTagChanged(uint8_t /*genreId*/, bool /*selected*/) {}
+        virtual void genreRandomTagsReset() {}
+    };
+
+    // What the index knows of a preset file: its genre tags and complexity level.
+    struct PresetInfo
+    {
+        KXGenreTags genreTags{};
+        uint8_t complexity = 0;
+    };
+
+    // Creates the preset folders, writes the factory default preset and reads the library.
     explicit KXPresetManager(KXManager& manager);
+    // Writes a library index save that is still queued; no other file.
+    ~KXPresetManager();
 
-    // Key of the current preset; empty when none.
-    juce::String getCurrentPreset() const;
-    // Makes the key the current preset and ends a preview.
-    void restoreLoadedPreset(const juce::String& key);
+    void addListener(Listener* l) { listeners.add(l); }
+    void removeListener(Listener* l) { listeners.remove(l); }
 
-    // Audio thread: a preset preview runs, so the transport does not follow the host.
-    bool isPreviewing() const { return previewing.load(std::memory_order_acquire); }
+    //==============================================================================
+    // Library and index
 
-    // Selects or clears a genre for A.I. generation. A fourth selection first clears the one made
-    // last; the first selection switches the A.I. switch on (and so the dice mode to Random).
-    void toggleGenreRandomTag(uint8_t genre, bool selected);
+    // Rebuilds the key sets, marks, packs and the generator index from "library.kxb" and the preset
+    // folders. The index is built anew from the files that exist, so presets deleted behind the
+    // library's back are never drawn. Message thread, or a pool job (pack import).
+    void updateContent();
+    // The factory folder's scan on its own (after a factory pack import); no notification.
+    void rescanFactoryPresets();
+
+    // Queues a rewrite of the index into file from a snapshot taken now. Writes run one at a time.
+    void saveContent(const juce::File& file);
+    void saveLibrary();
+    // Blocks until every queued index save is written; false when one failed since the last call.
+    bool waitForLibrarySaves();
+
+    // The preset file of a key; an empty File for a key whose name is not one path component.
+    juce::File getPresetFile(const juce::String& key) const;
+    static juce::String getPresetDisplayName(const juce::String& key);
+
+    // Generator index upkeep; level and tags as stored in the preset file.
+    void addPresetToIndex(const juce::String& key, uint8_t level, KXGenreTags tags);
+    void removePresetFromIndex(const juce::String& key, uint8_t level, KXGenreTags tags);
+
+    //==============================================================================
+    // Browser
+
+    void setBrowserFolder(FolderId folder, int16_t packIndex);
+    void setPresetFilterWildcard(const juce::String& text);
+    void setPresetFilterTags(const KXGenreTags& tags);
+    // Whether the browser shows the preset: the search text is found in the key, and one of the
+    // filter genres is among its tags. Genre tags come from the index, not from the file.
+    bool passesFilter(const juce::String& key) const;
+
+    //==============================================================================
+    // Favourites, SMART marks and genres
+
+    void setFavorite(const juce::String& key, bool on);
+    void setSmart(const juce::String& key, bool on);
+    // Rewrites the tags inside the preset file (nothing else of it changes). False, changing
+    // nothing, when the file can't be read, is damaged or can't be written.
+    bool setPresetGenreTags(const juce::String& key, const KXGenreTags& tags);
+
     bool hasGenreRandomTags() const;
-    // The selected genres in ascending id order.
+    // At most three genres are selected; a fourth replaces the most recently selected one.
+    void toggleGenreRandomTag(uint8_t genreId, bool selected);
+    void resetGenreRandomTags();
+    // The selected genres in ascending id order (saved with the instrument state).
     std::vector<uint8_t> getSelectedGenreRandomTags() const;
-    // Replaces the selection by a stored one (same replacement rule), leaving the A.I. switch and
-    // the dice mode alone: a restored instrument keeps the modes it was saved with.
+    // Replaces the selection by a stored one, by the same rule as selecting one after the other; the
+    // A.I. switch and the generation mode stay as the restored state has them. Genres the library
+    // doesn't hold select nothing.
     void restoreGenreRandomTags(const std::vector<uint8_t>& genres);
 
+    //==============================================================================
+    // Preset files
+
+    // Writes the instrument as the preset key. False, with the old file intact, when the key is
+    // empty or not a valid name, when it takes a factory preset's name, or when writing fails.
+    bool savePreset(const juce::String& key, const KXGenreTags& genreTags, bool overwrite);
+    // Applies a preset file: everything, sounds or pattern only, or as a preview. A preset of a newer
+    // version is refused and changes nothing here.
+    void loadPreset(const juce::String& key, LoadingMode mode);
+    // Reads the tags, complexity and sample files of a preset without touching the instrument.
+    void preloadPreset(const juce::String& key);
+    // Starts, switches or (empty key) ends the audition of a preset; ending restores the state from
+    // before the audition started.
+    void previewPreset(const juce::String& key);
+    // The instrument state named key as its preset: take it as the current one.
+    void restoreLoadedPreset(const juce::String& key);
+
+    // What the index knows of an indexed preset; nothing for a key it doesn't hold.
+    std::optional<PresetInfo> getPresetInfo(const juce::String& key) const;
+    // The tags and complexity stored in a preset file; nothing when it can't be read or is damaged.
+    static std::optional<PresetInfo> readPresetInfo(const juce::File& file);
+
+    //==============================================================================
+    // Keys; any thread.
+
+    juce::String getCurrentPresetKey() const;
+    juce::String getCurrentPreset() const { return getCurrentPresetKey(); }
+    juce::String getPreviewedPresetKey() const;
+    juce::String getPreloadedPresetKey() const;
+    KXGenreTags getCurrentGenreTags() const;
+    KXGenreTags getPreloadedGenreTags() const;
+    uint8_t getPreloadedComplexity() const;
+    std::array<vek::File, 8> getPreloadedSampleFiles() const;
+
+    // Audio thread: whether a preview runs (the transport then runs by itself). Lock-free.
+    bool isPreviewing() const noexcept { return previewActive.load(std::memory_order_acquire); }
+
+    const juce::File& getFactoryFolder() const { return factoryFolder; }
+    const juce::File& getUserFolder() const { return userFolder; }
+    const juce::File& getImportedFolder() const { return importedFolder; }
+    const juce::File& getImageCacheFolder() const { return imageCacheFolder; }
+    const juce::File& getLibraryFile() const { return libraryFile; }
+    KXManager& getManager() { return manager; }
+
+    vek::RecursiveMutex& getContentLock() const { return contentLock; }
+    vek::RecursiveMutex& getRandomiserLock() const { return randomiserLock; }
+
+    //==============================================================================
+    // Shared with the browsers and the pattern generator. The containers change on the message
+    // thread and, during a pack import, on a pool thread: hold getContentLock() while reading them
+    // off the message thread, or while a pool job may rebuild the library.
+
+    std::function<void()> onPackImportStarted;
+    std::function<void()> onPackImportFinished;
+    std::function<void(bool)> onFactoryImportFinished;
+    bool shouldDownloadFactory = true;
+
+    KXPresetKeySet factoryPresets;
+    KXPresetKeySet userPresets;
+    KXPresetKeySet favoritePresets;
+    KXPresetKeySet smartPresets;
+    KXGeneratorIndex generatorIndex;
+    KXGenreRandomTags genreRandomTags;
+    uint8_t lastSelectedGenre = 0;
+    std::vector<std::unique_ptr<KXPackRecord>> packList;
+
+    const float packImageSize = 200.0f;
+
+    // Browser state; message thread.
+    juce::String filterText;
+    KXGenreTags filterTags{};
+    FolderId browserFolder = All;
+    int16_t browserPackIndex = -1;
+
+    double importProgress = 0.0;
+    double exportProgress = 0.0;
+
+    // The pattern generator's picks and its candidate lists; the cache is emptied by every change of
+    // the generator index.
+    std::deque<juce::String> randomPresetQueue;
+    std::deque<juce::String> recentRandomPresets;
+    KXRandomCandidateCache randomCandidateCache;
+
 private:
-    void select(uint8_t genre);
+    // damaged tells a damaged document from a file that can't be read at all.
+    static std::optional<PresetInfo> readPresetInfo(const juce::File& file, bool& damaged);
+    // The two values from the first bytes of a preset laid out as this program writes it.
+    static std::optional<PresetInfo> readPresetHead(juce::InputStream& in);
+
+    // Everything a rebuild reads from disk, gathered without holding contentLock.
+    void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
+                    std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
+                    KXGenreRandomTags& genres);
+    void indexScanned(const juce::String& key, const juce::File& file,
+                      std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
+                      KXGenreRandomTags& genres);
+    void createFolders();
+    void saveDefaultPreset();
+
+    // Files the key under info, replacing what the index held for it.
+    void refileInIndex(const juce::String& key, const std::optional<PresetInfo>& info);
+    void clearRandomCandidates();
+
+    uint8_t computeInstrumentComplexity();
+    bool writePresetFile(const juce::File& file, const KXGenreTags& genreTags, uint8_t complexity);
+    bool isRefusedVersion(const void* data, size_t size) const;
+    void setPreviewedKey(const juce::String& key);
+    void reportLoadError(const juce::String& key);
+
+    template <typename Callback>
+    void notify(Callback&& callback)
+    {
+        listeners.call(std::forward<Callback>(callback));
+    }
 
     KXManager& manager;
-    mutable vek::RecursiveMutex contentMutex;
-    juce::String currentPreset;
-    juce::String previewedPreset;
-    std::atomic<bool> previewing{false};
-    std::map<uint8_t, bool> genreRandomTags;
-    std::vector<uint8_t> selectionOrder; // the selected genres, oldest first
+    juce::File factoryFolder, userFolder, importedFolder, imageCacheFolder, libraryFile;
+
+    // Current, previewed and preloaded preset; read from the host's thread (state chunk) too.
+    mutable std::mutex keysMutex;
+    juce::String currentPresetKey;
+    juce::String previewedPresetKey;
+    juce::String preloadedPresetKey;
+    std::array<vek::File, 8> preloadedSampleFiles;
+    KXGenreTags preloadedGenreTags{};
+    uint8_t preloadedComplexity = 0;
+    KXGenreTags currentGenreTags{};
+    std::atomic<bool> previewActive{false};
+
+    juce::MemoryBlock previewBackup;
+    bool stopTransportAfterPreview = false;
+
+    // Tags and level of every indexed preset: the filter and the index upkeep read them from here
+    // instead of opening thousands of files.
+    std::unordered_map<juce::String, PresetInfo> presetInfos;
+
+    vek::ListenerList<Listener> listeners;
+
+    // Guards the containers above; held briefly, never across file work.
+    mutable vek::RecursiveMutex contentLock;
+    mutable vek::RecursiveMutex randomiserLock;
+    // Orders every change of the library: a rebuild reading the folders on a pool thread and a save
+    // on the message thread never interleave. Taken before contentLock.
+    vek::RecursiveMutex changeLock;
+
+    KXIndexWriter indexWriter;
 
     JUCE_DECLARE_NON_COPYABLE(KXPresetManager)
 };

@@ -22,6 +22,7 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
     }
 
     presetManager = std::make_unique<KXPresetManager>(*this);
+    sampleManager = std::make_unique<KXSampleManager>(*this);
 
     if (processor != nullptr)
         processor->performanceManager = &performanceManager;

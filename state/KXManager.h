@@ -9,6 +9,7 @@
 
 #include "engine/track/KXTrack.h"
 #include "library/KXPresetManager.h"
+#include "library/KXSampleManager.h"
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXActionManager.h"
@@ -83,6 +84,7 @@ public:
     KXMidiManager& getMidiManager() { return midiManager; }
     KXControlsManager& getControlsManager() { return controlsManager; }
     KXPresetManager& getPresetManager() { return *presetManager; }
+    KXSampleManager& getSampleManager() { return *sampleManager; }
 
     // Track 0..7, or nullptr outside that range.
     KXTrack* getTrack(int index) const;
@@ -140,6 +142,7 @@ private:
     KXPlayhead* playhead;
     std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;
     std::unique_ptr<KXPresetManager> presetManager;
+    std::unique_ptr<KXSampleManager> sampleManager;
     std::unique_ptr<KXPopupController> popupController;
     KXActionManager actionManager;
     KXPerformanceManager performanceManager;

@@ -61,5 +61,7 @@ enum class LoadingMode : uint8_t
 {
     Everything = 0,
     SoundsOnly = 1,
-    PatternOnly = 2
+    PatternOnly = 2,
+    // Applied like Everything; the preset becomes the previewed one instead of the current one.
+    Preview = 3
 };

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "engine/track/KXTrackStateRecord.h"
+#include "library/KXLibraryLocations.h"
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXProcessor.h"
+#include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
+#include "testing/TempFolder.h"
 
 namespace
 {
@@ -126,6 +129,37 @@ void editEverything(KXProcessor& processor)
     model.getActionManager().getSnapshot(7).lock = true;
 }
 
+// A preset library of its own, holding the preset the tests name and presets of the genres they
+// select: the library selects only genres it holds and makes current only presets it can read.
+struct TestLibrary
+{
+    TestLibrary()
+    {
+        writePreset("My Groove", {0, 0, 0});
+        for (uint8_t genre : {3, 10, 20})
+            writePreset("Genre " + juce::String(genre), {genre, 0, 0});
+    }
+    ~TestLibrary() { home.deleteRecursively(); }
+
+    void writePreset(const juce::String& name, const std::array<uint8_t, 3>& genres)
+    {
+        const auto file = home.getChildFile("AppData/Presets/User").getChildFile(name + ".kxp");
+        file.getParentDirectory().createDirectory();
+        vek::writeDocumentFile(file,
+                               [&](vek::Writer& w)
+                               {
+                                   w.writeBytes3Property("genreTags"_key, genres);
+                                   w.writeByteProperty("complexity"_key, 1);
+                                   for (unsigned t = 0; t < NumTracks; ++t)
+                                       w.object(vek::indexedKey("track", t)).writeStringProperty("sample"_key, {});
+                               });
+    }
+
+    juce::File home = testing_support::makeUniqueTempFolder("StateChunk");
+    vek::ScopedApplicationDataFolderOverride appData{home.getChildFile("AppData")};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride library{home.getChildFile("Music")};
+};
+
 class StateChunk : public ::testing::Test
 {
 protected:
@@ -135,6 +169,7 @@ protected:
         chunk = chunkOf(*source);
     }
 
+    TestLibrary library; // first: the processors are built on it
     std::unique_ptr<KXProcessor> source = makePluginProcessor();
     std::unique_ptr<KXProcessor> target = makePluginProcessor();
     juce::MemoryBlock chunk;

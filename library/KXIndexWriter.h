@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+// Rewrites the library's index files on the pool, one write at a time and always from the latest
+// snapshot: a write queued while another waits replaces it, so two writes of a file never overlap
+// and an older state never lands after a newer one. Each file is replaced whole through a
+// temporary file, so a failed write leaves the previous index in place.
+class KXIndexWriter
+{
+public:
+    // Writes the document; owns the snapshot it writes from. Runs on a pool thread.
+    using Content = std::function<bool(juce::OutputStream&)>;
+
+    explicit KXIndexWriter(juce::ThreadPool& pool);
+    // Writes whatever is still queued on the calling thread, so no change is lost at teardown.
+    ~KXIndexWriter();
+
+    void write(const juce::File& target, Content content);
+
+    // Writes everything queued so far (waiting for a write in progress); false when a write failed
+    // since the last flush.
+    bool flush();
+
+private:
+    struct State;
+    class Job;
+    static bool drain(State& state);
+
+    juce::ThreadPool& pool;
+    std::shared_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE(KXIndexWriter)
+};

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "library/KXIndexWriter.h"
+#include "library/KXLibraryIndexFile.h"
+#include "support/documents/Documents.h"
+#include "testing/TempFolder.h"
+
+namespace
+{
+KXLibraryIndexFile::Snapshot smallLibrary()
+{
+    KXLibraryIndexFile::Snapshot s;
+    s.shouldDownloadFactory = false;
+    s.favorites = {"FA", "UB"};
+    s.smart = {"UB"};
+    s.packs = {{"P", "Me", "", "img", {"IP/x"}}};
+    return s;
+}
+
+juce::MemoryBlock write(const KXLibraryIndexFile::Snapshot& s)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    EXPECT_TRUE(KXLibraryIndexFile::write(out, s));
+    out.flush();
+    return block;
+}
+} // namespace
+
+TEST(LibraryIndexFile, GoldenBytesOfASmallLibrary)
+{
+    // clang-format off
+    const uint8_t expected[] = {
+        'k', 'x', 's', 't',
+        0, 0, 0, 0, 0, 0x8e, 0, 0, 0, 0, 0, 0, 0, 0xe7,         // root: id 0, object, size 142, checksum
+        0x1a, 0x8a, 0xd2, 0x76, 16, 1, 2, 1,                    // stateVersion = 1
+        0x1c, 0x03, 0x25, 0xcb, 16, 1, 0, 0,                    // shouldDownloadFactory = false
+        0xcd, 0x35, 0xa1, 0x2c, 32, 8, 0, 0, 0, 0, 0, 0, 0,     // favorite: 8 bytes
+        1, 2, 'F', 'A', 1, 2, 'U', 'B',
+        0xd2, 0xe7, 0x97, 0xae, 32, 4, 0, 0, 0, 0, 0, 0, 0,     // smart: 4 bytes
+        1, 2, 'U', 'B',
+        0x69, 0xee, 0x09, 0xef, 24, 0x4b, 0, 0, 0, 0, 0, 0, 0,  // packs: 75 bytes
+        0x43, 0, 0, 0, 0, 0, 0, 0,                              // one record of 67 bytes
+        0xe6, 0xbd, 0x39, 0x8d, 3, 0, 0, 0, 16, 1, 1, 'P',
+        0x56, 0xba, 0x7a, 0x4f, 4, 0, 0, 0, 16, 1, 2, 'M', 'e',
+        0x69, 0x3b, 0x6f, 0x34, 2, 0, 0, 0, 16, 1, 0,
+        0xfa, 0x35, 0x51, 0xb3, 5, 0, 0, 0, 16, 1, 3, 'i', 'm', 'g',
+        0x97, 0x36, 0x71, 0x35, 8, 0, 0, 0, 18, 1, 1, 1, 4, 'I', 'P', '/', 'x',
+    };
+    // clang-format on
+    const auto block = write(smallLibrary());
+    ASSERT_EQ(block.getSize(), sizeof(expected));
+    for (size_t i = 0; i < sizeof(expected); ++i)
+        EXPECT_EQ(static_cast<const uint8_t*>(block.getData())[i], expected[i]) << "byte " << i;
+}
+
+TEST(LibraryIndexFile, ReadsBackWhatWasWritten)
+{
+    const auto block = write(smallLibrary());
+    const auto c = KXLibraryIndexFile::read(block.getData(), block.getSize());
+    ASSERT_TRUE(c.headerRead);
+    EXPECT_EQ(c.shouldDownloadFactory, false);
+    ASSERT_TRUE(c.favorites && c.smart && c.packs);
+    EXPECT_EQ(std::vector<juce::String>(c.favorites->begin(), c.favorites->end()),
+              (std::vector<juce::String>{"FA", "UB"}));
+    EXPECT_EQ(c.smart->size(), 1u);
+    ASSERT_EQ(c.packs->size(), 1u);
+    EXPECT_EQ(c.packs->at(0).name, "P");
+    EXPECT_EQ(c.packs->at(0).author, "Me");
+    EXPECT_EQ(c.packs->at(0).image, "img");
+    EXPECT_EQ(c.packs->at(0).presets, (std::vector<juce::String>{"IP/x"}));
+}
+
+TEST(LibraryIndexFile, TruncatedFilesKeepWhatCouldBeRead)
+{
+    const auto block = write(smallLibrary());
+    const auto* bytes = static_cast<const uint8_t*>(block.getData());
+    auto readCut = [&](size_t length) { return KXLibraryIndexFile::read(bytes, length); };
+
+    EXPECT_FALSE(readCut(0).headerRead);
+    EXPECT_FALSE(readCut(10).headerRead);
+
+    // Cut inside "smart" (bytes 55 to 71): the favourites are read, "smart" is emptied by the
+    // failing step, and the packs are not reached, so their owner keeps what it held.
+    const auto c = readCut(60);
+    ASSERT_TRUE(c.headerRead);
+    EXPECT_EQ(c.shouldDownloadFactory, false);
+    ASSERT_TRUE(c.favorites.has_value());
+    EXPECT_EQ(c.favorites->size(), 2u);
+    ASSERT_TRUE(c.smart.has_value());
+    EXPECT_TRUE(c.smart->empty());
+    EXPECT_FALSE(c.packs.has_value());
+
+    // Cut inside the packs: everything before them is whole.
+    const auto d = readCut(block.getSize() - 3);
+    EXPECT_EQ(d.smart->size(), 1u);
+    ASSERT_TRUE(d.packs.has_value());
+    EXPECT_TRUE(d.packs->empty());
+}
+
+TEST(LibraryIndexFile, AMissingPartStopsTheReadingThere)
+{
+    KXLibraryIndexFile::Snapshot s = smallLibrary();
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        vek::Writer w(out);
+        w.writeByteProperty(vek::key("stateVersion"), 7); // any version reads alike
+        w.writeStringSetArray(vek::key("smart"),
+                              [](juce::String& v)
+                              {
+                                  v = "UB";
+                                  return std::make_pair(true, false);
+                              });
+        ASSERT_TRUE(w.finish());
+    }
+    const auto c = KXLibraryIndexFile::read(block.getData(), block.getSize());
+    EXPECT_TRUE(c.headerRead);
+    EXPECT_FALSE(c.shouldDownloadFactory.has_value());
+    ASSERT_TRUE(c.favorites.has_value()); // emptied, then the step failed
+    EXPECT_TRUE(c.favorites->empty());
+    EXPECT_FALSE(c.smart.has_value()); // not reached: the caller keeps its marks
+    EXPECT_FALSE(c.packs.has_value());
+}
+
+TEST(IndexWriter, LatestSnapshotWinsAndFailuresAreReported)
+{
+    const auto folder = testing_support::makeUniqueTempFolder("IndexWriter");
+    juce::ThreadPool pool(2);
+    {
+        KXIndexWriter writer(pool);
+        const auto target = folder.getChildFile("index.kxb");
+
+        for (int i = 0; i < 50; ++i)
+            writer.write(target, [i](juce::OutputStream& out)
+                         { return out.writeText(juce::String(i), false, false, nullptr); });
+        EXPECT_TRUE(writer.flush());
+        EXPECT_EQ(target.loadFileAsString(), "49");
+
+        // A target that is a folder can't be replaced: the write fails and says so.
+        const auto blocked = folder.getChildFile("blocked");
+        ASSERT_TRUE(blocked.createDirectory());
+        writer.write(blocked,
+                     [](juce::OutputStream& out) { return out.writeText("x", false, false, nullptr); });
+        EXPECT_FALSE(writer.flush());
+        EXPECT_TRUE(blocked.isDirectory());
+
+        // A write still queued at teardown is done by the destructor.
+        writer.write(target,
+                     [](juce::OutputStream& out) { return out.writeText("last", false, false, nullptr); });
+        pool.removeAllJobs(true, 1000);
+    }
+    EXPECT_EQ(folder.getChildFile("index.kxb").loadFileAsString(), "last");
+    folder.deleteRecursively();
+}
+
+TEST(IndexWriter, AWriteWhoseJobWasTakenOffThePoolGoesWithTheNext)
+{
+    const auto folder = testing_support::makeUniqueTempFolder("IndexWriterRemoved");
+    const auto target = folder.getChildFile("index.kxb");
+    juce::ThreadPool pool(1);
+    juce::WaitableEvent release;
+    pool.addJob([&release] { release.wait(); }); // holds the only thread
+
+    KXIndexWriter writer(pool);
+    writer.write(target,
+                 [](juce::OutputStream& out) { return out.writeText("first", false, false, nullptr); });
+
+    struct Nameless : juce::ThreadPool::JobSelector
+    {
+        bool isJobSuitable(juce::ThreadPoolJob* job) override { return job->getJobName().isEmpty(); }
+    } nameless;
+    pool.removeAllJobs(false, 0, &nameless);
+    release.signal();
+
+    writer.write(target,
+                 [](juce::OutputStream& out) { return out.writeText("second", false, false, nullptr); });
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (target.loadFileAsString() != "second" && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep(5);
+    EXPECT_EQ(target.loadFileAsString(), "second");
+
+    EXPECT_TRUE(writer.flush());
+    folder.deleteRecursively();
+}
