@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/dice/KXPatternPicker.h"
 #include "support/KXTypes.h"
 
 class KXManager;
@@ -61,13 +62,32 @@ public:
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
-    // selection take the instrument's current ones.
+    // selection take the instrument's current ones. A generation reads preset files and allocates,
+    // so it runs on the message thread only, one at a time: called from any other thread (audio
+    // thread, host thread) or from inside a running generation, it is handed over without locking or
+    // allocating and runs there shortly after; the latest request per scope wins.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
+
+    // Clears the unlocked steps of every linear-group track when all tracks are selected, so that
+    // the group's new patterns share out the step positions afresh. Locked steps, a locked Steps lane
+    // and locked tracks are kept.
+    void resetLinearGroupTracks();
+
+    // The source-preset picker of Random and Smart generations.
+    KXPatternPicker& getPatternPicker() { return patternPicker; }
 
 private:
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);
+    void generate(uint8_t scope, bool aiActive, bool notify, KXDiceMode mode,
+                  KXGenerationSelection selection);
+    void runPendingGenerations();
+
+    // One pending generation per scope, packed (see the .cpp); 0 is none.
+    std::array<std::atomic<uint32_t>, NumTracks + 1> pendingGenerations{};
+    bool generating = false;
+    KXPatternPicker patternPicker;
 
     KXManager& manager;
     std::vector<juce::AudioProcessorParameter*> parameters;
