@@ -47,6 +47,8 @@ void KXPatternPicker::prepareRandomPatterns(uint8_t trackCount, bool aiActive, b
                                             juce::Random& random)
 {
     const std::lock_guard<vek::RecursiveMutex> lock(randomMutex);
+    // Keys a locked track did not take belong to the last generation, not to this one.
+    randomPresetQueue.clear();
     if (source == nullptr)
         return;
 
@@ -61,19 +63,7 @@ void KXPatternPicker::prepareRandomPatterns(uint8_t trackCount, bool aiActive, b
         cachedIndexVersion = source->getIndexVersion();
     }
 
-    // Keys a locked track did not take belong to the last generation, not to this one.
-    randomPresetQueue.clear();
-
-    CandidateKey key;
-    key.level = std::min<uint8_t>(level, 5);
-    key.aiActive = aiActive;
-    key.soundsOnly = soundsOnly;
-    if (aiActive)
-    {
-        source->getSelectedGenres(key.genres);
-        std::sort(key.genres.begin(), key.genres.end());
-        key.genres.erase(std::unique(key.genres.begin(), key.genres.end()), key.genres.end());
-    }
+    auto key = makeKey(level, aiActive, soundsOnly);
 
     auto cached = randomCandidateCache.find(key);
     if (cached == randomCandidateCache.end())
@@ -117,6 +107,34 @@ void KXPatternPicker::prepareRandomPatterns(uint8_t trackCount, bool aiActive, b
         if (recentRandomPresets.size() > historyLength)
             recentRandomPresets.pop_front();
     }
+}
+
+KXPatternPicker::CandidateKey KXPatternPicker::makeKey(uint8_t level, bool aiActive, bool soundsOnly) const
+{
+    CandidateKey key;
+    key.level = std::min<uint8_t>(level, 5);
+    key.aiActive = aiActive;
+    key.soundsOnly = soundsOnly;
+    if (aiActive)
+    {
+        source->getSelectedGenres(key.genres);
+        std::sort(key.genres.begin(), key.genres.end());
+        key.genres.erase(std::unique(key.genres.begin(), key.genres.end()), key.genres.end());
+    }
+    return key;
+}
+
+std::vector<juce::String> KXPatternPicker::findCandidates(uint8_t level, bool aiActive, bool soundsOnly) const
+{
+    const std::lock_guard<vek::RecursiveMutex> lock(randomMutex);
+    std::vector<juce::String> candidates;
+    if (source == nullptr)
+        return candidates;
+    const std::lock_guard<vek::RecursiveMutex> indexLock(source->getIndexLock());
+    if (!source->isIndexEmpty())
+        gatherCandidates(makeKey(level, aiActive, soundsOnly),
+                         levelOfComplexity(complexityPercent.load(std::memory_order_relaxed)), candidates);
+    return candidates;
 }
 
 void KXPatternPicker::gatherCandidates(const CandidateKey& key, int target,

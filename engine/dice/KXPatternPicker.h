@@ -62,6 +62,10 @@ public:
     void prepareRandomPatterns(uint8_t trackCount, bool aiActive, bool soundsOnly, uint8_t level,
                                juce::Random& random);
 
+    // The candidates a pick with these settings draws from (a key may be there twice), gathered
+    // afresh from the library; the cache is neither read nor changed.
+    std::vector<juce::String> findCandidates(uint8_t level, bool aiActive, bool soundsOnly) const;
+
     // The front key of the queue, removed; empty when the queue is.
     juce::String takeNextKey();
     bool hasQueuedKeys() const;
@@ -82,6 +86,8 @@ public:
     vek::RecursiveMutex& getMutex() const { return randomMutex; }
 
 private:
+    // The cache key of a pick; the caller holds the index lock.
+    CandidateKey makeKey(uint8_t level, bool aiActive, bool soundsOnly) const;
     // Gathers the candidates of a key from the source; the caller holds the index lock.
     void gatherCandidates(const CandidateKey& key, int targetLevel, std::vector<juce::String>& out) const;
 

@@ -219,7 +219,7 @@ public:
 
 private:
     using StepFlags = std::array<bool, NumSteps>;
-    void remixSteps(Step* steps, const StepFlags* free);
+    void remixStepsMasked(Step* steps, const StepFlags* free);
     void linearGroupFreeSteps(StepFlags& free);
     void loadPresetPattern(const juce::String& key, KXGenerationSelection selection, const StepFlags* free);
     // Takes the new pattern in steps and beatGroups and puts back what the locks keep of old.

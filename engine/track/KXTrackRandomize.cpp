@@ -82,7 +82,7 @@ void KXTrack::randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection
     if (mode == KXDiceMode::Remix)
     {
         const ScopedEdit edit(*this);
-        remixSteps(steps.data(), free);
+        remixStepsMasked(steps.data(), free);
         if (notifyListeners)
             notify([](Listener& l) { l.patternChanged(true); });
         return;
@@ -101,8 +101,10 @@ void KXTrack::randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection
 
     {
         const ScopedEdit edit(*this);
-        if (selection != KXGenerationSelection::Sounds && picker.hasFewCandidates())
-            remixSteps(steps.data(), free);
+        // Few presets to choose from: vary the result so repeated presses still differ. The Steps
+        // lane lock keeps every step's activity, here as everywhere.
+        if (selection != KXGenerationSelection::Sounds && picker.hasFewCandidates() && !dice.lockSteps)
+            remixStepsMasked(steps.data(), free);
         if (notifyListeners)
             notify([](Listener& l) { l.patternChanged(true); });
     }
@@ -234,10 +236,10 @@ void KXTrack::remixSteps(Step* target, const std::vector<bool>& free)
         for (size_t k = 0; k < flags.size(); ++k)
             flags[k] = free[k];
     const ScopedEdit edit(*this);
-    remixSteps(target, masked ? &flags : nullptr);
+    remixStepsMasked(target, masked ? &flags : nullptr);
 }
 
-void KXTrack::remixSteps(Step* target, const StepFlags* free)
+void KXTrack::remixStepsMasked(Step* target, const StepFlags* free)
 {
     if (lockTrack)
         return;
