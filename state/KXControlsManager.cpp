@@ -89,6 +89,7 @@ void KXControlsManager::generate(uint8_t scope, bool aiActive, bool notify, KXDi
                                  KXGenerationSelection selection)
 {
     const juce::ScopedValueSetter<bool> running(generating, true);
+    generationCount.fetch_add(1, std::memory_order_relaxed);
     auto& picker = patternPicker;
 
     if (mode == KXDiceMode::Random)

@@ -68,6 +68,8 @@ public:
     // allocating and runs there shortly after; the latest request per scope wins.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
+    // Generations started so far.
+    uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 
     // Clears the unlocked steps of every linear-group track when all tracks are selected, so that
     // the group's new patterns share out the step positions afresh. Locked steps, a locked Steps lane
@@ -93,6 +95,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
+    std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)
 };

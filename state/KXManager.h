@@ -9,6 +9,7 @@
 
 #include "engine/track/KXTrack.h"
 #include "midi/KXMidiManager.h"
+#include "midi/KXPerformanceManager.h"
 #include "state/KXControlsManager.h"
 #include "support/KXTypes.h"
 #include "ui/shell/KXPopupController.h"
@@ -29,6 +30,7 @@ public:
     juce::AudioThumbnailCache& getThumbnailCache() { return thumbnailCache; }
     KXPopupController& getPopupController() { return popupController; }
     KXMidiManager& getMidiManager() { return midiManager; }
+    KXPerformanceManager& getPerformanceManager() { return performanceManager; }
     KXControlsManager& getControlsManager() { return controlsManager; }
 
     // Track 0..7, or nullptr outside that range.
@@ -46,6 +48,7 @@ private:
     KXPlayhead& transport;
     juce::ThreadPool pool;
     KXPopupController popupController;
+    KXPerformanceManager performanceManager{*this};
     KXMidiManager midiManager;
     KXControlsManager controlsManager;
     juce::AudioFormatManager formats;

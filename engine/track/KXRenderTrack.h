@@ -47,11 +47,8 @@ public:
     std::array<uint8_t, 16> beatGroups;
 
 private:
-    void mixPendingDeclick(const juce::AudioSourceChannelInfo& info);
     void runStepClock(const juce::AudioSourceChannelInfo& info, int64_t renderPosition);
     void chokeOthers();
-    void applyChokeGain(const juce::AudioSourceChannelInfo& info);
-    void applyVolumeAndPan(const juce::AudioSourceChannelInfo& info);
 
     std::vector<KXRenderTrack*> chokePeers;
     bool filterPrepared = false;

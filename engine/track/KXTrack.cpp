@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/track/KXAudioSource.h"
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
@@ -67,6 +68,10 @@ void KXTrack::prepareToPlay(int samplesPerBlockExpected)
     outputGain.reset(rampLength);
     previewGain.reset(rampLength);
     filter.prepare(sampleRate, samplesPerBlockExpected);
+
+    // Built now, even before a sample is loaded, so that the first block after a load only takes up
+    // the new file instead of allocating a voice on the audio thread.
+    KXAudioSource::ensure(voiceSource, sample, samplesPerBlockExpected, sampleRate);
 }
 
 void KXTrack::pushToHost(int parameterBase, float value)
@@ -336,9 +341,16 @@ void KXTrack::erase()
     const ScopedEdit edit(*this);
     if (lockTrack)
         return;
+    bool anyUnlocked = false;
     for (auto& s : steps)
         if (!s.lock)
+        {
             s.active = false;
+            anyUnlocked = true;
+        }
+    // The sound of an erased pattern stops with it.
+    if (anyUnlocked)
+        stopVoice();
     notify([](Listener& l) { l.patternChanged(true); });
 }
 
@@ -563,7 +575,7 @@ void KXTrack::setLockStepsModeActive(bool on)
 void KXTrack::updateDelayInSamples()
 {
     const double sampleRate = transport != nullptr ? transport->sampleRate : 44100.0;
-    delayInSamples = ((int32_t)sampleRate / 4 * delay) / 250;
+    delayInSamples = delayInSamplesFor(sampleRate, delay);
 }
 
 void KXTrack::setDelay(double milliseconds)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXInfinityRequest.h"
 #include "engine/track/KXSample.h"
 #include "engine/track/KXTrackBase.h"
 #include "engine/track/KXTrackFilter.h"
@@ -378,6 +379,40 @@ private:
     int editDepth = 0;
     std::atomic<juce::Thread::ThreadID> editingThread{nullptr};
     std::vector<std::function<void(Listener&)>> deferredNotifications;
+
+    // ---- Playback (audio thread, under the track's lock; KXTrackPlayback.cpp) --------------------
+public:
+    // Infinity's Remix generations on their way to the message thread.
+    KXInfinityRequest& getInfinityRequest() { return infinityRequest; }
+
+private:
+    // What the step clock reads of the transport and the track once per block.
+    struct ClockBlock;
+
+    void prepareVoice();
+    void runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi, bool previewSounding);
+    void startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                   int i, uint8_t k, double progress, double share, bool firstSample);
+    // The sounding note as the sub-hit test reads it.
+    struct NoteShape;
+    NoteShape noteShapeOf(uint8_t k, const ClockBlock& clock) const;
+    // The sample from which the clock must run sample by sample again (n when the block is done).
+    int skipQuietSamples(const ClockBlock& clock, const NoteShape& note, int64_t base, int i, int n,
+                         int slotJoinLength);
+    void playSubHit(const NoteShape& note, const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                    int i, double progress);
+    void loopWrapped();
+    void chokeOtherTracks();
+    void sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift);
+    void sendNoteOff(juce::MidiBuffer& midi, int samplePosition);
+    void updateDisplayedStep();
+    void stopForTransport(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi);
+    void endPreview(const juce::AudioSourceChannelInfo& info);
+    void applyOutputStage(const juce::AudioSourceChannelInfo& info);
+
+    KXInfinityRequest infinityRequest{manager, index};
+    // Where the first sample of a run snapped to, in pairs.
+    double snappedPairs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

@@ -2,8 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -149,6 +151,117 @@ protected:
     {
         return tripletMode ? NumTripletSteps - 1 : NumSteps - 1;
     }
+
+public:
+    // --- Step clock and voice handling shared by live playback and the offline render ----------
+
+    // Evenly spaced hits a note plays, by density.
+    static constexpr int subHitCounts[maxDensity + 1] = {1, 2, 3, 4, 6, 8};
+    // Before the first note of a run, a sample this close (in pairs) before a pair boundary lands on it.
+    static constexpr double startSnap = 0.001;
+
+    // Where one clocked sample lies: its position in swing pairs, its step slot (two per pair,
+    // counted from transport position 0, negative before it), how far through the slot it is (0..1)
+    // and the slot's share of its pair.
+    struct ClockSlot
+    {
+        double pairs;
+        int64_t counter;
+        double fraction;
+        double share;
+    };
+
+    // floor() for the clock's ranges, without a library call per sample.
+    static int64_t floorToInt(double x)
+    {
+        const auto i = (int64_t)x;
+        return (double)i > x ? i - 1 : i;
+    }
+
+    // Position in pairs of a transport sample; snap is set until the first note of a run has started.
+    static double pairsAt(int64_t samplePosition, double pairLength, bool snap)
+    {
+        const double x = (double)samplePosition / pairLength;
+        if (snap)
+        {
+            const auto whole = floorToInt(x);
+            if ((double)whole != x && (double)(whole + 1) - x < startSnap)
+                return (double)(whole + 1);
+        }
+        return x;
+    }
+
+    static ClockSlot slotAt(double x, double swingShare)
+    {
+        const auto whole = floorToInt(x);
+        const double f = x - (double)whole;
+        const bool second = f > swingShare;
+        const double share = second ? 1.0 - swingShare : swingShare;
+        return {x, 2 * whole + (second ? 1 : 0), (f - (second ? swingShare : 0.0)) / share, share};
+    }
+
+    static ClockSlot clockAt(int64_t samplePosition, double pairLength, double swingShare, bool snap)
+    {
+        return slotAt(pairsAt(samplePosition, pairLength, snap), swingShare);
+    }
+
+    // Step slots of the note that holds step k; a join stored back to front counts as no join.
+    int joinLengthOf(uint8_t k) const
+    {
+        const auto& s = steps[k];
+        return s.joinEnd >= s.joinStart ? s.joinEnd - s.joinStart + 1 : 1;
+    }
+
+    // A hit inside a sounding note, between two progress values (0..1 through the note): at each
+    // multiple of 1/hits, and a flam's main hit flamPoint after it. grace marks the hit at the
+    // multiple of a flammed note.
+    struct SubHit
+    {
+        bool starts = false;
+        bool grace = false;
+    };
+    static SubHit subHitBetween(double lastProgress, double progress, int hits, double flamPoint)
+    {
+        const double last = lastProgress * hits, now = progress * hits;
+        const double a = last - (double)floorToInt(last), b = now - (double)floorToInt(now);
+        const double flam = flamPoint * hits;
+        if (a > b || (a < flam && flam <= b))
+            return {true, flam > b || a >= flam};
+        return {};
+    }
+
+    // Values as playback may use them, whatever a document or automation stored.
+    int safeNoteLength() const { return std::min<int>(quantization, NumNoteLengths - 1); }
+    double safeSwing() const { return std::isfinite(swing) ? std::clamp(swing, 0.01, 0.99) : 0.5; }
+    KXTrackRange safeRange() const
+    {
+        const auto last = (uint8_t)(NumSteps - 1);
+        const auto a = std::min(range.start, last), b = std::min(range.end, last);
+        return {std::min(a, b), std::max(a, b)};
+    }
+    int safeDensity(const Step& step) const
+    {
+        return isBypassDensity() ? 0 : std::min<int>(step.density, maxDensity);
+    }
+
+    // Delay in samples for a delay in milliseconds: quarter of the rate per 250 ms, in integers,
+    // kept within what the clock's counters hold.
+    static int32_t delayInSamplesFor(double sampleRate, int64_t milliseconds);
+
+    // The hit that is still sounding renders the whole block; a stopped voice renders nothing.
+    void renderRunningHit(const juce::AudioSourceChannelInfo& info);
+    // Mixes the declick tail that a hit near the end of the previous block left over.
+    void mixPendingDeclick(const juce::AudioSourceChannelInfo& info);
+    // Silences the voice until its next hit (choke, transport stop, preview end, erase).
+    void stopVoice();
+    // Fades the block by the choke gain while it ramps; once it has reached 0 the voice stops and
+    // the gain is back at 1, ready for the next hit.
+    void applyChokeGain(const juce::AudioSourceChannelInfo& info);
+    // Multiplies each sample by the ramp's value, advancing it one step per sample.
+    static void applyRampPerSample(juce::SmoothedValue<float>& ramp,
+                                   const juce::AudioSourceChannelInfo& info);
+    // The track pan of a stereo block; pan is -1..1.
+    static void applyTrackPan(const juce::AudioSourceChannelInfo& info, float pan);
 
 private:
     JUCE_DECLARE_NON_COPYABLE(KXTrackBase)

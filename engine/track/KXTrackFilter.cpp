@@ -104,11 +104,23 @@ void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
         resonanceRamp.skip(k);
         core.setType(coreType(type));
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        // Both channels in one pass: their filter states are independent, so the processor works
+        // on one while the other waits for its previous sample.
+        if (numChannels == 2)
         {
-            float* out = channels[ch] + start;
+            float* left = channels[0] + start;
+            float* right = channels[1] + start;
             for (int i = 0; i < k; ++i)
-                out[i] = core.processSample(ch, out[i]);
+            {
+                left[i] = core.processSample(0, left[i]);
+                right[i] = core.processSample(1, right[i]);
+            }
+        }
+        else
+        {
+            float* out = channels[0] + start;
+            for (int i = 0; i < k; ++i)
+                out[i] = core.processSample(0, out[i]);
         }
 
         // Linear cross-fade, constant over the sub-block; fully dry gives the input back exactly.

@@ -55,7 +55,8 @@ void KXTrackBase::voiceTrigger(const juce::AudioSourceChannelInfo& info, int off
     }
 
     const auto& step = steps[currentStep];
-    const int semitones = tune + (manual ? pitch : step.pitch) - 60;
+    // A stored tune can be any integer; far beyond the ratio's limits it changes nothing audible.
+    const int semitones = juce::jlimit(-1000, 1000, tune) + (manual ? pitch : step.pitch) - 60;
     const double ratio =
         KXAudioSource::hitRatio(sampleBase->getFileSampleRate(), transport->sampleRate, semitones);
     sampleBase->restartHit();

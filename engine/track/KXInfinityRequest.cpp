@@ -1,0 +1,27 @@
+#include "engine/track/KXInfinityRequest.h"
+
+#include "state/KXManager.h"
+
+KXInfinityRequest::KXInfinityRequest(KXManager& m, uint8_t index) : manager(m), trackIndex(index)
+{
+    queue.add(this);
+}
+
+KXInfinityRequest::~KXInfinityRequest()
+{
+    queue.remove(this);
+}
+
+void KXInfinityRequest::post()
+{
+    // One queued call takes every generation counted until it runs.
+    if (due.fetch_add(1, std::memory_order_acq_rel) == 0)
+        queue.call([](KXInfinityRequestRunner& r) { r.runDueGenerations(); });
+}
+
+void KXInfinityRequest::runDueGenerations()
+{
+    for (auto n = due.exchange(0, std::memory_order_acq_rel); n > 0; --n)
+        manager.getControlsManager().randomize((uint8_t)(trackIndex + 1), false, true, KXDiceMode::Remix,
+                                               std::nullopt);
+}

@@ -1,0 +1,492 @@
+// One audio block of a live track: the step clock against the transport, the voice and MIDI of each
+// hit, gains, filter, volume, pan and meters. Runs on the audio thread under the track's lock and
+// never allocates, blocks on slow work or touches a file.
+#include <limits>
+
+#include "engine/track/KXAudioSource.h"
+#include "engine/track/KXTrack.h"
+#include "midi/KXMidiManager.h"
+#include "state/KXManager.h"
+#include "state/KXPlayhead.h"
+
+struct KXTrack::NoteShape
+{
+    bool subHits = false; // the note plays sub-hits or flams
+    int hits = 1;
+    double flamPoint = 0.0; // the flam as a fraction of an unswung step
+    bool flammed = false;
+};
+
+struct KXTrack::ClockBlock
+{
+    double pairLength = 0.0;
+    double stepLength = 0.0;
+    double sampleRate = 0.0;
+    double swingShare = 0.5;
+    KXTrackRange range;
+    int64_t rangeLength = 1;
+    bool previewSounding = false;
+};
+
+namespace
+{
+// Remainder 0 .. divisor - 1 for any sign of value.
+int64_t wrapIndex(int64_t value, int64_t divisor)
+{
+    const int64_t r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+bool usable(double length)
+{
+    return std::isfinite(length) && length > 0.0;
+}
+} // namespace
+
+void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
+{
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    applyPendingPreviewGain();
+
+    const bool wasSounding = sample.isSounding();
+    if (sample.isLoaded() && !sample.isPrepared())
+        prepareVoice();
+
+    if (info.numSamples <= 0 || info.buffer == nullptr)
+        return;
+
+    renderRunningHit(info);
+    mixPendingDeclick(info);
+
+    if (previewRequest.exchange(false, std::memory_order_acquire))
+    {
+        voiceTrigger(info, 0, 0, true, previewVelocity.load(std::memory_order_relaxed),
+                     previewNote.load(std::memory_order_relaxed));
+        previewing = true;
+    }
+    const bool previewSounding = previewing.load(std::memory_order_relaxed);
+
+    const bool transportPlaying = transport->playing;
+    if (transportPlaying)
+    {
+        if (!playing)
+            stepOffset = 0;
+        runStepClock(info, midi, previewSounding);
+    }
+    else
+    {
+        delayCounter = 0;
+    }
+
+    if (playing)
+    {
+        if (!previewSounding)
+        {
+            if (outputGain.isSmoothing())
+                applyRampPerSample(outputGain, info);
+            else if (outputGain.getTargetValue() == 0.0f)
+                info.clearActiveBufferRegion();
+            applyChokeGain(info);
+        }
+        if (transportPlaying)
+            updateDisplayedStep();
+        else if (!previewSounding)
+            stopForTransport(info, midi);
+    }
+
+    endPreview(info);
+    applyOutputStage(info);
+
+    // A latched cue key is released once the preview it started has played to its end.
+    if (wasSounding && previewing.load(std::memory_order_relaxed) &&
+        manager.getPerformanceManager().isHoldCue() &&
+        (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
+        listeners.call([this](Listener& l) { l.cueEnded(index); });
+
+    sounding.store(sample.isSounding(), std::memory_order_relaxed);
+}
+
+void KXTrack::prepareVoice()
+{
+    // A newly installed file: the voice built by prepareToPlay takes it up without allocating.
+    const double sampleRate = transport->sampleRate;
+    KXAudioSource::ensure(voiceSource, sample, blockSize > 0 ? blockSize : transport->blockSize, sampleRate);
+    if (declickBuffer.getNumChannels() != 2 || declickBuffer.getNumSamples() != declickLength)
+        declickBuffer.setSize(2, declickLength);
+    declickBuffer.clear();
+    declickPosition = declickLength;
+}
+
+void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi,
+                           bool previewSounding)
+{
+    const auto q = (size_t)safeNoteLength();
+    const auto r = safeRange();
+    ClockBlock clock;
+    clock.pairLength = transport->stepPairLength[q];
+    clock.stepLength = transport->stepLength[q];
+    clock.sampleRate = transport->sampleRate;
+    clock.swingShare = safeSwing();
+    clock.range = r;
+    clock.rangeLength = r.length();
+    clock.previewSounding = previewSounding;
+    if (!usable(clock.pairLength) || !usable(clock.stepLength))
+        return;
+
+    const int64_t base = transport->position - delayInSamples + info.startSample;
+    const auto stepOfSlot = [this, &clock](int64_t counter)
+    {
+        const auto inner = wrapIndex(counter, clock.rangeLength);
+        return (uint8_t)(clock.range.start +
+                         wrapIndex(stepOffset + clock.rangeLength + inner, clock.rangeLength));
+    };
+
+    // Within a slot only the progress moves: the slot's step and the sounding note are looked up
+    // when they change, not per sample.
+    int slotJoinLength = joinLengthOf(stepOfSlot((int64_t)stepCounter));
+    auto note = noteShapeOf(currentStep, clock);
+
+    for (int i = 0; i < info.numSamples; ++i)
+    {
+        // The counter stops at the delay, so a long run cannot overflow it.
+        if (delayCounter < delayInSamples)
+        {
+            const int skipped =
+                (int)std::min<int64_t>(info.numSamples - i, (int64_t)delayInSamples - delayCounter);
+            delayCounter += skipped;
+            i += skipped - 1;
+            continue;
+        }
+
+        if (playing)
+        {
+            i = skipQuietSamples(clock, note, base, i, info.numSamples, slotJoinLength);
+            if (i >= info.numSamples)
+                break;
+        }
+
+        const bool firstSample = !playing;
+        double x = pairsAt(base + i, clock.pairLength, firstSample);
+        // A run that snapped onto a pair boundary holds there until the transport reaches it, so the
+        // note it started does not start again a few samples later.
+        if (firstSample)
+            snappedPairs = x;
+        else if (x < snappedPairs && snappedPairs - x < startSnap)
+            x = snappedPairs;
+        const auto slot = slotAt(x, clock.swingShare);
+        const double g = slot.fraction;
+
+        // Before position 0 a run has not begun: nothing starts until the clock reaches it.
+        if (firstSample && slot.pairs < 0.0)
+        {
+            lastStepFraction = g;
+            stepCounter = (uint64_t)slot.counter;
+            continue;
+        }
+
+        double progress;
+        if (!firstSample && slot.counter == (int64_t)stepCounter)
+        {
+            progress = (g + joinPosition) / slotJoinLength;
+            if (note.subHits && progress < 1.0)
+                playSubHit(note, info, midi, i, progress);
+        }
+        else
+        {
+            const auto k = stepOfSlot(slot.counter);
+            slotJoinLength = joinLengthOf(k);
+            bool newNote = false;
+            if (slot.counter != (int64_t)stepCounter)
+            {
+                // A joined note starts only at its first step and runs on through the others.
+                if (lastStepFraction > g)
+                    joinPosition = (steps[k].joinStart == k || joinPosition + 1 >= slotJoinLength)
+                                       ? 0
+                                       : (uint8_t)(joinPosition + 1);
+                progress = (g + joinPosition) / slotJoinLength;
+                newNote = lastProgress > progress;
+            }
+            else
+            {
+                progress = (g + joinPosition) / slotJoinLength;
+            }
+
+            if (newNote || firstSample)
+            {
+                startNote(clock, info, midi, i, k, progress, slot.share, firstSample);
+                note = noteShapeOf(currentStep, clock);
+            }
+            else if (note.subHits && progress < 1.0)
+            {
+                playSubHit(note, info, midi, i, progress);
+            }
+        }
+
+        playing = true;
+        lastProgress = progress;
+        lastStepFraction = g;
+        stepCounter = (uint64_t)slot.counter;
+    }
+}
+
+int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, int64_t base, int i, int n,
+                              int slotJoinLength)
+{
+    // Between the samples where the slot changes or a sub-hit or flam is due, a sample only moves the
+    // progress on. The clock is monotonic, so when the last sample before an estimated event is
+    // still quiet, every sample before it is too: take over that sample's state and go on from
+    // there. The estimate keeps a margin, and a wrong one only costs the skip.
+    constexpr int margin = 2;
+    const auto counter = (int64_t)stepCounter;
+    const double x = pairsAt(base + i, clock.pairLength, false);
+    if (x < snappedPairs && snappedPairs - x < startSnap)
+        return i; // held at the snapped boundary
+
+    const bool second = (counter & 1) != 0;
+    const auto whole = (double)((counter - (second ? 1 : 0)) / 2);
+    const double slotStart = second ? clock.swingShare : 0.0;
+    const double share = second ? 1.0 - clock.swingShare : clock.swingShare;
+    double eventPairs = whole + (second ? 1.0 : clock.swingShare);
+
+    if (note.subHits)
+    {
+        const double last = lastProgress * note.hits;
+        const double boundary = (double)floorToInt(last);
+        const double flam = note.flamPoint * note.hits;
+        const double target =
+            last - boundary < flam ? std::min(boundary + 1.0, boundary + flam) : boundary + 1.0;
+        const double g = target / note.hits * slotJoinLength - joinPosition;
+        if (g < 1.0)
+            eventPairs = std::min(eventPairs, whole + slotStart + std::max(g, 0.0) * share);
+    }
+
+    const double eventSample = std::ceil(eventPairs * clock.pairLength) - (double)base;
+    if (!(eventSample > (double)i))
+        return i;
+    const int end = eventSample >= (double)n ? n : (int)eventSample - margin;
+    const int quiet = end - 1;
+    if (quiet <= i)
+        return i;
+
+    const auto slot = slotAt(pairsAt(base + quiet, clock.pairLength, false), clock.swingShare);
+    if (slot.counter != counter)
+        return i;
+    const double progress = (slot.fraction + joinPosition) / slotJoinLength;
+    if (note.subHits &&
+        (progress >= 1.0 || subHitBetween(lastProgress, progress, note.hits, note.flamPoint).starts))
+        return i;
+
+    lastProgress = progress;
+    lastStepFraction = slot.fraction;
+    return quiet + 1;
+}
+
+KXTrack::NoteShape KXTrack::noteShapeOf(uint8_t k, const ClockBlock& clock) const
+{
+    const auto& step = steps[k];
+    const int density = safeDensity(step);
+    const bool tripled = !tripletMode && beatGroups[(size_t)(k / 4)] == 3;
+    NoteShape shape;
+    shape.subHits = step.active && (density > 0 || step.flam > 0 || tripled) && !clock.previewSounding;
+    shape.hits = subHitCounts[density] * (tripled ? 3 : 1);
+    shape.flamPoint = step.flam * 0.001 * clock.sampleRate / clock.stepLength;
+    shape.flammed = step.flam != 0;
+    return shape;
+}
+
+void KXTrack::startNote(const ClockBlock& clock, const juce::AudioSourceChannelInfo& info,
+                        juce::MidiBuffer& midi, int i, uint8_t k, double progress, double share,
+                        bool firstSample)
+{
+    if (firstSample)
+    {
+        chokeGain.setCurrentAndTargetValue(1.0f);
+        outputGain.setCurrentAndTargetValue(outputGain.getTargetValue());
+    }
+    joinPosition = 0;
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + i);
+    currentStep = k;
+
+    // The first note of a run is no wrap: infinity counts whole loops.
+    if (!firstSample && k == clock.range.start)
+        loopWrapped();
+
+    const auto& step = steps[k];
+    if (clock.previewSounding || !step.active)
+        return;
+    // A run that starts inside a note waits for the next one.
+    if (firstSample && (int64_t)(share * progress * clock.pairLength) != 0)
+        return;
+
+    const auto shift = (uint8_t)(flamHalvesVelocity && step.flam != 0 ? 1 : 0);
+    if (outputGain.getTargetValue() != 0.0f)
+        sendNoteOn(midi, info.startSample + i, shift);
+    voiceTrigger(info, i, shift, false, 1.0f, 60);
+    chokeOtherTracks();
+}
+
+void KXTrack::playSubHit(const NoteShape& note, const juce::AudioSourceChannelInfo& info,
+                         juce::MidiBuffer& midi, int i, double progress)
+{
+    const auto hit = subHitBetween(lastProgress, progress, note.hits, note.flamPoint);
+    if (!hit.starts)
+        return;
+
+    // The hit at a sub-hit boundary of a flammed note is the grace hit; the flam point's is the main.
+    const auto shift = (uint8_t)(flamHalvesVelocity && note.flammed && hit.grace ? 1 : 0);
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + i);
+    if (outputGain.getTargetValue() != 0.0f)
+        sendNoteOn(midi, info.startSample + i, shift);
+    voiceTrigger(info, i, shift, false, 1.0f, 60);
+}
+
+void KXTrack::loopWrapped()
+{
+    if (infinity)
+    {
+        ++infinityCount;
+        if (infinityCount >= infinityTimes)
+        {
+            // The generation itself runs on the message thread; the new pattern arrives shortly after
+            // this wrap.
+            infinityRequest.post();
+            infinityCount = 0;
+            temporarilyRandom = false;
+            listeners.call([this](Listener& l)
+                           { l.temporarilyRandomChanged((uint8_t)(index + 1), temporarilyRandom); });
+        }
+    }
+    listeners.call([this](Listener& l) { l.infinityCountChanged(index, infinityCount); });
+}
+
+void KXTrack::chokeOtherTracks()
+{
+    if (chokeGroup == 0 || !sample.isLoaded() || outputGain.getTargetValue() == 0.0f)
+        return;
+    // All tracks render one after another on this thread, and no other thread writes choke gains.
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        auto* other = manager.getTrack(t);
+        if (other == nullptr || other == this || other->chokeGroup != chokeGroup ||
+            !other->sample.isLoaded() || juce::approximatelyEqual(other->chokeGain.getTargetValue(), 0.0f))
+            continue;
+        other->chokeGain.setTargetValue(0.0f);
+    }
+}
+
+void KXTrack::sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift)
+{
+    const int channel = midiManager != nullptr ? midiManager->getTrackChannel(index) : 1;
+    const int status = 0x90 | (channel == 0 ? 0 : std::min(channel, 16) - 1);
+    const auto& step = steps[currentStep];
+    lastMidiNoteOn = juce::MidiMessage(status, step.pitch & 0x7F, std::min(step.volume >> shift, 127));
+    midiNoteActive = true;
+    midi.addEvent(lastMidiNoteOn, samplePosition);
+}
+
+void KXTrack::sendNoteOff(juce::MidiBuffer& midi, int samplePosition)
+{
+    const auto* data = lastMidiNoteOn.getRawData();
+    const int onStatus = lastMidiNoteOn.getRawDataSize() > 0 ? data[0] : 0x90;
+    const int note = lastMidiNoteOn.getRawDataSize() > 1 ? data[1] : 0;
+    midi.addEvent(juce::MidiMessage(onStatus >= 0xF0 ? 0x80 : 0x80 | (onStatus & 0x0F), note & 0x7F, 0),
+                  samplePosition);
+    midiNoteActive = false;
+}
+
+void KXTrack::updateDisplayedStep()
+{
+    const auto q = (size_t)safeNoteLength();
+    const double pairLength = transport->stepPairLength[q];
+    if (!usable(pairLength))
+        return;
+
+    // The view highlights the step that sounds after the look-ahead of two blocks.
+    const auto slot = clockAt(transport->position - delayInSamples + 2 * (int64_t)blockSize, pairLength,
+                              safeSwing(), false);
+    const auto r = safeRange();
+    const int joinLength = joinLengthOf(currentStep);
+    auto position = joinPosition;
+    bool nextNote = false;
+    if (slot.counter != (int64_t)stepCounter)
+    {
+        if (lastStepFraction > slot.fraction)
+            position = (steps[currentStep].joinStart == currentStep || position + 1 >= joinLength)
+                           ? 0
+                           : (uint8_t)(position + 1);
+        nextNote = lastProgress > (slot.fraction + position) / joinLength;
+    }
+
+    auto shown = currentStep;
+    if (nextNote)
+    {
+        shown = (uint8_t)(currentStep + 1);
+        if (shown < r.start || shown > r.end)
+            shown = r.start;
+    }
+    displayedStep.store(shown, std::memory_order_relaxed);
+}
+
+void KXTrack::stopForTransport(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
+{
+    auto& buffer = *info.buffer;
+    if (!buffer.hasBeenCleared())
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.applyGainRamp(ch, info.startSample, info.numSamples, 1.0f, 0.0f);
+    if (sample.isLoaded())
+        stopVoice();
+    if (midiNoteActive)
+        sendNoteOff(midi, info.startSample + info.numSamples - 1);
+    infinityCount = 0;
+    playing = false;
+}
+
+void KXTrack::endPreview(const juce::AudioSourceChannelInfo& info)
+{
+    if (!previewing.load(std::memory_order_relaxed) || previewGain.getTargetValue() != 0.0f)
+        return;
+    if (sample.isLoaded())
+    {
+        if (previewGain.isSmoothing())
+            applyRampPerSample(previewGain, info);
+        else if (previewGain.getCurrentValue() == 0.0f)
+            info.clearActiveBufferRegion(); // no fade to run: cut at once
+        if (previewGain.isSmoothing())
+            return;
+        stopVoice();
+    }
+    previewGain.setCurrentAndTargetValue(1.0f);
+    previewing = false;
+}
+
+void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+    filter.process(buffer);
+
+    // A preview plays through the filter only: it is no part of the mix.
+    if (previewing.load(std::memory_order_relaxed))
+        return;
+
+    if (!buffer.hasBeenCleared())
+    {
+        if (lastVolume != volume)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGainRamp(ch, info.startSample, info.numSamples, lastVolume, volume);
+        else if (volume != 1.0f)
+            buffer.applyGain(info.startSample, info.numSamples, volume);
+    }
+    lastVolume = volume;
+
+    if (buffer.getNumChannels() != 2)
+        return;
+    applyTrackPan(info, isBypassPan() ? 0.0f : (float)pan / 50.0f);
+
+    const bool clear = buffer.hasBeenCleared();
+    peakLeft.store(clear ? 0.0f : buffer.getMagnitude(0, info.startSample, info.numSamples),
+                   std::memory_order_relaxed);
+    peakRight.store(clear ? 0.0f : buffer.getMagnitude(1, info.startSample, info.numSamples),
+                    std::memory_order_relaxed);
+}
