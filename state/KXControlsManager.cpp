@@ -25,10 +25,12 @@ KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
         flag.store(false);
     for (auto& request : pendingGenerations)
         request.store(0);
+    generationQueue.add(this);
 }
 
 KXControlsManager::~KXControlsManager()
 {
+    generationQueue.remove(this);
     cancelPendingUpdate();
 }
 
@@ -74,9 +76,11 @@ void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std
         // Scopes beyond the tracks generate nothing anyway.
         if (scope <= NumTracks)
         {
-            pendingGenerations[scope].store(packRequest(aiActive, notify, mode, selection),
-                                            std::memory_order_release);
-            triggerAsyncUpdate();
+            // One queued call runs every request made until it runs.
+            const auto previous = pendingGenerations[scope].exchange(
+                packRequest(aiActive, notify, mode, selection), std::memory_order_acq_rel);
+            if (previous == 0)
+                generationQueue.call([](KXGenerationRunner& r) { r.runPendingGenerations(); });
         }
         return;
     }
@@ -150,7 +154,6 @@ void KXControlsManager::runPendingGenerations()
 
 void KXControlsManager::handleAsyncUpdate()
 {
-    runPendingGenerations();
     for (int id = 0; id < NumExposedParameters; ++id)
         if (pending[(size_t)id].exchange(false, std::memory_order_acquire))
             pushNow(id, pendingValues[(size_t)id].load(std::memory_order_relaxed));

@@ -10,6 +10,7 @@
 
 #include "engine/dice/KXPatternPicker.h"
 #include "support/KXTypes.h"
+#include "support/ListenerList.h"
 
 class KXManager;
 
@@ -41,7 +42,15 @@ constexpr KXExposedParameterId trackParameterId(KXExposedParameterId base, int t
 
 // The command layer of the instrument model. For now it carries model changes back to the host
 // parameters; the parameters themselves are registered by the processor when it runs as a plug-in.
-class KXControlsManager : private juce::AsyncUpdater
+// The message thread's side of a generation requested from another thread: reached through a
+// listener list, whose queue takes a call from the audio thread without allocating.
+struct KXGenerationRunner
+{
+    virtual ~KXGenerationRunner() = default;
+    virtual void runPendingGenerations() = 0;
+};
+
+class KXControlsManager : private juce::AsyncUpdater, private KXGenerationRunner
 {
 public:
     explicit KXControlsManager(KXManager& manager);
@@ -84,11 +93,12 @@ private:
     void pushNow(int id, float value);
     void generate(uint8_t scope, bool aiActive, bool notify, KXDiceMode mode,
                   KXGenerationSelection selection);
-    void runPendingGenerations();
+    void runPendingGenerations() override;
 
     // One pending generation per scope, packed (see the .cpp); 0 is none.
     std::array<std::atomic<uint32_t>, NumTracks + 1> pendingGenerations{};
     bool generating = false;
+    vek::ListenerList<KXGenerationRunner> generationQueue{16};
     KXPatternPicker patternPicker;
 
     KXManager& manager;

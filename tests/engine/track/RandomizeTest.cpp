@@ -7,6 +7,7 @@
 #include "engine/dice/KXPatternPicker.h"
 #include "engine/track/KXTrackStateRecord.h"
 #include "support/documents/Documents.h"
+#include "testing/AllocationCounter.h"
 #include "testing/TempFolder.h"
 #include "tests/engine/dice/FakePatternSource.h"
 
@@ -377,4 +378,24 @@ TEST_F(Randomize, LaneOperationsKeepLockedSteps)
     t.randomizePitch(true);
     EXPECT_EQ(takeCalls(), Calls{});
     manager.lockMidiOutputNotes = false;
+}
+
+TEST_F(Randomize, RequestFromAnotherThreadNeitherAllocatesNorGenerates)
+{
+    addPresets(8);
+    const auto before = track(2).getSteps();
+    size_t allocations = 1;
+    onOtherThread(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            generate(3, KXDiceMode::Random, KXGenerationSelection::All);
+            generate(0, KXDiceMode::Remix, {});
+            allocations = count.count();
+        });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(track(2).getSteps(), before);
+    EXPECT_EQ(manager.getControlsManager().getGenerationCount(), 0u);
+    deliverQueued();
+    EXPECT_EQ(manager.getControlsManager().getGenerationCount(), 2u);
 }
