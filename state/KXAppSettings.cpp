@@ -1,6 +1,7 @@
 #include "state/KXAppSettings.h"
 
 #include "support/ApplicationDataFolder.h"
+#include "support/AtomicFileWriter.h"
 
 KXAppSettings& KXAppSettings::instance()
 {
@@ -48,15 +49,11 @@ bool KXAppSettings::save()
         return false;
 
     // Never delete the old file first: a failed write would lose the settings.
-    juce::TemporaryFile temp(settingsFile);
-    {
-        juce::FileOutputStream out(temp.getFile());
-        if (!out.openedOk())
-            return false;
-        root.writeTo(out, juce::XmlElement::TextFormat());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return vek::AtomicFileWriter::write(settingsFile,
+                                        [&root](juce::OutputStream& out)
+                                        {
+                                            // The writer checks the stream's status itself.
+                                            root.writeTo(out, juce::XmlElement::TextFormat());
+                                            return true;
+                                        });
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "engine/dice/KXPatternPicker.h"
+#include "state/KXActionManager.h"
 #include "support/KXTypes.h"
-#include "support/ListenerList.h"
 
 class KXManager;
+class KXTrack;
 
 // Host parameter ids; a parameter's id is also its index in the host. Per-track parameters are
 // the base plus the track index 0..7.
@@ -42,15 +43,7 @@ constexpr KXExposedParameterId trackParameterId(KXExposedParameterId base, int t
 
 // The command layer of the instrument model. For now it carries model changes back to the host
 // parameters; the parameters themselves are registered by the processor when it runs as a plug-in.
-// The message thread's side of a generation requested from another thread: reached through a
-// listener list, whose queue takes a call from the audio thread without allocating.
-struct KXGenerationRunner
-{
-    virtual ~KXGenerationRunner() = default;
-    virtual void runPendingGenerations() = 0;
-};
-
-class KXControlsManager : private juce::AsyncUpdater, private KXGenerationRunner
+class KXControlsManager : private juce::AsyncUpdater
 {
 public:
     explicit KXControlsManager(KXManager& manager);
@@ -73,38 +66,58 @@ public:
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
     // selection take the instrument's current ones. A generation reads preset files and allocates,
     // so it runs on the message thread only, one at a time: called from any other thread (audio
-    // thread, host thread) or from inside a running generation, it is handed over without locking or
-    // allocating and runs there shortly after; the latest request per scope wins.
+    // thread, host thread, MIDI learn) or from inside a running generation, it is posted there.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
     // Generations started so far.
     uint32_t getGenerationCount() const { return generationCount.load(std::memory_order_relaxed); }
 
-    // Clears the unlocked steps of every linear-group track when all tracks are selected, so that
-    // the group's new patterns share out the step positions afresh. Locked steps, a locked Steps lane
-    // and locked tracks are kept.
-    void resetLinearGroupTracks();
+    // Commands on the selected track or, with all selected, on tracks 1 to 8 in order. Those that
+    // make their own undo step (randomize, randomizeLane, resetSequencerLane, eraseTrack) run on
+    // the message thread: called on any other thread (host, MIDI learn, infinity) they are posted
+    // there. The others leave the undo step to their caller.
+
+    // With all tracks selected, resets the linear-group tracks within the generation's scope.
+    void resetLinearGroupTracks(uint8_t scope = 0);
+    // New values for one lane, as one undo step.
+    void randomizeLane(KXSequencerMode lane, bool notify);
+    // The lane of the current sequencer mode back to the default step's values, as one undo step.
+    void resetSequencerLane();
+    void shiftForward();
+    void shiftBackward();
+    void transposePattern(bool up);
+    // With all tracks selected, tracks whose triplet mode differs from track 1 get the step
+    // converted between 24 and 32 steps.
+    void setRangeStart(uint8_t step);
+    void setRangeEnd(uint8_t step);
+    // Unlocks track 0..7 and its steps and erases its pattern, as one undo step.
+    void eraseTrack(uint8_t track);
+    // On every track, one column copied onto another.
+    void copyColumns(int from, int to);
+    // Every track to volume 0.9 and pan 0, the master volume to 0.9; the host is told.
+    void resetMixer();
+    void setFixedPitchRangeActive(bool active);
+    void setFixedPitchRange(juce::Range<int> range);
 
     // The source-preset picker of Random and Smart generations.
     KXPatternPicker& getPatternPicker() { return patternPicker; }
 
 private:
+    template <typename Fn>
+    void forEachTarget(Fn&& fn);
+    void setRangeBound(uint8_t step, bool end);
+
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);
-    void generate(uint8_t scope, bool aiActive, bool notify, KXDiceMode mode,
-                  KXGenerationSelection selection);
-    void runPendingGenerations() override;
 
-    // One pending generation per scope, packed (see the .cpp); 0 is none.
-    std::array<std::atomic<uint32_t>, NumTracks + 1> pendingGenerations{};
     bool generating = false;
-    vek::ListenerList<KXGenerationRunner> generationQueue{16};
     KXPatternPicker patternPicker;
 
     KXManager& manager;
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
+    KXMessageThreadInbox inbox;
     std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)

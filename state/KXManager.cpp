@@ -1,30 +1,187 @@
 #include "state/KXManager.h"
 
+#include <mutex>
+
 #include "state/KXPlayhead.h"
+#include "state/KXProcessor.h"
 
-KXManager::KXManager(KXPlayhead& t) : transport(t), midiManager(*this), controlsManager(*this)
+KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
+    : processor(owner), playhead(transport), popupController(std::make_unique<KXPopupController>()),
+      actionManager(owner, this, tracks), performanceManager(*this), midiManager(*this),
+      controlsManager(*this)
 {
-    formats.registerBasicFormats();
+    jassert(playhead != nullptr);
+    formatManager.registerBasicFormats();
 
-    for (int n = 0; n < NumTracks; ++n)
+    for (int i = 0; i < NumTracks; ++i)
     {
-        tracks[(size_t)n] = std::make_unique<KXTrack>(*this, formats, (uint8_t)n, &transport, &midiManager);
-        tracks[(size_t)n]->addListener(this);
+        tracks[(size_t)i] =
+            std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead, &midiManager);
+        // The listener list ignores a second registration.
+        tracks[(size_t)i]->addListener(&performanceManager);
     }
+
+    presetManager = std::make_unique<KXPresetManager>(*this);
+
+    if (processor != nullptr)
+        processor->performanceManager = &performanceManager;
+
+    // A new instrument starts with a generated pattern on every track.
+    controlsManager.randomize(0, false, true, KXDiceMode::Random, KXGenerationSelection::All);
 }
 
 KXManager::~KXManager()
 {
-    // No job may outlive the objects it works on.
-    while (!pool.removeAllJobs(true, 1000))
-    {
-    }
+    // No job may outlive the tracks and managers it works on.
+    vek::cancelAllJobs(pool);
 
     for (auto& track : tracks)
         track.reset();
+
+    if (processor != nullptr)
+        processor->performanceManager = nullptr;
 }
 
 KXTrack* KXManager::getTrack(int index) const
 {
     return index >= 0 && index < NumTracks ? tracks[(size_t)index].get() : nullptr;
+}
+
+bool KXManager::hostReceivesTrackMidi() const
+{
+    return processor != nullptr && processor->hostReceivesTrackMidi();
+}
+
+const juce::CriticalSection* KXManager::getCallbackLock() const
+{
+    return processor != nullptr ? &processor->getCallbackLock() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instrument-wide settings
+
+void KXManager::setMasterVolume(float volume, bool fromHost)
+{
+    if (volume == masterVolume.load())
+        return;
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    masterVolume = volume;
+    if (KXControlsManager::hasHostParameters() && !fromHost)
+        controlsManager.setValueNotifyingHost(MasterVolumeParameter, volume);
+    listeners.call([this](Listener& l) { l.masterVolumeChanged(masterVolume.load()); });
+}
+
+void KXManager::setGlobalComplexityPercentage(uint8_t percent, bool notify, bool fromHost)
+{
+    if (percent == globalComplexityPercentage.load())
+        return;
+    globalComplexityPercentage = percent;
+    if (KXControlsManager::hasHostParameters() && !fromHost)
+        controlsManager.setValueNotifyingHost(ComplexityParameter, (float)percent / 100.0f);
+    if (notify)
+        listeners.call([this](Listener& l) { l.globalComplexityChanged(globalComplexityPercentage.load()); });
+}
+
+void KXManager::setCurrentEditorPanel(KXEditorPanel panel)
+{
+    if (panel == currentEditorPanel.load())
+        return;
+    currentEditorPanel = panel;
+    listeners.call([this](Listener& l) { l.currentEditorPanelChanged(currentEditorPanel.load()); });
+}
+
+void KXManager::setLockMidiOutputNotes(bool on)
+{
+    if (on == lockMidiOutputNotes.load())
+        return;
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    lockMidiOutputNotes = on;
+    listeners.call([this](Listener& l) { l.lockMidiOutputNotesChanged(lockMidiOutputNotes.load()); });
+}
+
+void KXManager::setSelectedTrack(uint8_t track)
+{
+    if (track == selectedTrack.load())
+        return;
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    selectedTrack = track;
+    listeners.call([this](Listener& l) { l.selectedTrackChanged(selectedTrack.load()); });
+}
+
+void KXManager::setDiceMode(KXDiceMode mode)
+{
+    if (mode == diceMode.load())
+        return;
+    if (mode != KXDiceMode::Random)
+    {
+        if (mode == KXDiceMode::Remix && generationSelection.load() != KXGenerationSelection::Pattern)
+        {
+            generationSelection = KXGenerationSelection::Pattern;
+            const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+            listeners.call([this](Listener& l) { l.generationSelectionChanged(generationSelection.load()); });
+        }
+        if (aiActive.load())
+        {
+            aiActive = false;
+            listeners.call([this](Listener& l) { l.aiActiveChanged(aiActive.load()); });
+        }
+    }
+    diceMode = mode;
+    listeners.call([this](Listener& l) { l.diceModeChanged(diceMode.load()); });
+}
+
+void KXManager::setGenerationSelection(KXGenerationSelection selection)
+{
+    if (selection == generationSelection.load())
+        return;
+    generationSelection = selection;
+    if (selection != KXGenerationSelection::Pattern && diceMode.load() == KXDiceMode::Remix)
+        setDiceMode(KXDiceMode::Random);
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    listeners.call([this](Listener& l) { l.generationSelectionChanged(generationSelection.load()); });
+}
+
+void KXManager::setAiActive(bool on)
+{
+    if (on == aiActive.load())
+        return;
+    aiActive = on;
+    if (on)
+        setDiceMode(KXDiceMode::Random);
+    listeners.call([this](Listener& l) { l.aiActiveChanged(aiActive.load()); });
+}
+
+void KXManager::setSequencerMode(KXSequencerMode mode)
+{
+    setFlamViewActive(false);
+    sequencerMode = mode;
+    setCurrentEditorPanel(KXEditorPanel::None);
+    listeners.call([this](Listener& l) { l.sequencerModeChanged(sequencerMode.load()); });
+}
+
+void KXManager::setFlamViewActive(bool on)
+{
+    if (on == flamViewActive.load())
+        return;
+    flamViewActive = on;
+    listeners.call([this](Listener& l) { l.flamViewActiveChanged(flamViewActive.load()); });
+}
+
+void KXManager::setLockStepsModeActive(bool on)
+{
+    lockStepsModeActive = on;
+    for (auto& track : tracks)
+        track->setLockStepsModeActive(on);
+}
+
+void KXManager::resetDiceAndTracks()
+{
+    const auto selected = selectedTrack.load();
+    for (int i = 0; i < NumTracks; ++i)
+    {
+        if (selected != 0 && selected != i + 1)
+            continue;
+        tracks[(size_t)i]->getDice().resetToDefaults();
+        tracks[(size_t)i]->reset();
+    }
 }

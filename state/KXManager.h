@@ -8,53 +8,174 @@
 #include <memory>
 
 #include "engine/track/KXTrack.h"
+#include "library/KXPresetManager.h"
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
+#include "state/KXActionManager.h"
 #include "state/KXControlsManager.h"
 #include "support/KXTypes.h"
+#include "support/ListenerList.h"
+#include "support/RecursiveMutex.h"
+#include "support/ThreadPool.h"
 #include "ui/shell/KXPopupController.h"
 
 class KXPlayhead;
+class KXProcessor;
 
-// The instrument model: owns the tracks and every manager. (Grows with each subsystem; for now it
-// holds what the track engine needs.)
-class KXManager : public KXTrack::Listener
+namespace vek
+{
+class Writer;
+class Reader;
+} // namespace vek
+
+// The editing panel shown beside the sequencer.
+enum class KXEditorPanel : uint8_t
+{
+    None = 0,
+    VolumeMixer = 1,
+    SampleEditor = 2
+};
+
+// The instrument model: owns the eight tracks, every manager and the instrument-wide settings.
+// Every panel of the editor reaches the instrument through it.
+class KXManager
 {
 public:
-    explicit KXManager(KXPlayhead& transport);
-    ~KXManager() override;
+    // Notifications run on the message thread; a queued one hands over the value the model holds
+    // when it is delivered.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
 
-    KXPlayhead& getTransport() { return transport; }
+        virtual void generationSelectionChanged(KXGenerationSelection) {}
+        virtual void sequencerModeChanged(KXSequencerMode) {}
+        virtual void flamViewActiveChanged(bool) {}
+        // 0 all tracks, n track n - 1.
+        virtual void selectedTrackChanged(uint8_t) {}
+        virtual void wasRandomized() {}
+        virtual void currentEditorPanelChanged(KXEditorPanel) {}
+        virtual void masterVolumeChanged(float) {}
+        virtual void diceModeChanged(KXDiceMode) {}
+        virtual void aiActiveChanged(bool) {}
+        virtual void lockMidiOutputNotesChanged(bool) {}
+        virtual void globalComplexityChanged(uint8_t) {}
+        virtual void tracksSwapped(uint8_t, uint8_t) {}
+    };
+
+    // The "stateVersion" this program writes; documents of a later version are refused.
+    static constexpr uint8_t stateVersion = 2;
+    static constexpr int32_t pluginVersion = 0x00040009;
+
+    // The model of a processor. Without a processor (tests, tools) nothing takes the callback lock.
+    KXManager(KXProcessor* processor, KXPlayhead* transport);
+    explicit KXManager(KXPlayhead& transport) : KXManager(nullptr, &transport) {}
+    ~KXManager();
+
+    KXProcessor* getProcessor() const { return processor; }
+    KXPlayhead& getTransport() { return *playhead; }
     juce::ThreadPool& getPool() { return pool; }
-    juce::AudioFormatManager& getFormats() { return formats; }
+    juce::AudioFormatManager& getFormats() { return formatManager; }
     juce::AudioThumbnailCache& getThumbnailCache() { return thumbnailCache; }
-    KXPopupController& getPopupController() { return popupController; }
-    KXMidiManager& getMidiManager() { return midiManager; }
+    KXPopupController& getPopupController() { return *popupController; }
+    KXActionManager& getActionManager() { return actionManager; }
     KXPerformanceManager& getPerformanceManager() { return performanceManager; }
+    KXMidiManager& getMidiManager() { return midiManager; }
     KXControlsManager& getControlsManager() { return controlsManager; }
+    KXPresetManager& getPresetManager() { return *presetManager; }
 
     // Track 0..7, or nullptr outside that range.
     KXTrack* getTrack(int index) const;
+    std::array<std::unique_ptr<KXTrack>, NumTracks>& getTracks() { return tracks; }
 
-    std::atomic<bool> lockMidiOutputNotes{false};
-    std::atomic<KXDiceMode> diceMode{KXDiceMode::Random};
-    std::atomic<bool> keepTails{false};
-    // Complexity of generated patterns, 0..100 %.
-    std::atomic<uint8_t> globalComplexityPercentage{40};
-    // 0 for all tracks, n for track n - 1.
-    std::atomic<uint8_t> selectedTrack{0};
+    // True in the plug-in deliverables: the tracks' MIDI also reaches the host.
+    bool hostReceivesTrackMidi() const;
+    // The processor's callback lock, the model lock; null without a processor.
+    const juce::CriticalSection* getCallbackLock() const;
+
+    void addListener(Listener* listener) { listeners.add(listener); }
+    void removeListener(Listener* listener) { listeners.remove(listener); }
+
+    // Instrument-wide settings. Each compares, stores, tells the host when the setting is a host
+    // parameter and notifies once; none opens an undo step.
+    void setMasterVolume(float volume, bool fromHost);
+    void setGlobalComplexityPercentage(uint8_t percent, bool notify, bool fromHost);
+    void setCurrentEditorPanel(KXEditorPanel panel);
+    void setLockMidiOutputNotes(bool on);
+    void setSelectedTrack(uint8_t track);
+    // Remix works on patterns only and the A.I. switch belongs to Random: both are kept in line.
+    void setDiceMode(KXDiceMode mode);
+    void setGenerationSelection(KXGenerationSelection selection);
+    void setAiActive(bool on);
+    // Always notifies; closes the flam view and any editing panel.
+    void setSequencerMode(KXSequencerMode mode);
+    void setFlamViewActive(bool on);
+    void setLockStepsModeActive(bool on);
+    // Resets the generator and the pattern of the selected tracks.
+    void resetDiceAndTracks();
+    // Exchanges the tracks of slots a and b (0..7): pattern, sound and generator move, each slot
+    // keeps its colour and icon, the selection follows the moved track. The caller brackets it as
+    // one undo step.
+    void swapTracks(uint8_t a, uint8_t b);
+
+    // The instrument-state document: the plug-in state chunk (preset false) or a preset.
+    void saveState(vek::Writer& writer, bool preset) const;
+    // Checks the whole document before anything is applied: a damaged one raises its document
+    // error and changes nothing; a newer version is refused with a popup. The document is then
+    // applied under the callback lock; mode chooses sounds, pattern or everything.
+    void loadState(const vek::Reader& reader, bool preset, LoadingMode mode);
+    // The same on the bytes of a whole document.
+    void loadState(const void* data, size_t numBytes, bool preset, LoadingMode mode);
 
 private:
-    KXPlayhead& transport;
-    juce::ThreadPool pool;
-    KXPopupController popupController;
-    KXPerformanceManager performanceManager{*this};
+    struct ParsedState;
+    ParsedState parseState(const vek::Reader& reader, bool preset, LoadingMode mode) const;
+    void applyState(const ParsedState& state, bool preset, LoadingMode mode);
+    void applyChunkEntries(const ParsedState& state);
+
+    // Members in construction order; the tracks go first at teardown, the rest in reverse.
+    vek::ThreadPool pool;
+    KXProcessor* processor;
+    KXPlayhead* playhead;
+    std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;
+    std::unique_ptr<KXPresetManager> presetManager;
+    std::unique_ptr<KXPopupController> popupController;
+    KXActionManager actionManager;
+    KXPerformanceManager performanceManager;
     KXMidiManager midiManager;
     KXControlsManager controlsManager;
-    juce::AudioFormatManager formats;
+    juce::AudioFormatManager formatManager;
+
+public:
+    // Read directly by the model's users; written through the setters, except the editor size,
+    // keepTails and customStepsModeActive, which their owners write directly.
+    std::atomic<KXEditorPanel> currentEditorPanel{KXEditorPanel::None};
+    std::atomic<uint8_t> selectedTrack{0};
+    std::atomic<KXSequencerMode> sequencerMode{KXSequencerMode::Steps};
+    std::atomic<bool> flamViewActive{false};
+    std::atomic<float> masterVolume{0.9f};
+    std::atomic<bool> lockStepsModeActive{false};
+    std::atomic<int32_t> editorWidth{1024};
+    std::atomic<int32_t> editorHeight{768};
+    std::atomic<KXDiceMode> diceMode{KXDiceMode::Random};
+    std::atomic<bool> aiActive{false};
+    juce::Random random;
+    std::atomic<bool> lockMidiOutputNotes{false};
+
+private:
+    vek::RecursiveMutex mutex;
+    vek::ListenerList<Listener> listeners;
+
+public:
+    std::atomic<uint8_t> globalComplexityPercentage{40};
+    std::atomic<bool> keepTails{false};
+
+private:
     juce::AudioThumbnailCache thumbnailCache{8};
-    // Last, so that the tracks go before everything they use.
-    std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;
+
+public:
+    std::atomic<bool> customStepsModeActive{false};
+    std::atomic<KXGenerationSelection> generationSelection{KXGenerationSelection::All};
 
     JUCE_DECLARE_NON_COPYABLE(KXManager)
 };

@@ -66,6 +66,8 @@ public:
     bool getIsUserFile() const;
     juce::String getName() const;
     uint8_t getTrackIndex() const { return trackIndex; }
+    // The owning track moved to another slot (track swap); notifies nobody.
+    void setTrackIndex(uint8_t newIndex) { trackIndex = newIndex; }
     KXWaveform& getWaveform() { return waveform; }
 
     // Name of this track's load jobs on the model's pool.

@@ -209,6 +209,10 @@ public:
     void randomizeVolume(bool notify);
     void randomizePan(bool notify);
 
+    // The empty pattern (every step off, default values, groups ungrouped) where the locks allow:
+    // locked steps, locked lanes and groups holding locked steps stay as they are.
+    void resetPatternKeepingLocks();
+
     // The Remix variation of 32 steps (the track's own or a snapshot's): switches off max(1, n / 5) of
     // the n active unlocked steps and switches on as many inactive unlocked ones (free in the
     // linear-group mask when it is given). Does not allocate.

@@ -181,6 +181,19 @@ void KXTrack::loadPresetPattern(const juce::String& key, KXGenerationSelection s
         loadSampleByName(preset->sample);
 }
 
+void KXTrack::resetPatternKeepingLocks()
+{
+    const ScopedEdit edit(*this);
+    if (lockTrack)
+        return;
+    const auto old = steps;
+    const auto oldGroups = beatGroups;
+    steps = defaultSteps();
+    beatGroups = defaultBeatGroups();
+    mergeWithLocks(old, oldGroups, nullptr);
+    notify([](Listener& l) { l.patternChanged(true); });
+}
+
 void KXTrack::mergeWithLocks(const Steps& old, const BeatGroups& oldGroups, const StepFlags* free)
 {
     const int size = tripletMode ? 3 : 4;

@@ -3,7 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
+#include "engine/SampleTestAudio.h"
+#include "state/KXProcessor.h"
 #include "testing/AllocationCounter.h"
 
 namespace
@@ -19,6 +23,131 @@ std::unique_ptr<juce::AudioPluginInstance> loadBrevonix(double sampleRate, int b
     auto instance = format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
     EXPECT_TRUE(error.isEmpty()) << error;
     return instance;
+}
+
+// The host's transport: playing from 0 at 120 bpm, moved on by the test after each block.
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(120.0);
+        info.setTimeInSamples(position);
+        return info;
+    }
+    int64_t position = 0;
+};
+
+// A state chunk, written by the instrument built into the tests, in which every track plays a short
+// noise burst on every other step; half the tracks run their filter, so tails decay through it.
+juce::MemoryBlock playingState(const sample_test::TempFolder& temp)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+    KXProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        juce::Random random(7 + t);
+        juce::AudioBuffer<float> burst(2, 2000);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < burst.getNumSamples(); ++i)
+                burst.setSample(ch, i, (random.nextFloat() - 0.5f) * (1.0f - (float)i / 2000.0f));
+        const auto file = sample_test::writeWav(temp.file("burst" + juce::String(t) + ".wav"), burst);
+
+        auto& track = *processor.getManager().getTrack(t);
+        track.loadSampleByName(file.getFullPathName());
+        for (uint8_t s = (uint8_t)(t % 2); s < NumSteps; s += 2)
+            track.setStepActive(s, true);
+        track.setFilterActive(t % 2 == 0, true, false);
+        track.setFilterFrequency(300.0f + 500.0f * (float)t, true, false);
+    }
+    EXPECT_TRUE(sample_test::waitUntil(
+        [&processor]
+        {
+            for (int t = 0; t < NumTracks; ++t)
+                if (!processor.getManager().getTrack(t)->getSample().isLoaded())
+                    return false;
+            return true;
+        }));
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    return chunk;
+}
+
+// What the host keeps for the instrument: JUCE's hosting wraps the component state in XML.
+juce::MemoryBlock hostStateFor(const juce::MemoryBlock& chunk)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")->addTextElement(chunk.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(state, blob);
+    return blob;
+}
+
+void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    const auto blob = hostStateFor(chunk);
+    plugin.setStateInformation(blob.getData(), (int)blob.getSize());
+}
+
+// The instrument's document inside the component state the plug-in hands to the host; the
+// framework's wrapper appends data of its own after the document.
+juce::MemoryBlock instrumentStateOf(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock blob;
+    plugin.getStateInformation(blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), (int)blob.getSize());
+    juce::MemoryBlock component;
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr ||
+        !component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()) ||
+        component.getSize() < 18)
+        return {};
+    uint64_t rootSize = 0;
+    std::memcpy(&rootSize, static_cast<const char*>(component.getData()) + 9, 8);
+    component.setSize((size_t)std::min<uint64_t>(component.getSize(), 18 + rootSize));
+    return component;
+}
+
+// Processes blocks of the given sizes in turn; false at the first NaN, infinity or denormal. The
+// largest magnitude goes to loudest when given.
+bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
+                    juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes, int blocks,
+                    juce::String& problem, float* loudest = nullptr)
+{
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int n = sizes[(size_t)b % sizes.size()];
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+        midi.clear();
+        plugin.processBlock(view, midi);
+        transport.position += n;
+        if (loudest != nullptr)
+            for (int ch = 0; ch < view.getNumChannels(); ++ch)
+                *loudest = std::max(*loudest, view.getMagnitude(ch, 0, n));
+        for (int ch = 0; ch < view.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = view.getSample(ch, i);
+                if (!std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL)
+                {
+                    problem =
+                        "channel " + juce::String(ch) + " sample " + juce::String(i) + ": " + juce::String(x);
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
+float peakOf(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max(peak, buffer.getMagnitude(ch, 0, numSamples));
+    return peak;
 }
 } // namespace
 
@@ -44,37 +173,114 @@ TEST(HostSmoke, BundleDeclaresInstrumentWithNineStereoOutputs)
         EXPECT_EQ(bus->getName(), "Track " + juce::String(i));
         EXPECT_EQ(bus->getDefaultLayout(), juce::AudioChannelSet::stereo());
     }
+    plugin->enableAllBuses();
+    EXPECT_EQ(plugin->getTotalNumOutputChannels(), 18);
 }
 
-TEST(HostSmoke, ProcessesBlocksAt48kWithoutAllocating)
+TEST(HostSmoke, RestoredStateComesBackByteForByte)
+{
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
+    auto plugin = loadBrevonix(48000.0, 256);
+    ASSERT_NE(plugin, nullptr);
+    restore(*plugin, chunk);
+    EXPECT_TRUE(instrumentStateOf(*plugin) == chunk);
+
+    // Damage never reaches the host, and the instrument keeps its state.
+    juce::MemoryBlock damaged(chunk.getData(), chunk.getSize() / 2);
+    restore(*plugin, damaged);
+    EXPECT_TRUE(instrumentStateOf(*plugin) == chunk);
+}
+
+TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
+{
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto plugin = loadBrevonix(rate, 1024);
+        ASSERT_NE(plugin, nullptr);
+        plugin->enableAllBuses();
+        restore(*plugin, chunk);
+        HostTransport transport;
+        plugin->setPlayHead(&transport);
+        juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), 1024);
+
+        // The samples load in the background: wait until the tracks are heard.
+        plugin->prepareToPlay(rate, 512);
+        const bool heard = sample_test::waitUntil(
+            [&]
+            {
+                juce::String problem;
+                processCleanly(*plugin, transport, buffer, {512}, 8, problem);
+                return peakOf(buffer, 512) > 0.0f;
+            });
+        ASSERT_TRUE(heard) << rate << " Hz";
+        plugin->releaseResources();
+
+        // Prepared for each block size in turn; the host may also hand over shorter blocks.
+        for (int prepared : {64, 256, 1024})
+        {
+            plugin->prepareToPlay(rate, prepared);
+            std::vector<int> sizes{prepared};
+            if (prepared == 1024)
+                sizes = {64, 1024, 100, 512, 777, 128, 1};
+            juce::String problem;
+            float loudest = 0.0f;
+            EXPECT_TRUE(processCleanly(*plugin, transport, buffer, sizes, (int)(2.0 * rate) / prepared + 8,
+                                       problem, &loudest))
+                << rate << " Hz, blocks of " << prepared << ": " << problem;
+            EXPECT_GT(loudest, 0.0f) << rate << " Hz, blocks of " << prepared;
+            plugin->releaseResources();
+        }
+        plugin->setPlayHead(nullptr);
+    }
+}
+
+TEST(HostSmoke, ProcessesWithoutAllocatingOnceRunning)
 {
     constexpr int blockSize = 256;
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
     auto plugin = loadBrevonix(48000.0, blockSize);
     ASSERT_NE(plugin, nullptr);
     plugin->enableAllBuses();
+    restore(*plugin, chunk);
+    HostTransport transport;
+    plugin->setPlayHead(&transport);
     plugin->prepareToPlay(48000.0, blockSize);
 
     juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), blockSize);
     juce::MidiBuffer midi;
-    midi.ensureSize(1024);
-    for (int block = 0; block < 8; ++block)
-    {
-        midi.clear();
-        plugin->processBlock(buffer, midi);
-    }
+    midi.ensureSize(65536);
+    ASSERT_TRUE(sample_test::waitUntil(
+        [&]
+        {
+            midi.clear();
+            plugin->processBlock(buffer, midi);
+            transport.position += blockSize;
+            return peakOf(buffer, blockSize) > 0.0f;
+        }));
 
     std::size_t allocations = 0;
-    for (int block = 0; block < 32; ++block)
-    {
-        midi.clear();
-        testing_support::ScopedAllocationCount counter;
-        plugin->processBlock(buffer, midi);
-        allocations += counter.count();
-    }
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < 16; ++block, transport.position += blockSize)
+            {
+                midi.clear();
+                plugin->processBlock(buffer, midi);
+            }
+            testing_support::ScopedAllocationCount counter;
+            for (int block = 0; block < 400; ++block, transport.position += blockSize)
+            {
+                midi.clear();
+                plugin->processBlock(buffer, midi);
+            }
+            allocations = counter.count();
+        });
+    audio.join();
     EXPECT_EQ(allocations, 0u);
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
     plugin->releaseResources();
+    plugin->setPlayHead(nullptr);
 }

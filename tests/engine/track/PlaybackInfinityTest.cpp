@@ -29,6 +29,9 @@ TEST(PlaybackInfinity, EachDueWrapReachesTheMessageThreadOnce)
     InfinityListener listener;
     t.addListener(&listener);
     auto& controls = rig.manager.getControlsManager();
+    // The model's first generation at construction is not one of these.
+    const auto generationsSince = [&controls, first = controls.getGenerationCount()]
+    { return controls.getGenerationCount() - first; };
     rig.prepare();
     rig.start();
     rig.render({0}, 100); // the first note of a run is no wrap
@@ -44,14 +47,14 @@ TEST(PlaybackInfinity, EachDueWrapReachesTheMessageThreadOnce)
     for (auto expected : {Loop{1, 0}, Loop{0, 1}, Loop{1, 1}, Loop{0, 2}})
     {
         rig.render({0}, 11025); // one wrap
-        EXPECT_EQ(controls.getGenerationCount(), expected.generations - (expected.count == 0 ? 1 : 0))
+        EXPECT_EQ(generationsSince(), expected.generations - (expected.count == 0 ? 1 : 0))
             << "the audio thread only asks";
         const auto delivered = listener.counts.size() + 1;
         ASSERT_TRUE(sample_test::waitUntil([&] { return listener.counts.size() == delivered; }));
-        sample_test::waitUntil([&] { return controls.getGenerationCount() >= expected.generations; });
+        sample_test::waitUntil([&] { return generationsSince() >= expected.generations; });
         rig.deliverQueued();
         EXPECT_EQ(listener.counts.back(), expected.count);
-        EXPECT_EQ(controls.getGenerationCount(), expected.generations);
+        EXPECT_EQ(generationsSince(), expected.generations);
         EXPECT_EQ(t.getInfinityRequest().getPending(), 0u);
     }
     EXPECT_EQ(listener.counts.size(), 4u);
@@ -61,9 +64,9 @@ TEST(PlaybackInfinity, EachDueWrapReachesTheMessageThreadOnce)
     t.setInfinityTimes(1, false);
     rig.render({0}, 2 * 11025);
     EXPECT_EQ(t.getInfinityRequest().getPending(), 2u);
-    EXPECT_TRUE(sample_test::waitUntil([&] { return controls.getGenerationCount() >= 4u; }));
+    EXPECT_TRUE(sample_test::waitUntil([&] { return generationsSince() >= 4u; }));
     rig.deliverQueued();
-    EXPECT_EQ(controls.getGenerationCount(), 4u);
+    EXPECT_EQ(generationsSince(), 4u);
     EXPECT_EQ(t.getInfinityRequest().getPending(), 0u);
     t.removeListener(&listener);
 }

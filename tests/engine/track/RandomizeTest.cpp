@@ -328,6 +328,20 @@ TEST_F(Randomize, LinearGroupTracksShareOutTheSteps)
     }
 }
 
+TEST_F(Randomize, LinearGroupResetKeepsLockedSteps)
+{
+    auto& t = track(0);
+    prepareTrack(t);
+    t.setLinearGroupActive(true);
+    t.getDice().setLockVolume(true);
+    const auto before = t.getSteps();
+    manager.getControlsManager().resetLinearGroupTracks(0);
+    EXPECT_EQ(t.getStep(5), before[5]);
+    EXPECT_FALSE(t.getStep(4).active);
+    EXPECT_EQ(t.getStep(4).pitch, 60);
+    EXPECT_EQ(t.getStep(4).volume, 20);
+}
+
 TEST_F(Randomize, TripletTracksZeroAndOneMostlyTakeATemplate)
 {
     addPresets(4);
@@ -384,6 +398,8 @@ TEST_F(Randomize, RequestFromAnotherThreadNeitherAllocatesNorGenerates)
 {
     addPresets(8);
     const auto before = track(2).getSteps();
+    auto& controls = manager.getControlsManager();
+    const auto generations = controls.getGenerationCount();
     size_t allocations = 1;
     onOtherThread(
         [&]
@@ -395,7 +411,7 @@ TEST_F(Randomize, RequestFromAnotherThreadNeitherAllocatesNorGenerates)
         });
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(track(2).getSteps(), before);
-    EXPECT_EQ(manager.getControlsManager().getGenerationCount(), 0u);
+    EXPECT_EQ(controls.getGenerationCount(), generations);
     deliverQueued();
-    EXPECT_EQ(manager.getControlsManager().getGenerationCount(), 2u);
+    EXPECT_EQ(controls.getGenerationCount(), generations + 2);
 }

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "engine/track/KXTrack.h"
+#include "support/KXTypes.h"
+#include "support/ListenerList.h"
+#include "support/VekFile.h"
+
+class KXManager;
+class KXProcessor;
+
+namespace vek
+{
+class Writer;
+class Reader;
+} // namespace vek
+
+// Runs work on the message thread: at once when called there, otherwise queued without allocating
+// (the queue is the listener list's inline one), so the audio thread may post too. Queued work that
+// has not run when the inbox is destroyed is dropped.
+class KXMessageThreadInbox
+{
+public:
+    KXMessageThreadInbox() { posts.add(&target); }
+
+    template <typename Fn>
+    void post(Fn&& fn)
+    {
+        posts.call([f = std::forward<Fn>(fn)](Target&) mutable { f(); });
+    }
+
+private:
+    struct Target
+    {
+    };
+    Target target;
+    vek::ListenerList<Target> posts;
+
+    JUCE_DECLARE_NON_COPYABLE(KXMessageThreadInbox)
+};
+
+// The undo history (a ring of 40 whole-instrument records) and the 24 snapshot slots. All records
+// live inside this object and are overwritten in place; a record is applied back through the public
+// setters of the tracks and the model, so every change reaches the views as a usual notification.
+//
+// Undo steps belong to the message thread: startAction and endAction do nothing elsewhere, and a
+// snapshot recall asked for on another thread is posted there. Callers that edit from other
+// threads (host automation, MIDI learn, infinity) post their commands to the message thread first.
+class KXActionManager
+{
+public:
+    // What a record keeps of one track.
+    struct TrackState
+    {
+        KXTrackBase::Steps steps = KXTrackBase::defaultSteps();
+        KXTrackRange range;
+        KXNoteLength quantization = NoteLength1_16;
+        double shuffle = 0.0;
+        float volume = 0.9f;
+        int8_t pan = 0;
+        bool infinity = false;
+        uint8_t infinityTimes = 1;
+        uint16_t pitchScaleId = 0;
+        double sampleStart = 0.0;
+        double sampleEnd = 1.0;
+        double fadeIn = 0.0;
+        double fadeOut = 0.0;
+        bool reverse = false;
+        bool lockSteps = false;
+        bool lockDensity = false;
+        bool lockPitch = false;
+        bool lockVolume = false;
+        bool lockPan = false;
+        bool lockTrack = false;
+        bool solo = false;
+        bool mute = false;
+        bool lockSampleParams = false;
+        int32_t delay = 0;
+        int32_t tune = 0;
+        float filterFrequency = 150.0f;
+        float filterResonance = 1.0f;
+        bool filterActive = false;
+        KXFilterType filterType = FilterLowPass;
+        KXTrack::BeatGroups beatGroups = KXTrack::defaultBeatGroups();
+        vek::File sampleFile;
+    };
+
+    struct StateRecord
+    {
+        bool initialized = false;
+        bool user = false;
+        bool lock = false;
+        std::array<TrackState, NumTracks> tracks;
+        double tempo = 120.0;
+        bool manualTrigger = false;
+        float masterVolume = 0.9f;
+        std::array<uint8_t, NumTracks> cueFlags{};
+        std::array<uint8_t, NumTracks + 1> soloFlags{};
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void snapshotChanged(uint8_t /*slot*/) {}
+        virtual void historyChanged() {}
+    };
+
+    static constexpr int historySize = 40;
+    static constexpr int maxUndoDepth = historySize - 1;
+    static constexpr int numSnapshots = 24;
+    static constexpr uint8_t noSnapshot = 255;
+
+    KXActionManager(KXProcessor* processor, KXManager* model,
+                    std::array<std::unique_ptr<KXTrack>, NumTracks>& tracks);
+
+    // One undo step: startAction copies the running instrument into the ring before the change,
+    // endAction closes the step. Brackets nest into one step. Message thread only.
+    void startAction();
+    void endAction();
+
+    // Under the processor's callback lock; close a step left open first. Message thread only.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const { return undoDepth > 0; }
+
+    // Captures into a snapshot slot as the user's own and makes it current.
+    void saveSnapshot(uint8_t slot);
+    // Recalls a filled slot as one undo step. Posted to the message thread from any other thread.
+    void loadSnapshot(uint8_t slot);
+    // Empties and unlocks a slot.
+    void resetSnapshot(uint8_t slot);
+    // Moves a slot's state to another slot, which keeps its own lock; the source is left empty.
+    void moveSnapshot(uint8_t from, uint8_t to);
+    // Stores a variation of the running pattern; the running instrument does not change.
+    void generateSnapshot(uint8_t slot);
+    // Before a state chunk is applied: no history, no current snapshot, every slot empty and unlocked.
+    void reset();
+
+    // Copies the running instrument into a snapshot slot or a history record, and applies one back.
+    void capture(bool toSnapshot, uint8_t index);
+    void restore(bool fromSnapshot, uint8_t index);
+
+    // The "snapshots" section of the instrument-state document. Reading handles each slot's
+    // document errors itself: a damaged slot reads as empty.
+    void serializeSnapshots(vek::Writer& writer) const;
+    void deserializeSnapshots(const vek::Reader& reader);
+
+    const StateRecord& getSnapshot(int slot) const { return snapshotSlots[(size_t)slot]; }
+    StateRecord& getSnapshot(int slot) { return snapshotSlots[(size_t)slot]; }
+    const StateRecord& getHistoryRecord(int index) const { return history[(size_t)index]; }
+    uint8_t getCurrentSnapshot() const { return currentSnapshot; }
+    uint8_t getHead() const { return head; }
+    int8_t getUndoDepth() const { return undoDepth; }
+    bool isActionOpen() const { return actionOpen; }
+
+    void addListener(Listener* l) { listeners.add(l); }
+    void removeListener(Listener* l) { listeners.remove(l); }
+
+    // An undo step was opened since the last snapshot recall.
+    bool edited = false;
+
+private:
+    void readSnapshot(const vek::Reader& slots, uint8_t slot);
+    void resetSnapshotSlot(uint8_t slot);
+    const juce::CriticalSection* callbackLock() const;
+    static bool onMessageThread();
+    static bool autosaveRemix();
+
+    KXProcessor* processor;
+    KXManager* model;
+    std::array<std::unique_ptr<KXTrack>, NumTracks>& tracks;
+    std::array<StateRecord, historySize> history;
+    std::array<StateRecord, numSnapshots> snapshotSlots;
+    uint8_t head = 0;
+    int8_t undoDepth = 0;
+    bool actionOpen = false;
+    uint8_t currentSnapshot = noSnapshot;
+    // Guards the ring against a state chunk that resets it from the host's thread while the
+    // message thread brackets an edit. Taken after the callback lock, never before it.
+    juce::CriticalSection ringLock;
+    vek::ListenerList<Listener> listeners;
+    KXMessageThreadInbox inbox;
+
+    JUCE_DECLARE_NON_COPYABLE(KXActionManager)
+};

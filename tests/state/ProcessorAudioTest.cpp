@@ -1,0 +1,300 @@
+// The audio block with eight tracks playing generated samples: the main bus is the master-scaled
+// sum of the track buses, audibility follows mute, solo and the solo keys with a ramp, pre-roll keeps
+// the tracks silent, track MIDI reaches the host as chosen, and nothing allocates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include "engine/SampleTestAudio.h"
+#include "midi/KXMidiManager.h"
+#include "state/KXProcessor.h"
+#include "testing/AllocationCounter.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+// 50 ms at 48 kHz: the audibility ramp.
+constexpr int rampLength = 2400;
+
+// A host play head at a fixed position, playing at 120 bpm.
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(120.0);
+        info.setTimeInSamples(position);
+        return info;
+    }
+    int64_t position = 0;
+};
+
+class ProcessorAudio : public ::testing::Test
+{
+protected:
+    void build(bool plugin, int blockSize = 256)
+    {
+        if (plugin)
+            juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+        processor = std::make_unique<KXProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        block = blockSize;
+
+        auto& model = processor->getManager();
+        for (int t = 0; t < NumTracks; ++t)
+        {
+            // A different noise on every track, long enough to sound through a whole step.
+            juce::Random random(100 + t);
+            juce::AudioBuffer<float> noise(2, 24000);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample(ch, i, random.nextFloat() - 0.5f);
+            auto& track = *model.getTrack(t);
+            track.getSample().loadFile(vek::File(sample_test::writeWav(
+                                           temp.file("noise" + juce::String(t) + ".wav"), noise, sampleRate)),
+                                       false);
+            ASSERT_TRUE(sample_test::waitUntil([&track] { return track.getSample().isLoaded(); }));
+            for (uint8_t s = 0; s < NumSteps; ++s)
+                track.setStepActive(s, true);
+        }
+        sample_test::waitUntil([] { return false; }, 20);
+        prepare();
+        if (!plugin)
+            processor->getTransport().setSyncToHost(false, false);
+    }
+
+    void prepare()
+    {
+        processor->prepareToPlay(sampleRate, block);
+        buffer.setSize(processor->getTotalNumOutputChannels(), block);
+    }
+
+    void start() { processor->getTransport().setPlaying(true, false, true); }
+
+    void process(int blocks = 1)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            processor->processBlock(buffer, midi);
+        }
+    }
+
+    // Energy of channels first, first + 1 over the last block.
+    float energy(int first) const
+    {
+        return buffer.getMagnitude(first, 0, block) + buffer.getMagnitude(first + 1, 0, block);
+    }
+
+    // Track t's bus with all nine stereo buses enabled.
+    static int trackBus(int t) { return 2 + 2 * t; }
+
+    std::set<int> audibleTracks() const
+    {
+        std::set<int> audible;
+        for (int t = 0; t < NumTracks; ++t)
+            if (energy(trackBus(t)) > 0.0f)
+                audible.insert(t);
+        return audible;
+    }
+
+    sample_test::TempFolder temp;
+    std::unique_ptr<KXProcessor> processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int block = 256;
+};
+} // namespace
+
+TEST_F(ProcessorAudio, OutputIsTheTrackBusesScaledByTheMasterRamp)
+{
+    build(false);
+    auto& model = processor->getManager();
+    model.setMasterVolume(0.5f, false);
+    start();
+    process(4);
+    ASSERT_EQ(audibleTracks().size(), 8u);
+
+    model.setMasterVolume(0.9f, false);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        process();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                float sum = 0.0f;
+                for (int t = 0; t < NumTracks; ++t)
+                    sum += buffer.getSample(trackBus(t) + ch, i);
+                // The first block after the change ramps from 0.5 to 0.9; the next one is flat.
+                const float gain = pass == 0 ? 0.5f + 0.4f * (float)i / (float)block : 0.9f;
+                ASSERT_NEAR(buffer.getSample(ch, i), gain * sum, 1e-5f * (1.0f + std::abs(sum)))
+                    << "pass " << pass << " sample " << i;
+            }
+    }
+    EXPECT_NEAR(processor->getOutputPeakLeft(), buffer.getMagnitude(0, 0, block), 1e-6f);
+}
+
+TEST_F(ProcessorAudio, DisabledAndMonoBusesKeepTheirPlaces)
+{
+    build(false);
+    auto layout = processor->getBusesLayout();
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(4) = juce::AudioChannelSet::disabled(); // "Track 4"
+    ASSERT_TRUE(processor->setBusesLayout(layout));
+    prepare();
+    ASSERT_EQ(buffer.getNumChannels(), 1 + 7 * 2);
+    // Track 4 (index 3) has no bus: muted, the main bus is the sum of the seven others.
+    processor->getManager().getTrack(3)->setMute(true, true, false, false);
+    processor->getManager().setMasterVolume(1.0f, false);
+    start();
+    process(rampLength / block + 4);
+
+    for (int i = 0; i < block; ++i)
+    {
+        float sum = 0.0f;
+        for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
+            sum += 0.5f * buffer.getSample(ch, i);
+        ASSERT_NEAR(buffer.getSample(0, i), sum, 1e-5f) << i;
+    }
+    // "Track 5" follows "Track 3" directly.
+    EXPECT_GT(buffer.getMagnitude(1 + 3 * 2, 0, block), 0.0f);
+}
+
+TEST_F(ProcessorAudio, MuteSoloAndSoloKeysDecideWhichTracksSound)
+{
+    build(false);
+    struct Case
+    {
+        const char* name;
+        std::set<int> muted, soloed, soloKeys;
+        std::set<int> audible;
+    };
+    // The track engine keeps mute and solo of one track exclusive.
+    const std::set<int> all{0, 1, 2, 3, 4, 5, 6, 7};
+    const Case cases[] = {
+        {"nothing", {}, {}, {}, all},
+        {"track 2 soloed", {}, {1}, {}, {1}},
+        {"track 2 soloed, track 5 muted", {4}, {1}, {}, {1}},
+        {"tracks 1 and 8 muted", {0, 7}, {}, {}, {1, 2, 3, 4, 5, 6}},
+        {"two soloed", {}, {1, 6}, {}, {1, 6}},
+        {"all-tracks solo key", {6}, {}, {0}, {0, 1, 2, 3, 4, 5, 7}},
+        {"solo key of track 3", {}, {}, {3}, {2}},
+        {"solo key of track 3, track 3 muted", {2}, {}, {3}, {}},
+        {"solo key of track 3, track 5 soloed", {}, {4}, {3}, {}},
+        {"solo keys of tracks 3 and 5", {}, {}, {3, 5}, {2, 4}},
+    };
+    auto& model = processor->getManager();
+    start();
+    for (const auto& c : cases)
+    {
+        for (int t = 0; t < NumTracks; ++t)
+        {
+            model.getTrack(t)->setMute(c.muted.count(t) > 0, true, false, false);
+            model.getTrack(t)->setSolo(c.soloed.count(t) > 0, true, false, false);
+        }
+        for (int k = 0; k <= NumTracks; ++k)
+            processor->setTrackSolo((uint8_t)k, c.soloKeys.count(k) > 0);
+        process(rampLength / block + 2);
+        EXPECT_EQ(audibleTracks(), c.audible) << c.name;
+    }
+}
+
+TEST_F(ProcessorAudio, SilencingRampsOverFiftyMilliseconds)
+{
+    build(false);
+    auto& model = processor->getManager();
+    start();
+    process(4);
+    const float before = energy(trackBus(4));
+    ASSERT_GT(before, 0.0f);
+
+    model.getTrack(1)->setSolo(true, true, false, false);
+    process();
+    EXPECT_GT(energy(trackBus(4)), 0.0f) << "not cut at once";
+    process(rampLength / block + 1);
+    EXPECT_EQ(energy(trackBus(4)), 0.0f);
+
+    processor->getTransport().setPlaying(false, false, false);
+    process();
+    EXPECT_GT(energy(trackBus(1)), 0.0f) << "stopping ramps too";
+    process(rampLength / block + 1);
+    EXPECT_EQ(energy(0), 0.0f);
+}
+
+TEST_F(ProcessorAudio, PreRollKeepsTheTracksSilentUntilPositionZero)
+{
+    build(true, 512);
+    FixedPlayHead head;
+    processor->setPlayHead(&head);
+
+    head.position = -600;
+    process();
+    EXPECT_EQ(buffer.getMagnitude(0, 0, block), 0.0f);
+
+    head.position = -300;
+    process();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        EXPECT_EQ(buffer.getMagnitude(ch, 0, 300), 0.0f) << ch;
+    EXPECT_GT(buffer.getMagnitude(0, 300, block - 300), 0.0f);
+    processor->setPlayHead(nullptr);
+}
+
+TEST_F(ProcessorAudio, TrackMidiReachesTheHostForTheChosenTrack)
+{
+    build(true);
+    FixedPlayHead head;
+    processor->setPlayHead(&head);
+    auto& midiManager = processor->getManager().getMidiManager();
+
+    auto channelsSent = [&](int blocks)
+    {
+        std::set<int> channels;
+        for (int b = 0; b < blocks; ++b)
+        {
+            process();
+            head.position += block;
+            for (const auto meta : midi)
+                if (meta.numBytes == 3 && (meta.data[0] & 0xF0) == 0x90)
+                    channels.insert((meta.data[0] & 0x0F) + 1);
+        }
+        return channels;
+    };
+
+    midiManager.setPluginMidiOutputTrack(2);
+    EXPECT_EQ(channelsSent(200), (std::set<int>{3}));
+    midiManager.setPluginMidiOutputTrack(KXMidiManager::allTracks);
+    EXPECT_EQ(channelsSent(200), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    processor->setPlayHead(nullptr);
+}
+
+TEST_F(ProcessorAudio, AudioBlockDoesNotAllocate)
+{
+    build(true);
+    FixedPlayHead head;
+    processor->setPlayHead(&head);
+    auto& model = processor->getManager();
+    std::size_t allocations = 0;
+    std::thread audio(
+        [&]
+        {
+            for (int b = 0; b < 16; ++b, head.position += block)
+                process();
+            testing_support::ScopedAllocationCount count;
+            for (int b = 0; b < 400; ++b, head.position += block)
+            {
+                if (b == 100)
+                    model.setMasterVolume(0.3f, true);
+                if (b == 200)
+                    processor->setTrackSolo(3, true);
+                process();
+            }
+            allocations = count.count();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    processor->setPlayHead(nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
