@@ -1,5 +1,6 @@
 #include "engine/track/KXAudioSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -42,12 +43,13 @@ void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate
     inputBlockSize = juce::roundToInt(n * sizing);
     inputSampleRate = sampleRate * sizing;
     capacity = inputBlockSize + 32;
+    ahead.setSize(2, capacity);
 
     // Render nothing once so that the base's filter matches the ratio it was prepared with; a later
     // ratio change then recomputes it.
     juce::AudioBuffer<float> scratch(2, 1);
     juce::ResamplingAudioSource::getNextAudioBlock(juce::AudioSourceChannelInfo(&scratch, 0, 0));
-    flushBuffers();
+    forgetHit();
 
     setResamplingRatio(juce::jlimit(minRatio, maxRatio, hitRatio));
 }
@@ -57,6 +59,18 @@ void KXAudioSource::releaseResources()
     juce::ResamplingAudioSource::releaseResources();
     preparedBlockSize = 0;
     capacity = 0;
+    ahead.setSize(2, 0);
+    forgetHit();
+}
+
+void KXAudioSource::forgetHit()
+{
+    flushBuffers();
+    aheadPosition = 0;
+    aheadCount = 0;
+    subSampleOffset = 0.0;
+    for (auto& state : lowPassStates)
+        state = {};
 }
 
 void KXAudioSource::ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
@@ -77,12 +91,12 @@ void KXAudioSource::reattachSample()
     if (!isPrepared())
         return;
     sample.prepareToPlay(inputBlockSize, inputSampleRate);
-    flushBuffers();
+    forgetHit();
 }
 
 void KXAudioSource::startHit(double ratio, float newGain, float newPan)
 {
-    flushBuffers();
+    forgetHit();
     setResamplingRatio(std::isfinite(ratio) ? juce::jlimit(minRatio, maxRatio, ratio) : 1.0);
     gain = std::isfinite(newGain) ? std::max(0.0f, newGain) : 0.0f;
     pan = std::isfinite(newPan) ? juce::jlimit(-1.0f, 1.0f, newPan) : 0.0f;
@@ -105,13 +119,17 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     // Pieces small enough that the resampler's buffer, sized at preparation, always suffices.
     const double ratio = getResamplingRatio();
+    const bool own = ahead.getNumSamples() == capacity && capacity > 0;
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
-        juce::ResamplingAudioSource::getNextAudioBlock(
-            juce::AudioSourceChannelInfo(info.buffer, info.startSample + done, num));
+        const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
+        if (own)
+            resample(pieceInfo);
+        else
+            juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
         done += num;
     }
 
@@ -123,4 +141,150 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     if (buffer.getNumChannels() > 1)
         applyChannelGain(buffer, 1, info.startSample, info.numSamples,
                          (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
+}
+
+void KXAudioSource::setLowPass(double ratio)
+{
+    // The resampler's second-order low-pass at the lower of the two Nyquist frequencies, normalised
+    // as it normalises it.
+    const double proportionalRate = ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio;
+    const double n = 1.0 / std::tan(juce::MathConstants<double>::pi * std::max(0.001, proportionalRate));
+    const double nSquared = n * n;
+    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
+    lowPass[0] = c1;
+    lowPass[1] = c1 * 2.0f;
+    lowPass[2] = c1;
+    lowPass[3] = c1 * 2.0 * (1.0 - nSquared);
+    lowPass[4] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
+    lowPassRatio = ratio;
+}
+
+void KXAudioSource::applyLowPass(float* left, float* right, int num)
+{
+    const double c0 = lowPass[0], c1 = lowPass[1], c2 = lowPass[2], c4 = lowPass[3], c5 = lowPass[4];
+    const auto step = [&](LowPassState& fs, float& sample)
+    {
+        const double in = sample;
+        double out = c0 * in + c1 * fs.x1 + c2 * fs.x2 - c4 * fs.y1 - c5 * fs.y2;
+#if JUCE_INTEL
+        if (!(out < -1.0e-8 || out > 1.0e-8))
+            out = 0;
+#endif
+        fs.x2 = fs.x1;
+        fs.x1 = in;
+        fs.y2 = fs.y1;
+        fs.y1 = out;
+        sample = (float)out;
+    };
+
+    // The channels' recursions are independent: interleaved, one runs while the other waits.
+    auto& l = lowPassStates[0];
+    auto& r = lowPassStates[1];
+    if (right != nullptr)
+        for (int i = 0; i < num; ++i)
+        {
+            step(l, left[i]);
+            step(r, right[i]);
+        }
+    else
+        for (int i = 0; i < num; ++i)
+            step(l, left[i]);
+}
+
+void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
+{
+    const double ratio = getResamplingRatio();
+    if (ratio != lowPassRatio)
+        setLowPass(ratio);
+
+    const int size = ahead.getNumSamples();
+    const int channels = std::min(2, info.buffer->getNumChannels());
+    const auto num = info.numSamples;
+
+    // The resampler's reads: three samples beyond what the output needs, split where the ring
+    // wraps; when pitching up, each piece is low-passed as it arrives.
+    const int needed = juce::roundToInt(num * ratio) + 3;
+    aheadPosition %= size;
+    int end = aheadPosition + aheadCount;
+    while (needed > aheadCount)
+    {
+        end %= size;
+        const int n = std::min(needed - aheadCount, size - end);
+        sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, n));
+        if (ratio > 1.0001 && channels > 0)
+            applyLowPass(ahead.getWritePointer(0, end),
+                         channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n);
+        aheadCount += n;
+        end += n;
+    }
+
+    float* out[2] = {};
+    const float* in[2] = {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        out[ch] = info.buffer->getWritePointer(ch, info.startSample);
+        in[ch] = ahead.getReadPointer(ch);
+    }
+
+    if (ratio == 1.0)
+    {
+        // Every interpolation weight is 0: the input comes out as it is.
+        const int first = std::min(num, size - aheadPosition);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            std::copy(in[ch] + aheadPosition, in[ch] + aheadPosition + first, out[ch]);
+            std::copy(in[ch], in[ch] + (num - first), out[ch] + first);
+        }
+        aheadPosition = (aheadPosition + num) % size;
+        aheadCount -= num;
+    }
+    else
+    {
+        int position = aheadPosition;
+        int next = position + 1 == size ? 0 : position + 1;
+        double offset = subSampleOffset;
+        int consumed = 0;
+        for (int i = 0; i < num; ++i)
+        {
+            const auto alpha = (float)offset;
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = in[ch][position] + alpha * (in[ch][next] - in[ch][position]);
+
+            offset += ratio;
+            while (offset >= 1.0)
+            {
+                position = next;
+                next = position + 1 == size ? 0 : position + 1;
+                ++consumed;
+                offset -= 1.0;
+            }
+        }
+        aheadPosition = position;
+        aheadCount -= consumed;
+        subSampleOffset = offset;
+    }
+
+    if (ratio < 0.9999)
+    {
+        // Pitching down: the output is low-passed instead.
+        if (channels > 0)
+            applyLowPass(out[0], out[1], num);
+    }
+    else if (ratio <= 1.0001 && num > 0)
+    {
+        // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* last = out[ch] + num - 1;
+            auto& fs = lowPassStates[ch];
+            if (num > 1)
+                fs.y2 = fs.x2 = *(last - 1);
+            else
+            {
+                fs.y2 = fs.y1;
+                fs.x2 = fs.x1;
+            }
+            fs.y1 = fs.x1 = *last;
+        }
+    }
 }

@@ -44,7 +44,7 @@ public:
     // Begins a hit: forgets the previous hit's resampler state and takes the new ratio, gain and pan.
     void startHit(double ratio, float gain, float pan);
     // Forgets the resampler state (voice stopped).
-    void stopHit() { flushBuffers(); }
+    void stopHit() { forgetHit(); }
 
     // Ratio of a hit: file rate over host rate, transposed by the given semitones.
     static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
@@ -53,6 +53,14 @@ public:
     float getPan() const { return pan; }
 
 private:
+    void forgetHit();
+    // The framework resampler's algorithm, computed in the same order so that it gives the same
+    // samples, with both channels in one pass and no division per sample. At a ratio of exactly 1
+    // its interpolation returns the input unchanged, so that case is a copy.
+    void resample(const juce::AudioSourceChannelInfo& info);
+    void setLowPass(double ratio);
+    void applyLowPass(float* left, float* right, int num);
+
     KXSampleBase& sample;
     float gain = 1.0f;
     float pan = 0.0f;
@@ -61,6 +69,20 @@ private:
     int inputBlockSize = 0;
     double inputSampleRate = 0.0;
     int capacity = 0;
+    // Look-ahead ring, sized and read like the framework resampler's own buffer so that the sample
+    // is read in the same pieces (its end declick and fades depend on them).
+    juce::AudioBuffer<float> ahead;
+    int aheadPosition = 0;
+    int aheadCount = 0;
+    double subSampleOffset = 0.0;
+
+    struct LowPassState
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    LowPassState lowPassStates[2];
+    double lowPass[5] = {};
+    double lowPassRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
 };

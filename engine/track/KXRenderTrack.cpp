@@ -6,23 +6,6 @@
 #include "engine/track/KXTrack.h"
 #include "state/KXPlayhead.h"
 
-namespace
-{
-juce::dsp::StateVariableTPTFilterType filterTypeOf(KXFilterType type)
-{
-    switch (type)
-    {
-    case FilterBandPass:
-        return juce::dsp::StateVariableTPTFilterType::bandpass;
-    case FilterHighPass:
-        return juce::dsp::StateVariableTPTFilterType::highpass;
-    case FilterLowPass:
-    default:
-        return juce::dsp::StateVariableTPTFilterType::lowpass;
-    }
-}
-} // namespace
-
 KXRenderTrack::KXRenderTrack(KXPlayhead* t, const KXTrack& live, uint8_t stepCount,
                              KXOfflineProcessor* processor, bool tails)
     : KXTrackBase(t), sample(live.sample), offlineProcessor(processor), index(live.index), keepTails(tails),
@@ -82,12 +65,12 @@ void KXRenderTrack::prepareToPlay(int samplesPerBlockExpected)
     filterPrepared = filterActive;
     if (filterActive)
     {
-        filter.prepare({sampleRate, (juce::uint32)std::max(1, samplesPerBlockExpected), 2});
-        filter.setType(filterTypeOf(filterType));
         // Kept inside what the live filter uses: at or above half the sample rate the filter's
-        // coefficients blow up.
-        filter.setCutoffFrequency(KXTrackFilter::clampCutoff(filterFrequency, (float)sampleRate));
-        filter.setResonance(std::isfinite(filterResonance) ? std::max(filterResonance, 1.0f) : 1.0f);
+        // coefficients blow up. The rate is single precision, as the live filter keeps it.
+        filter.reset();
+        filter.setParameters(KXTrackFilter::clampCutoff(filterFrequency, (float)sampleRate),
+                             std::isfinite(filterResonance) ? std::max(filterResonance, 1.0f) : 1.0f,
+                             (float)sampleRate);
     }
 }
 
@@ -108,11 +91,12 @@ void KXRenderTrack::renderNextBlock(const juce::AudioSourceChannelInfo& info)
 
     // Filtered even when silent, as live playback does, so that a resonant tail rings out alike.
     auto& buffer = *info.buffer;
-    if (filterPrepared)
+    if (filterPrepared && buffer.getNumChannels() > 0)
     {
-        juce::dsp::AudioBlock<float> block(buffer);
-        auto channels = block.getSubsetChannelBlock(0, (size_t)std::min(2, buffer.getNumChannels()));
-        filter.process(juce::dsp::ProcessContextReplacing<float>(channels));
+        filter.process(filterType, buffer.getWritePointer(0),
+                       buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr,
+                       buffer.getNumSamples());
+        filter.snapToZero();
     }
     if (!buffer.hasBeenCleared())
         buffer.applyGain(info.startSample, info.numSamples, renderVolume);

@@ -34,7 +34,7 @@ public:
 
     KXRenderSample sample;
     KXOfflineProcessor* offlineProcessor;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    KXTrackFilter::Core filter;
     uint8_t index;
     int32_t delayCounter = 0;
     double stepLength = 0.0;

@@ -14,9 +14,10 @@ enum KXFilterType : uint8_t
 };
 
 // The smoothed state-variable filter of a live track. The track's setters write the requested
-// values under the track mutex; process runs on the audio thread once per block. Parameters are
-// taken per sub-block of at most 16 samples, and switching on or off cross-fades dry and filtered
-// sound over the ramp length, so automation never clicks.
+// values under the track mutex; process runs on the audio thread once per block. While a ramp runs,
+// parameters are taken per sub-block of at most 16 samples, and switching on or off cross-fades dry
+// and filtered sound over the ramp length, so automation never clicks. At rest a block is filtered
+// in one pass, and a filter that is off and faded out is not run at all.
 class KXTrackFilter
 {
 public:
@@ -24,6 +25,30 @@ public:
     static constexpr float minimumCutoff = 20.0f;
 
     KXTrackFilter();
+
+    // The framework's TPT state-variable filter (same g, damping and outputs) written as one update
+    // of both integrator states per sample, so the next sample waits on a short dependency chain.
+    // Up to two channels; the offline render copy filters with it too, so both sound alike.
+    struct Core
+    {
+        float cutoff = 1000.0f;
+        float resonance = 1.0f / juce::MathConstants<float>::sqrt2;
+        // s1' = s1 + b * x + a11 * s1 - b * s2;  s2' = s2 + c * x + b * s1 + a22 * s2
+        float a11 = 0.0f, a22 = 0.0f, b = 0.0f, c = 0.0f;
+        // High-pass output: h * (x - k * s1 - s2), or (s1' - s1) / 2g near Nyquist, where the first
+        // form cancels large terms.
+        float h = 0.0f, k = 0.0f, halfInverseG = 0.0f;
+        bool highPassFromStates = false;
+        float s1[2] = {}, s2[2] = {};
+
+        void setParameters(float cutoffHertz, float newResonance, double sampleRate);
+        void reset();
+        void snapToZero();
+        template <KXFilterType filterType>
+        void process(float* left, float* right, int numSamples);
+        // Filters in place; right is null for a single channel.
+        void process(KXFilterType filterType, float* left, float* right, int numSamples);
+    };
 
     // Resets the filter state and snaps every ramp to its target.
     void prepare(double sampleRate, int maximumBlockSize);
@@ -59,9 +84,17 @@ private:
     template <typename Smoothed>
     static void retarget(Smoothed& value, float target);
 
+    bool isRamping() const
+    {
+        return cutoff.isSmoothing() || resonanceRamp.isSmoothing() || mix.isSmoothing();
+    }
+    void updateCore();
+
     juce::SpinLock lock;
     float sampleRate = 44100.0f;
-    juce::dsp::StateVariableTPTFilter<float> core;
+    Core core;
+    // The filter state is stale: it was not run while off and faded out.
+    bool idle = false;
     KXFilterType type = FilterLowPass;
     float frequency = 150.0f;
     float resonance = 1.0f;

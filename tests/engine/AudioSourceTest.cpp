@@ -93,6 +93,61 @@ TEST_F(AudioSourceTest, BlocksLargerThanPreparedStillRenderWhole)
     EXPECT_FLOAT_EQ(out.getSample(0, 2999), 0.5f);
 }
 
+// The voice resamples with its own copy of the framework resampler's algorithm (a plain copy at its
+// own pitch); it must give exactly the framework's samples, including the region-end declick and
+// fades, which depend on the pieces the sample is read in (the look-ahead and the wrap of its ring).
+TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
+{
+    juce::Random random(11);
+    juce::AudioBuffer<float> audio(2, 9000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(ch, i, random.nextFloat() - 0.5f);
+    loadAudio(audio, 512);
+
+    TestVoice plainVoice{formats};
+    ASSERT_TRUE(plainVoice.load(temp.file("voice.wav")));
+    juce::ResamplingAudioSource plain(&plainVoice, false, 2);
+    plain.setResamplingRatio(8.0); // sized as the voice sizes its resampler for blocks of 512
+    plain.prepareToPlay(512, hostRate);
+
+    struct Case
+    {
+        double start, end, fadeIn, fadeOut;
+        bool reversed;
+    };
+    for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
+                          Case{0.23, 0.91, 0.0, 0.1, true}})
+        for (double ratio : {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7})
+        {
+            const int offset = ratio < 1.0 ? 7 : 0;
+            for (auto* v : {&voice, &plainVoice})
+            {
+                v->setRegion(c.start, c.end);
+                v->setFades(c.fadeIn, c.fadeOut);
+                v->setReversed(c.reversed);
+                v->restartHit();
+            }
+            source.startHit(ratio, 1.0f, 0.0f);
+            plain.setResamplingRatio(ratio);
+            plain.flushBuffers();
+
+            // Uneven blocks, past the region end and across the wrap of the look-ahead ring.
+            juce::AudioBuffer<float> mine(2, 389), theirs(2, 389);
+            for (int pos = 0; pos < 12000; pos += 389 - offset)
+            {
+                mine.clear();
+                theirs.clear();
+                source.getNextAudioBlock(juce::AudioSourceChannelInfo(&mine, offset, 389 - offset));
+                plain.getNextAudioBlock(juce::AudioSourceChannelInfo(&theirs, offset, 389 - offset));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 389; ++i)
+                        ASSERT_EQ(mine.getSample(ch, i), theirs.getSample(ch, i))
+                            << "case from " << c.start << ", ratio " << ratio << ", sample " << pos + i;
+            }
+        }
+}
+
 // Hits and steady rendering at every pitch, up to the highest ratio the voice accepts, and with host
 // blocks larger than announced, must not touch the heap.
 TEST_F(AudioSourceTest, RenderingAndHitsDoNotAllocate)

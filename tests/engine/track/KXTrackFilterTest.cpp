@@ -200,3 +200,103 @@ TEST(KXTrackFilter, ProcessDoesNotAllocate)
     filter.process(buffer);
     EXPECT_EQ(count.count(), 0u);
 }
+
+// The filter's core is the framework's TPT state-variable filter rearranged for speed: it must agree
+// with the framework's filter computed in double precision to float rounding, at rest and with the
+// parameters moving, for every type and up to just below Nyquist (where the framework's single-
+// precision filter itself strays far more).
+TEST(KXTrackFilter, CoreMatchesTheFrameworkFilter)
+{
+    struct Case
+    {
+        KXFilterType type;
+        juce::dsp::StateVariableTPTFilterType juceType;
+        float cutoff, resonance;
+    };
+    const Case cases[] = {
+        {FilterLowPass, juce::dsp::StateVariableTPTFilterType::lowpass, 20.0f, 1.0f},
+        {FilterLowPass, juce::dsp::StateVariableTPTFilterType::lowpass, 1200.0f, 8.0f},
+        {FilterBandPass, juce::dsp::StateVariableTPTFilterType::bandpass, 2500.0f, 3.0f},
+        {FilterHighPass, juce::dsp::StateVariableTPTFilterType::highpass, 60.0f, 1.0f},
+        {FilterHighPass, juce::dsp::StateVariableTPTFilterType::highpass, 23999.0f, 2.0f},
+        {FilterHighPass, juce::dsp::StateVariableTPTFilterType::highpass, 15000.0f, 1.0f},
+        {FilterLowPass, juce::dsp::StateVariableTPTFilterType::lowpass, 23000.0f, 1.0f},
+        {FilterBandPass, juce::dsp::StateVariableTPTFilterType::bandpass, 20000.0f, 4.0f},
+    };
+    juce::Random random(5);
+    for (const auto& c : cases)
+    {
+        KXTrackFilter::Core core;
+        juce::dsp::StateVariableTPTFilter<double> reference;
+        reference.prepare({48000.0, 64, 2});
+        reference.setType(c.juceType);
+        core.reset();
+
+        juce::AudioBuffer<float> ours(2, 64);
+        juce::AudioBuffer<double> theirs(2, 64);
+        double worst = 0.0, peak = 0.0;
+        for (int block = 0; block < 200; ++block)
+        {
+            // The second half moves the cutoff every block, as a ramp does.
+            const float cutoff =
+                block < 100 ? c.cutoff : std::min(23999.0f, c.cutoff * (1.0f + 0.01f * (float)(block - 100)));
+            core.setParameters(cutoff, c.resonance, 48000.0);
+            reference.setCutoffFrequency(cutoff);
+            reference.setResonance(c.resonance);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ours.setSample(ch, i, random.nextFloat() - 0.5f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    theirs.setSample(ch, i, ours.getSample(ch, i));
+
+            core.process(c.type, ours.getWritePointer(0), ours.getWritePointer(1), 64);
+            juce::dsp::AudioBlock<double> view(theirs);
+            reference.process(juce::dsp::ProcessContextReplacing<double>(view));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                {
+                    worst =
+                        std::max(worst, (double)std::abs(ours.getSample(ch, i) - theirs.getSample(ch, i)));
+                    peak = std::max(peak, (double)std::abs(theirs.getSample(ch, i)));
+                }
+        }
+        EXPECT_LT(worst, 2e-5 * std::max(1.0, peak)) << "type " << (int)c.type << ", cutoff " << c.cutoff;
+    }
+}
+
+// Off and faded out, the filter stops running and forgets its state: switching it on again sounds
+// as a filter that never ran.
+TEST(KXTrackFilter, SwitchingOnAfterRestingOffStartsClean)
+{
+    juce::AudioBuffer<float> buffer(2, 128), fresh(2, 128);
+    KXTrackFilter rested, unused;
+    for (auto* f : {&rested, &unused})
+    {
+        f->setFrequency(300.0f);
+        f->setResonance(6.0f);
+    }
+    rested.setActive(true);
+    rested.prepare(44100.0, 128);
+    unused.prepare(44100.0, 128);
+
+    rested.setActive(false);
+    for (int block = 0; block < 8; ++block)
+    {
+        fillSine(buffer, 310.0, 44100.0, block * 128);
+        rested.process(buffer);
+    }
+    ASSERT_EQ(rested.getCurrentMix(), 0.0f);
+
+    rested.setActive(true);
+    unused.setActive(true);
+    for (int block = 0; block < 4; ++block)
+    {
+        fillSine(buffer, 500.0, 44100.0, block * 128);
+        fresh.makeCopyOf(buffer);
+        rested.process(buffer);
+        unused.process(fresh);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(buffer.getSample(0, i), fresh.getSample(0, i)) << block << " " << i;
+    }
+}
