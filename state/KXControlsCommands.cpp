@@ -23,16 +23,24 @@ private:
     JUCE_DECLARE_NON_COPYABLE(ScopedAction)
 };
 
-// The preset library's pattern picker queues the source patterns of a Random generation. It is
-// not part of the instrument yet, so nothing is queued and a Random generation changes nothing.
-bool queueRandomSources(KXManager&, uint8_t /*scope*/, bool /*aiActive*/, bool /*soundsOnly*/)
+// Random mode: the picker queues one source preset per track of the scope. False when nothing was
+// queued (an empty library, or no preset of the selected genres).
+bool queueRandomSources(KXManager& manager, uint8_t scope, bool aiActive, bool soundsOnly)
 {
-    return false;
+    auto& picker = manager.getControlsManager().getPatternPicker();
+    // Only a damaged document brings more than 100 %.
+    const auto percent = juce::jlimit(0, 100, (int)manager.globalComplexityPercentage.load());
+    picker.setComplexity(percent);
+    picker.prepareRandomPatterns(scope == 0 ? (uint8_t)NumTracks : (uint8_t)1, aiActive, soundsOnly,
+                                 KXPatternPicker::levelOfComplexity(percent));
+    return picker.hasQueuedKeys();
 }
 
-// One track's generation in the given mode. The track's randomize operation comes with the
-// track randomisation; until then a generation changes no track.
-void generateTrack(KXTrack&, bool /*aiActive*/, KXDiceMode, KXGenerationSelection, bool /*notify*/) {}
+void generateTrack(KXTrack& track, bool aiActive, KXDiceMode mode, KXGenerationSelection selection,
+                   bool notify)
+{
+    track.randomizeAll(aiActive, mode, selection, notify);
+}
 } // namespace
 
 template <typename Fn>
@@ -50,13 +58,15 @@ void KXControlsManager::forEachTarget(Fn&& fn)
 void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
                                   std::optional<KXGenerationSelection> selection)
 {
-    if (!onMessageThread())
+    // One generation at a time: a listener that asks for another while one runs gets it after.
+    if (!onMessageThread() || generating)
     {
         inbox.post([this, scope, aiActive, notify, mode, selection]
                    { randomize(scope, aiActive, notify, mode, selection); });
         return;
     }
 
+    const juce::ScopedValueSetter<bool> running(generating, true);
     generationCount.fetch_add(1, std::memory_order_relaxed);
     const auto diceMode = mode.value_or(manager.diceMode.load());
     const auto what = selection.value_or(manager.generationSelection.load());
@@ -90,8 +100,9 @@ void KXControlsManager::resetLinearGroupTracks(uint8_t scope)
     for (int t = 0; t < NumTracks; ++t)
     {
         auto* track = manager.getTrack(t);
+        // Locked steps and locked lanes hold, as in every generation.
         if ((scope == 0 || scope == t + 1) && track->isLinearGroup())
-            track->reset();
+            track->resetPatternKeepingLocks();
     }
 }
 

@@ -67,4 +67,3 @@ void KXControlsManager::pushNow(int id, float value)
     if (gesture)
         parameter->endChangeGesture();
 }
-

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/dice/KXPatternPicker.h"
 #include "state/KXActionManager.h"
 #include "support/KXTypes.h"
 
@@ -63,7 +64,9 @@ public:
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
-    // selection take the instrument's current ones. Posted to the message thread from others.
+    // selection take the instrument's current ones. A generation reads preset files and allocates,
+    // so it runs on the message thread only, one at a time: called from any other thread (audio
+    // thread, host thread, MIDI learn) or from inside a running generation, it is posted there.
     void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode = {},
                    std::optional<KXGenerationSelection> selection = {});
     // Generations started so far.
@@ -96,6 +99,9 @@ public:
     void setFixedPitchRangeActive(bool active);
     void setFixedPitchRange(juce::Range<int> range);
 
+    // The source-preset picker of Random and Smart generations.
+    KXPatternPicker& getPatternPicker() { return patternPicker; }
+
 private:
     template <typename Fn>
     void forEachTarget(Fn&& fn);
@@ -103,6 +109,9 @@ private:
 
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);
+
+    bool generating = false;
+    KXPatternPicker patternPicker;
 
     KXManager& manager;
     std::vector<juce::AudioProcessorParameter*> parameters;

@@ -193,6 +193,47 @@ public:
 
     // ---- end of pattern transforms and MIDI pattern export
 
+    // ---- Generation (KXTrackRandomize.cpp)
+
+    // The track's half of a generation: Remix varies its own pattern; Random takes the pattern (and,
+    // by selection, the sample) of the track's element in the preset the picker queued; Smart draws
+    // a SMART preset. Locked lanes, locked steps and groups holding locked steps are kept at every
+    // complexity. aiActive is not read here (the picker used it). Message thread: it reads preset
+    // files and allocates.
+    void randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection selection, bool notify);
+
+    // New values for one lane from the track's generator; locked steps keep theirs.
+    void randomizeSteps(bool notify);
+    void randomizeDensity(bool notify);
+    void randomizePitch(bool notify);
+    void randomizeVolume(bool notify);
+    void randomizePan(bool notify);
+
+    // The empty pattern (every step off, default values, groups ungrouped) where the locks allow:
+    // locked steps, locked lanes and groups holding locked steps stay as they are.
+    void resetPatternKeepingLocks();
+
+    // The Remix variation of 32 steps (the track's own or a snapshot's): switches off max(1, n / 5) of
+    // the n active unlocked steps and switches on as many inactive unlocked ones (free in the
+    // linear-group mask when it is given). Does not allocate.
+    void remixSteps(Step* steps, const std::vector<bool>& free);
+    // 32 flags: true where no other linear-group track has an active step.
+    std::vector<bool> getLinearGroupFreeSteps();
+    // Resets the 32 steps and switches on one triplet template of the row (track 0 or 1).
+    void generateTripletTemplate(Step* steps, uint8_t row);
+
+private:
+    using StepFlags = std::array<bool, NumSteps>;
+    void remixStepsMasked(Step* steps, const StepFlags* free);
+    void linearGroupFreeSteps(StepFlags& free);
+    void loadPresetPattern(const juce::String& key, KXGenerationSelection selection, const StepFlags* free);
+    // Takes the new pattern in steps and beatGroups and puts back what the locks keep of old.
+    void mergeWithLocks(const Steps& old, const BeatGroups& oldGroups, const StepFlags* free);
+    void randomizeLane(KXSequencerMode lane, bool notifyLane);
+
+public:
+    // ---- end of generation
+
     uint8_t getIndex() const { return index; }
     KXManager& getManager() { return manager; }
     KXSample& getSample() { return sample; }
