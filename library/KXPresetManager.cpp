@@ -83,7 +83,7 @@ juce::File KXPresetManager::getPresetFile(const juce::String& key) const
     return folder.getChildFile(path + kx::PresetFileExtension);
 }
 
-juce::String KXPresetManager::getPresetDisplayName(const juce::String& key)
+juce::String KXPresetManager::getPresetDisplayName(const juce::String& key) const
 {
     return KXPresetKeys::displayNameOf(key);
 }
@@ -305,7 +305,7 @@ void KXPresetManager::updateContent()
         }
         genresChanged = genres != genreRandomTags;
         genreRandomTags = std::move(genres);
-        randomCandidateCache.clear();
+        indexChanged();
     }
 
     if (genresChanged)
@@ -378,19 +378,13 @@ bool KXPresetManager::waitForLibrarySaves()
 //==============================================================================
 // Generator index
 
-void KXPresetManager::clearRandomCandidates()
-{
-    if (!randomCandidateCache.empty())
-        randomCandidateCache.clear();
-}
-
 void KXPresetManager::addPresetToIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
 {
     tags = KXPresetKeys::indexGenres(tags);
     const ContentLock l(contentLock);
     presetInfos[key] = {tags, level};
     KXGeneratorIndexing::add(generatorIndex, genreRandomTags, key, level, tags);
-    clearRandomCandidates();
+    indexChanged();
 }
 
 void KXPresetManager::removePresetFromIndex(const juce::String& key, uint8_t level, KXGenreTags tags)
@@ -399,7 +393,56 @@ void KXPresetManager::removePresetFromIndex(const juce::String& key, uint8_t lev
     const ContentLock l(contentLock);
     presetInfos.erase(key);
     KXGeneratorIndexing::remove(generatorIndex, genreRandomTags, key, level, tags);
-    clearRandomCandidates();
+    indexChanged();
+}
+
+void KXPresetManager::getIndexLevels(std::vector<int>& levels) const
+{
+    for (const auto& level : generatorIndex)
+        levels.push_back(level.first);
+}
+
+void KXPresetManager::getSelectedGenres(std::vector<uint8_t>& genres) const
+{
+    for (const auto& [genre, selected] : genreRandomTags)
+        if (selected)
+            genres.push_back(genre);
+}
+
+bool KXPresetManager::appendGenreKeys(int level, uint8_t genre, std::vector<juce::String>& keys) const
+{
+    const auto l = generatorIndex.find(level);
+    if (l == generatorIndex.end())
+        return false;
+    const auto g = l->second.find(genre);
+    if (g == l->second.end())
+        return false;
+    keys.insert(keys.end(), g->second.begin(), g->second.end());
+    return true;
+}
+
+void KXPresetManager::appendLevelKeys(int level, std::vector<juce::String>& keys) const
+{
+    const auto l = generatorIndex.find(level);
+    if (l == generatorIndex.end())
+        return;
+    // Genre by genre in id order, so that a list gathered twice comes out the same.
+    std::vector<uint32_t> genres;
+    for (const auto& g : l->second)
+        genres.push_back(g.first);
+    std::sort(genres.begin(), genres.end());
+    for (const auto g : genres)
+    {
+        const auto& set = l->second.at(g);
+        keys.insert(keys.end(), set.begin(), set.end());
+    }
+}
+
+juce::String KXPresetManager::getSmartPreset(size_t position) const
+{
+    if (position >= smartPresets.size())
+        return {};
+    return *std::next(smartPresets.begin(), (std::ptrdiff_t)position);
 }
 
 std::optional<KXPresetManager::PresetInfo> KXPresetManager::getPresetInfo(const juce::String& key) const
@@ -596,6 +639,7 @@ void KXPresetManager::toggleGenreRandomTag(uint8_t genreId, bool selected)
             const ContentLock l(contentLock);
             if (const auto it = genreRandomTags.find(genreId); it != genreRandomTags.end())
                 it->second = true;
+            indexChanged();
         }
         notify([genreId](Listener& l) { l.genreRandomTagChanged(genreId, true); });
         return;
@@ -606,6 +650,7 @@ void KXPresetManager::toggleGenreRandomTag(uint8_t genreId, bool selected)
         const ContentLock l(contentLock);
         if (const auto it = genreRandomTags.find(genreId); it != genreRandomTags.end())
             it->second = false;
+        indexChanged();
         noneLeft = std::none_of(genreRandomTags.begin(), genreRandomTags.end(),
                                 [](const auto& g) { return g.second; });
     }
@@ -620,6 +665,7 @@ void KXPresetManager::resetGenreRandomTags()
         const ContentLock l(contentLock);
         for (auto& g : genreRandomTags)
             g.second = false;
+        indexChanged();
     }
     if (manager.aiActive.load())
         manager.setAiActive(false);
@@ -660,6 +706,7 @@ void KXPresetManager::restoreGenreRandomTags(const std::vector<uint8_t>& genres)
             ++count;
         }
         selected = getSelectedGenreRandomTags();
+        indexChanged();
     }
 
     notify([](Listener& l) { l.genreRandomTagsReset(); });

@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/dice/KXPatternSource.h"
 #include "library/KXGeneratorIndex.h"
 #include "library/KXIndexWriter.h"
 #include "library/KXPackRecord.h"
 #include "library/KXPresetKeys.h"
-#include "library/KXRandomCandidateKey.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
@@ -29,8 +29,8 @@ class KXManager;
 // of every preset with their favourite and SMART marks and the packs, the generator index that the
 // pattern generator draws source presets from, the preset browser's filter, and the current,
 // previewed and preloaded preset. Preset files are written through a temporary file, so a failed
-// save never costs the preset that was there.
-class KXPresetManager
+// save never costs the preset that was there. It is the library the pattern generator picks from.
+class KXPresetManager : public KXPatternSource
 {
 public:
     // What the preset browser shows.
@@ -73,7 +73,7 @@ public:
     // Creates the preset folders, writes the factory default preset and reads the library.
     explicit KXPresetManager(KXManager& manager);
     // Writes a library index save that is still queued; no other file.
-    ~KXPresetManager();
+    ~KXPresetManager() override;
 
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }
@@ -95,8 +95,8 @@ public:
     bool waitForLibrarySaves();
 
     // The preset file of a key; an empty File for a key whose name is not one path component.
-    juce::File getPresetFile(const juce::String& key) const;
-    static juce::String getPresetDisplayName(const juce::String& key);
+    juce::File getPresetFile(const juce::String& key) const override;
+    juce::String getPresetDisplayName(const juce::String& key) const override;
 
     // Generator index upkeep; level and tags as stored in the preset file.
     void addPresetToIndex(const juce::String& key, uint8_t level, KXGenreTags tags);
@@ -177,7 +177,19 @@ public:
     KXManager& getManager() { return manager; }
 
     vek::RecursiveMutex& getContentLock() const { return contentLock; }
-    vek::RecursiveMutex& getRandomiserLock() const { return randomiserLock; }
+
+    //==============================================================================
+    // The pattern generator's view of the index; it holds getIndexLock() (contentLock) while it reads.
+
+    vek::RecursiveMutex& getIndexLock() const override { return contentLock; }
+    bool isIndexEmpty() const override { return generatorIndex.empty(); }
+    uint64_t getIndexVersion() const override { return indexVersion.load(std::memory_order_acquire); }
+    void getIndexLevels(std::vector<int>& levels) const override;
+    void getSelectedGenres(std::vector<uint8_t>& genres) const override;
+    bool appendGenreKeys(int level, uint8_t genre, std::vector<juce::String>& keys) const override;
+    void appendLevelKeys(int level, std::vector<juce::String>& keys) const override;
+    size_t getSmartPresetCount() const override { return smartPresets.size(); }
+    juce::String getSmartPreset(size_t position) const override;
 
     //==============================================================================
     // Shared with the browsers and the pattern generator. The containers change on the message
@@ -209,12 +221,6 @@ public:
     double importProgress = 0.0;
     double exportProgress = 0.0;
 
-    // The pattern generator's picks and its candidate lists; the cache is emptied by every change of
-    // the generator index.
-    std::deque<juce::String> randomPresetQueue;
-    std::deque<juce::String> recentRandomPresets;
-    KXRandomCandidateCache randomCandidateCache;
-
 private:
     // damaged tells a damaged document from a file that can't be read at all.
     static std::optional<PresetInfo> readPresetInfo(const juce::File& file, bool& damaged);
@@ -233,7 +239,8 @@ private:
 
     // Files the key under info, replacing what the index held for it.
     void refileInIndex(const juce::String& key, const std::optional<PresetInfo>& info);
-    void clearRandomCandidates();
+    // Tells the generator that candidate lists drawn from the index before are out of date.
+    void indexChanged() { ++indexVersion; }
 
     uint8_t computeInstrumentComplexity();
     bool writePresetFile(const juce::File& file, const KXGenreTags& genreTags, uint8_t complexity);
@@ -272,7 +279,7 @@ private:
 
     // Guards the containers above; held briefly, never across file work.
     mutable vek::RecursiveMutex contentLock;
-    mutable vek::RecursiveMutex randomiserLock;
+    std::atomic<uint64_t> indexVersion{1};
     // Orders every change of the library: a rebuild reading the folders on a pool thread and a save
     // on the message thread never interleave. Taken before contentLock.
     vek::RecursiveMutex changeLock;

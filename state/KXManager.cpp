@@ -23,6 +23,8 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
 
     presetManager = std::make_unique<KXPresetManager>(*this);
     sampleManager = std::make_unique<KXSampleManager>(*this);
+    // Random generations draw their source patterns from this library.
+    controlsManager.getPatternPicker().setSource(presetManager.get());
 
     if (processor != nullptr)
         processor->performanceManager = &performanceManager;

@@ -193,7 +193,8 @@ TEST_F(PresetLibrary, TheGeneratorIndexGroupsByLevelAndGenreAndFollowsTheFiles)
     EXPECT_EQ(presets().userPresets.count("UBroken"), 1u);
     EXPECT_EQ(presets().userPresets.count("UCut"), 1u);
     EXPECT_EQ(presets().userPresets.count("U.Hidden"), 0u);
-    EXPECT_EQ(popupTypes(), (std::vector<KXPopupType>{KXPopupType::presetLoadError, KXPopupType::presetLoadError}));
+    EXPECT_EQ(popupTypes(),
+              (std::vector<KXPopupType>{KXPopupType::presetLoadError, KXPopupType::presetLoadError}));
 
     // Files deleted behind the library's back leave the index at the next rebuild.
     user.getChildFile("A.kxp").deleteFile();
@@ -293,4 +294,36 @@ TEST_F(PresetLibrary, TheBrowserFilter)
     EXPECT_EQ(presets().browserPackIndex, -1);
     EXPECT_EQ(presets().browserFolder, KXPresetManager::Pack);
     EXPECT_EQ(events.take(), (std::vector<std::string>{"browserFolder"}));
+}
+
+TEST_F(PresetLibrary, TheGeneratorPicksFromTheLibraryAsItIsNow)
+{
+    const auto user = presetsFolder().getChildFile("User");
+    writePresetFile(user.getChildFile("Fast.kxp"), {3, 0, 0}, 2);
+    writePresetFile(user.getChildFile("Slow.kxp"), {7, 0, 0}, 2);
+    presets().updateContent();
+
+    auto& picker = manager->getControlsManager().getPatternPicker();
+    picker.setComplexity(40); // level 2
+    juce::Random random(1);
+    picker.prepareRandomPatterns(4, false, false, 2, random);
+    for (const auto& key : picker.getQueuedKeys())
+        EXPECT_TRUE(key == "UFast" || key == "USlow") << key;
+    EXPECT_EQ(picker.getQueuedKeys().size(), 4u);
+
+    // With A.I. on, only the selected genre counts.
+    presets().toggleGenreRandomTag(7, true);
+    picker.prepareRandomPatterns(2, true, false, 2, random);
+    EXPECT_EQ(picker.getQueuedKeys(), (std::vector<juce::String>{"USlow", "USlow"}));
+
+    // A preset deleted behind the library's back is never drawn once the library is read again,
+    // however the candidates were cached before.
+    user.getChildFile("Slow.kxp").deleteFile();
+    presets().updateContent();
+    picker.prepareRandomPatterns(3, false, false, 2, random);
+    EXPECT_EQ(picker.getQueuedKeys(), (std::vector<juce::String>{"UFast", "UFast", "UFast"}));
+
+    // SMART presets in the library's order.
+    presets().setSmart("UFast", true);
+    EXPECT_EQ(picker.getRandomSmartPreset(random), "UFast");
 }

@@ -151,7 +151,10 @@ struct TestLibrary
                                    w.writeBytes3Property("genreTags"_key, genres);
                                    w.writeByteProperty("complexity"_key, 1);
                                    for (unsigned t = 0; t < NumTracks; ++t)
-                                       w.object(vek::indexedKey("track", t)).writeStringProperty("sample"_key, {});
+                                   {
+                                       auto track = w.object(vek::indexedKey("track", t));
+                                       KXTrackStateRecord::defaultsFor((uint8_t)t).write(track);
+                                   }
                                });
     }
 
