@@ -386,6 +386,15 @@ void KXActionManager::generateSnapshot(uint8_t slot)
 {
     if (slot >= numSnapshots)
         return;
+
+    // The linear-group masks are built on the heap, and the variation copies the whole instrument:
+    // asked for on another thread (the performance keys on the audio thread), it is posted here.
+    if (!onMessageThread())
+    {
+        inbox.post([this, slot] { generateSnapshot(slot); });
+        return;
+    }
+
     if (slot == currentSnapshot)
     {
         currentSnapshot = noSnapshot;
@@ -394,8 +403,18 @@ void KXActionManager::generateSnapshot(uint8_t slot)
     capture(true, slot);
     auto& record = snapshotSlots[slot];
     record.user = false;
-    // The variation of each track's steps comes from the track's Remix generation; until that
-    // exists the slot holds the running pattern as it is.
+
+    // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
+    // of the linear group only takes steps that no other track of the group plays.
+    for (size_t t = 0; t < tracks.size(); ++t)
+    {
+        auto* track = tracks[t].get();
+        if (track == nullptr)
+            continue;
+        const auto free = track->isLinearGroup() ? track->getLinearGroupFreeSteps() : std::vector<bool>{};
+        track->remixSteps(record.tracks[t].steps.data(), free);
+    }
+
     record.cueFlags.fill(0);
     record.soloFlags.fill(0);
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });

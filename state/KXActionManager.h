@@ -49,7 +49,7 @@ private:
 // setters of the tracks and the model, so every change reaches the views as a usual notification.
 //
 // Undo steps belong to the message thread: startAction and endAction do nothing elsewhere, and a
-// snapshot recall asked for on another thread is posted there. Callers that edit from other
+// snapshot recall or generation asked for on another thread is posted there. Callers that edit from other
 // threads (host automation, MIDI learn, infinity) post their commands to the message thread first.
 class KXActionManager
 {
@@ -138,7 +138,8 @@ public:
     void resetSnapshot(uint8_t slot);
     // Moves a slot's state to another slot, which keeps its own lock; the source is left empty.
     void moveSnapshot(uint8_t from, uint8_t to);
-    // Stores a variation of the running pattern; the running instrument does not change.
+    // Stores a Remix variation of the running pattern; the running instrument does not change.
+    // Posted to the message thread from any other thread.
     void generateSnapshot(uint8_t slot);
     // Before a state chunk is applied: no history, no current snapshot, every slot empty and unlocked.
     void reset();

@@ -3,6 +3,8 @@
 #include "engine/dice/KXLaneGenerators.h"
 #include "state/KXControlsManager.h"
 #include "state/KXManager.h"
+#include "state/KXProcessor.h"
+#include "ui/shell/KXEditor.h"
 
 namespace
 {
@@ -295,4 +297,32 @@ void KXControlsManager::setFixedPitchRangeActive(bool active)
 void KXControlsManager::setFixedPitchRange(juce::Range<int> range)
 {
     forEachTarget([range](KXTrack& track) { track.getDice().setFixedPitchRangeStepper(range); });
+}
+
+void KXControlsManager::nextPreset()
+{
+    stepPreset(1);
+}
+
+void KXControlsManager::previousPreset()
+{
+    stepPreset(-1);
+}
+
+void KXControlsManager::stepPreset(int8_t delta)
+{
+    // The editor and preset files belong to the message thread.
+    if (!onMessageThread())
+    {
+        inbox.post([this, delta] { stepPreset(delta); });
+        return;
+    }
+
+    auto* processor = manager.getProcessor();
+    auto* editor = processor != nullptr ? dynamic_cast<KXEditor*>(processor->getActiveEditor()) : nullptr;
+    if (editor == nullptr)
+        return; // no undo step for nothing done
+
+    const ScopedAction step(manager.getActionManager());
+    editor->getPresetList().selectRelative(delta);
 }

@@ -99,6 +99,12 @@ public:
     void setFixedPitchRangeActive(bool active);
     void setFixedPitchRange(juce::Range<int> range);
 
+    // The open editor's preset list loads the preset after (or before) the current one, as one undo
+    // step. Without an open editor there is no list to step through: nothing happens. Message
+    // thread: called on any other thread (MIDI learn) the step is posted there.
+    void nextPreset();
+    void previousPreset();
+
     // The source-preset picker of Random and Smart generations.
     KXPatternPicker& getPatternPicker() { return patternPicker; }
 
@@ -106,6 +112,7 @@ private:
     template <typename Fn>
     void forEachTarget(Fn&& fn);
     void setRangeBound(uint8_t step, bool end);
+    void stepPreset(int8_t delta);
 
     void handleAsyncUpdate() override;
     void pushNow(int id, float value);

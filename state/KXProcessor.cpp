@@ -7,6 +7,7 @@
 #include "midi/KXPerformanceManager.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
+#include "ui/shell/KXEditor.h"
 
 namespace
 {
@@ -14,34 +15,6 @@ namespace
 // never reallocates on the audio thread.
 constexpr int trackMidiCapacity = 4096;
 constexpr int hostMidiCapacity = 4096 + KXProcessor::numTracks * trackMidiCapacity;
-
-// Stands in for the instrument's window until the editor exists: it keeps the window size the
-// model remembers.
-class KXPlaceholderEditor : public juce::AudioProcessorEditor
-{
-public:
-    explicit KXPlaceholderEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), model(p.getManager())
-    {
-        setResizable(true, true);
-        setSize(juce::jmax(1, model.editorWidth.load()), juce::jmax(1, model.editorHeight.load()));
-    }
-
-    void paint(juce::Graphics& g) override
-    {
-        g.fillAll(juce::Colours::black);
-        g.setColour(juce::Colours::white);
-        g.drawText(kx::ProductName, getLocalBounds(), juce::Justification::centred);
-    }
-
-    void resized() override
-    {
-        model.editorWidth = getWidth();
-        model.editorHeight = getHeight();
-    }
-
-private:
-    KXManager& model;
-};
 } // namespace
 
 KXProcessor::KXProcessor()
@@ -277,7 +250,7 @@ void KXProcessor::renderTrack(int t, juce::AudioBuffer<float>& buffer, juce::Mid
 
 juce::AudioProcessorEditor* KXProcessor::createEditor()
 {
-    return new KXPlaceholderEditor(*this);
+    return new KXEditor(*this);
 }
 
 void KXProcessor::getStateInformation(juce::MemoryBlock& dest)

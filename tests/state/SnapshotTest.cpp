@@ -1,12 +1,14 @@
 // Snapshot slots: store, recall, move, clear and generate, and their section of the state document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
 #include "support/documents/Documents.h"
+#include "testing/AllocationCounter.h"
 
 namespace
 {
@@ -250,4 +252,116 @@ TEST_F(Snapshots, MissingOrDamagedSlotsLoadEmptyAndBadValuesTakeDefaults)
     const auto calls = take();
     EXPECT_EQ(calls.back(), "history");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "slot 2"), calls.end());
+}
+
+namespace
+{
+KXTrackBase::Steps patternOf(std::initializer_list<int> active, std::initializer_list<int> locked = {})
+{
+    auto steps = KXTrackBase::defaultSteps();
+    for (const int s : active)
+        steps[(size_t)s].active = true;
+    for (const int s : locked)
+        steps[(size_t)s].lock = true;
+    return steps;
+}
+
+std::vector<int> activeSteps(const KXTrackBase::Steps& steps)
+{
+    std::vector<int> on;
+    for (int s = 0; s < NumSteps; ++s)
+        if (steps[(size_t)s].active)
+            on.push_back(s);
+    return on;
+}
+} // namespace
+
+TEST_F(Snapshots, GeneratedSlotHoldsAVariationOfTheRunningPattern)
+{
+    // Track 0: ten free active steps, two locked active ones and a locked inactive one.
+    model.getTrack(0)->loadPattern(patternOf({0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22}, {20, 22, 30}),
+                                   false);
+    // Tracks 2 and 3 share the linear group: 3 plays the first half, 2 three steps of the second.
+    model.getTrack(3)->loadPattern(patternOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), false);
+    model.getTrack(2)->loadPattern(patternOf({16, 20, 24}), false);
+    model.getTrack(2)->setLinearGroupActive(true);
+    model.getTrack(3)->setLinearGroupActive(true);
+    // A locked track and an empty one are kept as they are.
+    model.getTrack(5)->loadPattern(patternOf({1, 5, 9}), false);
+    model.getTrack(5)->setLockTrack(true);
+    model.getTrack(6)->loadPattern(KXTrackBase::defaultSteps(), false);
+    for (int t : {1, 4, 7})
+        model.getTrack(t)->loadPattern(patternOf({3, 7, 11, 15, 19}), false);
+
+    std::array<KXTrackBase::Steps, NumTracks> running;
+    for (int t = 0; t < NumTracks; ++t)
+        running[(size_t)t] = model.getTrack(t)->getSteps();
+
+    const auto generateSeeded = [this](uint8_t slot, int64_t seed)
+    {
+        for (int t = 0; t < NumTracks; ++t)
+            model.getTrack(t)->random.setSeed(seed + t);
+        actions.generateSnapshot(slot);
+    };
+
+    for (int64_t seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        generateSeeded(4, seed * 1000);
+        const auto& slot = actions.getSnapshot(4);
+
+        for (int t = 0; t < NumTracks; ++t)
+            ASSERT_EQ(model.getTrack(t)->getSteps(), running[(size_t)t]) << "running track " << t;
+
+        // A fifth of the free active steps (at least one) move; locked steps hold.
+        const auto& zero = slot.tracks[0].steps;
+        EXPECT_EQ(activeSteps(zero).size(), 12u);
+        EXPECT_NE(zero, running[0]);
+        for (int s : {20, 22, 30})
+            EXPECT_EQ(zero[(size_t)s], running[0][(size_t)s]) << "locked step " << s;
+
+        // Group members only take steps that the other member does not play.
+        for (const int s : activeSteps(slot.tracks[2].steps))
+            EXPECT_GE(s, 16) << "track 2 took a step of track 3";
+        const auto three = activeSteps(slot.tracks[3].steps);
+        EXPECT_EQ(three.size(), 16u);
+        for (const int s : {16, 20, 24})
+            EXPECT_EQ(std::count(three.begin(), three.end(), s), 0) << "track 3 took a step of track 2";
+
+        EXPECT_EQ(slot.tracks[5].steps, running[5]);
+        EXPECT_EQ(slot.tracks[6].steps, running[6]);
+        EXPECT_EQ(activeSteps(slot.tracks[1].steps).size(), 5u);
+    }
+
+    // The tracks' own random sources make the variation: the same seeds give the same slot.
+    generateSeeded(4, 77);
+    generateSeeded(9, 77);
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_EQ(actions.getSnapshot(9).tracks[(size_t)t].steps,
+                  actions.getSnapshot(4).tracks[(size_t)t].steps);
+
+    // Recalling it plays the variation.
+    actions.loadSnapshot(9);
+    EXPECT_EQ(model.getTrack(0)->getSteps(), actions.getSnapshot(9).tracks[0].steps);
+}
+
+TEST_F(Snapshots, GeneratingFromAnotherThreadIsPostedWithoutAllocating)
+{
+    model.getTrack(0)->loadPattern(patternOf({0, 4, 8}), false);
+    size_t allocations = 1;
+    std::thread keys(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            actions.generateSnapshot(3);
+            allocations = count.count();
+        });
+    keys.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(actions.getSnapshot(3).initialized);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(actions.getSnapshot(3).initialized);
+    EXPECT_FALSE(actions.getSnapshot(3).user);
+    EXPECT_EQ(take(), (std::vector<std::string>{"slot 3"}));
 }
