@@ -164,7 +164,7 @@ void KXTrackFilter::Core::prepareBlocked(KXFilterType filterType)
 #if KX_FILTER_SSE2
         // One vector store per row, so that the vector loads of the rows that follow are forwarded.
         const __m128 pair = _mm_cvtpd_ps(_mm_setr_pd(u, v));
-        _mm_store_ps(blocked[r], _mm_movelh_ps(pair, pair));
+        _mm_storeu_ps(blocked[r], _mm_movelh_ps(pair, pair));
 #else
         blocked[r][0] = blocked[r][2] = (float)u;
         blocked[r][1] = blocked[r][3] = (float)v;

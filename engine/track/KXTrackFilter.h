@@ -52,9 +52,10 @@ public:
     private:
         // Four-sample step, for one output type. With the states at the start of a group and its
         // inputs x0..x3: y_n = C A^n s + D x_n + sum_{j<n} C A^(n-1-j) B x_j and
-        // s_4 = s + (A^4 - I) s + sum_j A^(3-j) B x_j, A^4 - I kept apart so that small entries keep
-        // their precision at low cutoffs. Each row holds two coefficients for the left channel and
-        // the same two for the right: [u, v, u, v], matching the lanes the step works on.
+        // s_4 = s + (A^4 - I) s + sum_j A^(3-j) B x_j, with A^4 - I apart: at low cutoffs and near
+        // Nyquist A^4 is close to I, and its small part would drown in rounding. Each row holds two
+        // coefficients for the left channel and the same two for the right, [u, v, u, v], matching
+        // the lanes the step works on.
         enum BlockedRow
         {
             firstOutputsFromS1, // y0, y1
