@@ -227,6 +227,8 @@ void KXTrackFilter::Core::processBySample(KXFilterType filterType, float* left, 
 template <typename Quad>
 void KXTrackFilter::Core::processBlocked(KXFilterType filterType, float* left, float* right, int numSamples)
 {
+    if (numSamples <= 0)
+        return;
     const int grouped = numSamples & ~3;
     if (grouped > 0)
     {
