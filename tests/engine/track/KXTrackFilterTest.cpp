@@ -362,7 +362,9 @@ TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
                         const double expected = reference.processSample(ch, x[ch][i]);
                         ASSERT_EQ(yBlocked[ch][i], yPortable[ch][i]) << "run " << run << ", sample " << i;
                         if (ch == 0)
+                        {
                             ASSERT_EQ(yMono[i], yBlocked[0][i]) << "run " << run << ", sample " << i;
+                        }
                         fromReference = std::max(fromReference, std::abs(yBlocked[ch][i] - expected));
                         fromBySample =
                             std::max(fromBySample, (double)std::abs(yBlocked[ch][i] - yBySample[ch][i]));
@@ -379,8 +381,8 @@ TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
 
 // A long run at the extremes: a second of noise, then silence. The ringing never grows and dies
 // away, and the states end at exact zero instead of lingering among denormals. Just below Nyquist
-// the poles lie so close to the unit circle that the ringing takes minutes to die: there it only
-// has to keep decaying.
+// the poles lie so close to the unit circle that the ringing outlasts the run: there it only has to
+// keep decaying.
 TEST(KXTrackFilter, BlockedCoreDecaysToExactSilence)
 {
     struct Setting
@@ -433,7 +435,9 @@ TEST(KXTrackFilter, BlockedCoreDecaysToExactSilence)
                 if (second == 1)
                     firstQuietPeak = peak;
                 if (second > 0)
+                {
                     ASSERT_LE(peak, std::max(firstQuietPeak, 1e-9f)) << where << ", second " << second;
+                }
                 lastPeak = peak;
             }
             EXPECT_LE(lastPeak, firstQuietPeak * 0.5f) << where;
