@@ -194,9 +194,11 @@ void KXTrackFilter::Core::reset()
 
 void KXTrackFilter::Core::snapToZero()
 {
+    // The framework's snapToZero (NaN goes to zero too) written as a select: its two branches on
+    // the states' signs are mispredicted about half the time, after every block of every track.
     for (auto* v : {s1, s2})
         for (int ch = 0; ch < 2; ++ch)
-            juce::dsp::util::snapToZero(v[ch]);
+            v[ch] = std::abs(v[ch]) > 1.0e-8f ? v[ch] : 0.0f;
 }
 
 void KXTrackFilter::Core::processBySample(KXFilterType filterType, float* left, float* right, int numSamples)
