@@ -1,11 +1,84 @@
 #include "engine/track/KXTrackFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
+#if JUCE_USE_SSE_INTRINSICS &&                                                                               \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define KX_FILTER_SSE2 1
+#include <emmintrin.h>
+#else
+#define KX_FILTER_SSE2 0
+#endif
+
 namespace
 {
+// The four-lane operations the blocked step needs: lane-wise products and sums, and the shuffles
+// that pair the channels. Lanes hold [left n, left n+1, right n, right n+1] or the two states of
+// each channel, [left s1, left s2, right s1, right s2].
+struct PortableQuad
+{
+    struct Type
+    {
+        float v[4];
+    };
+
+    static Type load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static void store(float* p, Type a) { std::copy(a.v, a.v + 4, p); }
+    static Type zero() { return {{0.0f, 0.0f, 0.0f, 0.0f}}; }
+    static Type make(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+    static Type add(Type a, Type b)
+    {
+        return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+    }
+    static Type mul(Type a, Type b)
+    {
+        return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+    }
+    // [l_j, l_j, r_j, r_j] for the four inputs j of each channel.
+    static void pairInputs(Type l, Type r, Type (&p)[4])
+    {
+        for (int j = 0; j < 4; ++j)
+            p[j] = {{l.v[j], l.v[j], r.v[j], r.v[j]}};
+    }
+    static Type evenLanes(Type a) { return {{a.v[0], a.v[0], a.v[2], a.v[2]}}; }
+    static Type oddLanes(Type a) { return {{a.v[1], a.v[1], a.v[3], a.v[3]}}; }
+    static Type lowHalves(Type a, Type b) { return {{a.v[0], a.v[1], b.v[0], b.v[1]}}; }
+    static Type highHalves(Type a, Type b) { return {{a.v[2], a.v[3], b.v[2], b.v[3]}}; }
+};
+
+#if KX_FILTER_SSE2
+struct SseQuad
+{
+    using Type = __m128;
+
+    static Type load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, Type a) { _mm_storeu_ps(p, a); }
+    static Type zero() { return _mm_setzero_ps(); }
+    // Built in registers: a vector load of values just stored one by one would stall.
+    static Type make(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
+    static Type add(Type a, Type b) { return _mm_add_ps(a, b); }
+    static Type mul(Type a, Type b) { return _mm_mul_ps(a, b); }
+    static void pairInputs(Type l, Type r, Type (&p)[4])
+    {
+        const Type first = _mm_unpacklo_ps(l, r), last = _mm_unpackhi_ps(l, r);
+        p[0] = _mm_shuffle_ps(first, first, _MM_SHUFFLE(1, 1, 0, 0));
+        p[1] = _mm_shuffle_ps(first, first, _MM_SHUFFLE(3, 3, 2, 2));
+        p[2] = _mm_shuffle_ps(last, last, _MM_SHUFFLE(1, 1, 0, 0));
+        p[3] = _mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 2, 2));
+    }
+    static Type evenLanes(Type a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0)); }
+    static Type oddLanes(Type a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1)); }
+    static Type lowHalves(Type a, Type b) { return _mm_movelh_ps(a, b); }
+    static Type highHalves(Type a, Type b) { return _mm_movehl_ps(b, a); }
+};
+using NativeQuad = SseQuad;
+#else
+using NativeQuad = PortableQuad;
+#endif
+
 // A new target this close to the current one (relative to their magnitudes) changes nothing.
 bool nearlyEqual(float a, float b)
 {
@@ -26,21 +99,92 @@ void KXTrackFilter::Core::setParameters(float cutoffHertz, float newResonance, d
     resonance = newResonance;
 
     // g and the damping as the framework's filter computes them, in single precision.
-    const auto gf = (float)std::tan(juce::MathConstants<double>::pi * cutoffHertz / rate);
-    const auto r2f = (float)(1.0 / newResonance);
-    const double g = gf, r2 = r2f;
-    const double hd = 1.0 / (1.0 + r2 * g + g * g);
+    g = (float)std::tan(juce::MathConstants<double>::pi * cutoffHertz / rate);
+    damping = (float)(1.0 / newResonance);
+    blockedType = -1;
+}
 
+void KXTrackFilter::Core::prepareBlocked(KXFilterType filterType)
+{
     // One sample of the filter: yHP = h (x - (g + R2) s1 - s2), s1' = s1 + 2 g yHP,
-    // yBP = s1 + g yHP, s2' = s2 + 2 g yBP; expanded into the states and the input.
-    h = (float)hd;
-    k = gf + r2f;
-    b = (float)(2.0 * g * hd);
-    c = (float)(2.0 * g * g * hd);
-    a11 = (float)(-2.0 * g * hd * (g + r2));
-    a22 = -c;
-    highPassFromStates = g > 1.0;
-    halfInverseG = (float)(0.5 / g);
+    // yBP = s1 + g yHP, s2' = s2 + 2 g yBP; expanded into the states and the input as
+    // s' = A s + B x, y = C s + D x. Everything in double, rounded once at the end.
+    const double h = 1.0 / (1.0 + damping * g + g * g);
+    const double b = 2.0 * g * h, c = 2.0 * g * g * h, a11 = -b * (g + damping);
+    using Pair = std::array<double, 2>;
+    struct Matrix
+    {
+        double m11, m12, m21, m22;
+        Matrix operator*(const Matrix& o) const
+        {
+            return {m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22, m21 * o.m11 + m22 * o.m21,
+                    m21 * o.m12 + m22 * o.m22};
+        }
+        Pair operator*(const Pair& v) const { return {m11 * v[0] + m12 * v[1], m21 * v[0] + m22 * v[1]}; }
+    };
+    const auto rowTimes = [](const Pair& row, const Matrix& m) -> Pair {
+        return {row[0] * m.m11 + row[1] * m.m21, row[0] * m.m12 + row[1] * m.m22};
+    };
+    const auto dot = [](const Pair& p, const Pair& q) { return p[0] * q[0] + p[1] * q[1]; };
+
+    const Matrix a1{1.0 + a11, -b, b, 1.0 - c};
+    const Matrix a2 = a1 * a1;
+    const Matrix a4 = a2 * a2;
+    const Pair input{b, c};
+
+    // Band-pass (s1 + s1') / 2, low-pass (s2 + s2') / 2, with 1 + a11 / 2 = h and 1 - c / 2 =
+    // h (1 + R2 g) written so: near Nyquist both are small differences of numbers near 1.
+    Pair row;
+    double direct;
+    switch (filterType)
+    {
+    case FilterBandPass:
+        row = {h, -0.5 * b};
+        direct = 0.5 * b;
+        break;
+    case FilterHighPass:
+        row = {-h * (g + damping), -h};
+        direct = h;
+        break;
+    case FilterLowPass:
+    default:
+        row = {0.5 * b, h * (1.0 + damping * g)};
+        direct = 0.5 * c;
+        break;
+    }
+
+    // C A^n, A^n B and the impulse response D, C B, C A B, C A^2 B.
+    const Pair outputRow[4] = {row, rowTimes(row, a1), rowTimes(row, a2), rowTimes(rowTimes(row, a2), a1)};
+    const Pair inputColumn[4] = {input, a1 * input, a2 * input, a2 * (a1 * input)};
+    const double response[4] = {direct, dot(row, inputColumn[0]), dot(row, inputColumn[1]),
+                                dot(row, inputColumn[2])};
+
+    const auto set = [this](BlockedRow r, double u, double v)
+    {
+#if KX_FILTER_SSE2
+        // One vector store per row, so that the vector loads of the rows that follow are forwarded.
+        const __m128 pair = _mm_cvtpd_ps(_mm_setr_pd(u, v));
+        _mm_storeu_ps(blocked[r], _mm_movelh_ps(pair, pair));
+#else
+        blocked[r][0] = blocked[r][2] = (float)u;
+        blocked[r][1] = blocked[r][3] = (float)v;
+#endif
+    };
+    set(firstOutputsFromS1, outputRow[0][0], outputRow[1][0]);
+    set(firstOutputsFromS2, outputRow[0][1], outputRow[1][1]);
+    set(firstOutputsFromX0, response[0], response[1]);
+    set(firstOutputsFromX1, 0.0, response[0]);
+    set(lastOutputsFromS1, outputRow[2][0], outputRow[3][0]);
+    set(lastOutputsFromS2, outputRow[2][1], outputRow[3][1]);
+    set(lastOutputsFromX0, response[2], response[3]);
+    set(lastOutputsFromX1, response[1], response[2]);
+    set(lastOutputsFromX2, response[0], response[1]);
+    set(lastOutputsFromX3, 0.0, response[0]);
+    set(statesFromS1, a4.m11 - 1.0, a4.m21);
+    set(statesFromS2, a4.m12, a4.m22 - 1.0);
+    for (int j = 0; j < 4; ++j)
+        set((BlockedRow)(statesFromX0 + j), inputColumn[3 - j][0], inputColumn[3 - j][1]);
+    blockedType = filterType;
 }
 
 void KXTrackFilter::Core::reset()
@@ -50,72 +194,109 @@ void KXTrackFilter::Core::reset()
 
 void KXTrackFilter::Core::snapToZero()
 {
+    // The framework's snapToZero (NaN goes to zero too) written as a select: its two branches on
+    // the states' signs are mispredicted about half the time, after every block of every track.
     for (auto* v : {s1, s2})
         for (int ch = 0; ch < 2; ++ch)
-            juce::dsp::util::snapToZero(v[ch]);
+            v[ch] = std::abs(v[ch]) > 1.0e-8f ? v[ch] : 0.0f;
 }
 
-template <KXFilterType filterType>
-void KXTrackFilter::Core::process(float* left, float* right, int numSamples)
+void KXTrackFilter::Core::processBySample(KXFilterType filterType, float* left, float* right, int numSamples)
 {
-    // Both channels in one pass with the states in registers: their recursions are independent,
-    // so the processor works on one while the other waits for its previous sample.
-    const int channels = right != nullptr ? 2 : 1;
+    // The framework's own form, in double: it only takes the few samples left over from the groups
+    // of four, where its cost does not matter, and in double it is accurate at any cutoff.
+    const double h = 1.0 / (1.0 + damping * g + g * g), k = g + damping;
     float* data[2] = {left, right};
-    float l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
-    const float a11_ = a11, a22_ = a22, b_ = b, c_ = c, h_ = h, k_ = k, hig = halfInverseG;
-    const bool fromStates = highPassFromStates;
-
-    const auto step = [&](float& st1, float& st2, float x)
+    for (int ch = 0; ch < (right != nullptr ? 2 : 1); ++ch)
     {
-        const float n1 = (st1 + b_ * x) + (a11_ * st1 - b_ * st2);
-        const float n2 = (st2 + c_ * x) + (b_ * st1 + a22_ * st2);
-        float y;
-        if constexpr (filterType == FilterBandPass)
-            y = 0.5f * (st1 + n1);
-        else if constexpr (filterType == FilterHighPass)
-            y = fromStates ? (n1 - st1) * hig : h_ * (x - k_ * st1 - st2);
-        else
-            y = 0.5f * (st2 + n2);
-        st1 = n1;
-        st2 = n2;
-        return y;
-    };
-
-    if (channels == 2)
-    {
+        double st1 = s1[ch], st2 = s2[ch];
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = step(l1, l2, left[i]);
-            right[i] = step(r1, r2, right[i]);
+            const double highPass = h * ((double)data[ch][i] - k * st1 - st2);
+            const double bandPass = g * highPass + st1;
+            st1 = g * highPass + bandPass;
+            const double lowPass = g * bandPass + st2;
+            st2 = g * bandPass + lowPass;
+            data[ch][i] = (float)(filterType == FilterHighPass   ? highPass
+                                  : filterType == FilterBandPass ? bandPass
+                                                                 : lowPass);
+        }
+        s1[ch] = (float)st1;
+        s2[ch] = (float)st2;
+    }
+}
+
+template <typename Quad>
+void KXTrackFilter::Core::processBlocked(KXFilterType filterType, float* left, float* right, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    const int grouped = numSamples & ~3;
+    if (grouped > 0)
+    {
+        if (blockedType != (int)filterType)
+            prepareBlocked(filterType);
+
+        using V = typename Quad::Type;
+        const auto row = [this](BlockedRow r) { return Quad::load(blocked[r]); };
+        const V ys1a = row(firstOutputsFromS1), ys2a = row(firstOutputsFromS2),
+                yx0a = row(firstOutputsFromX0), yx1a = row(firstOutputsFromX1), ys1b = row(lastOutputsFromS1),
+                ys2b = row(lastOutputsFromS2), yx0b = row(lastOutputsFromX0), yx1b = row(lastOutputsFromX1),
+                yx2b = row(lastOutputsFromX2), yx3b = row(lastOutputsFromX3), ss1 = row(statesFromS1),
+                ss2 = row(statesFromS2), sx0 = row(statesFromX0), sx1 = row(statesFromX1),
+                sx2 = row(statesFromX2), sx3 = row(statesFromX3);
+
+        // A single channel runs in the left lanes with silence in the right ones.
+        V states =
+            right != nullptr ? Quad::make(s1[0], s2[0], s1[1], s2[1]) : Quad::make(s1[0], s2[0], 0.0f, 0.0f);
+        for (int i = 0; i < grouped; i += 4)
+        {
+            V x[4];
+            Quad::pairInputs(Quad::load(left + i), right != nullptr ? Quad::load(right + i) : Quad::zero(),
+                             x);
+            const V fromS1 = Quad::evenLanes(states), fromS2 = Quad::oddLanes(states);
+
+            const V first = Quad::add(Quad::add(Quad::mul(ys1a, fromS1), Quad::mul(ys2a, fromS2)),
+                                      Quad::add(Quad::mul(yx0a, x[0]), Quad::mul(yx1a, x[1])));
+            const V last = Quad::add(Quad::add(Quad::mul(ys1b, fromS1), Quad::mul(ys2b, fromS2)),
+                                     Quad::add(Quad::add(Quad::mul(yx0b, x[0]), Quad::mul(yx1b, x[1])),
+                                               Quad::add(Quad::mul(yx2b, x[2]), Quad::mul(yx3b, x[3]))));
+            // The inputs' share does not wait for the states, so the chain from one group to the
+            // next is a shuffle, a product and two sums.
+            const V fed = Quad::add(Quad::add(Quad::mul(sx0, x[0]), Quad::mul(sx1, x[1])),
+                                    Quad::add(Quad::mul(sx2, x[2]), Quad::mul(sx3, x[3])));
+            states =
+                Quad::add(Quad::add(states, fed), Quad::add(Quad::mul(ss1, fromS1), Quad::mul(ss2, fromS2)));
+
+            Quad::store(left + i, Quad::lowHalves(first, last));
+            if (right != nullptr)
+                Quad::store(right + i, Quad::highHalves(first, last));
+        }
+
+        alignas(16) float end[4];
+        Quad::store(end, states);
+        s1[0] = end[0];
+        s2[0] = end[1];
+        if (right != nullptr)
+        {
+            s1[1] = end[2];
+            s2[1] = end[3];
         }
     }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            data[0][i] = step(l1, l2, data[0][i]);
-    }
-    s1[0] = l1;
-    s2[0] = l2;
-    s1[1] = r1;
-    s2[1] = r2;
+
+    if (grouped < numSamples)
+        processBySample(filterType, left + grouped, right != nullptr ? right + grouped : nullptr,
+                        numSamples - grouped);
 }
 
 void KXTrackFilter::Core::process(KXFilterType filterType, float* left, float* right, int numSamples)
 {
-    switch (filterType)
-    {
-    case FilterBandPass:
-        process<FilterBandPass>(left, right, numSamples);
-        break;
-    case FilterHighPass:
-        process<FilterHighPass>(left, right, numSamples);
-        break;
-    case FilterLowPass:
-    default:
-        process<FilterLowPass>(left, right, numSamples);
-        break;
-    }
+    processBlocked<NativeQuad>(filterType, left, right, numSamples);
+}
+
+void KXTrackFilter::Core::processPortable(KXFilterType filterType, float* left, float* right, int numSamples)
+{
+    processBlocked<PortableQuad>(filterType, left, right, numSamples);
 }
 
 void KXTrackFilter::updateCore()

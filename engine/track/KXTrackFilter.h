@@ -26,28 +26,66 @@ public:
 
     KXTrackFilter();
 
-    // The framework's TPT state-variable filter (same g, damping and outputs) written as one update
-    // of both integrator states per sample, so the next sample waits on a short dependency chain.
-    // Up to two channels; the offline render copy filters with it too, so both sound alike.
+    // The framework's TPT state-variable filter (same g, damping and outputs) written as a linear
+    // update of its two integrator states: s' = A s + B x, y = C s + D x. At rest it runs four
+    // samples per step (see processBlocked), so the chain through the states is one 2x2 step per four
+    // samples instead of one per sample. Up to two channels; the offline render copy filters with it
+    // too, so both sound alike.
     struct Core
     {
         float cutoff = 1000.0f;
         float resonance = 1.0f / juce::MathConstants<float>::sqrt2;
-        // s1' = s1 + b * x + a11 * s1 - b * s2;  s2' = s2 + c * x + b * s1 + a22 * s2
-        float a11 = 0.0f, a22 = 0.0f, b = 0.0f, c = 0.0f;
-        // High-pass output: h * (x - k * s1 - s2), or (s1' - s1) / 2g near Nyquist, where the first
-        // form cancels large terms.
-        float h = 0.0f, k = 0.0f, halfInverseG = 0.0f;
-        bool highPassFromStates = false;
         float s1[2] = {}, s2[2] = {};
 
         void setParameters(float cutoffHertz, float newResonance, double sampleRate);
         void reset();
         void snapToZero();
-        template <KXFilterType filterType>
-        void process(float* left, float* right, int numSamples);
-        // Filters in place; right is null for a single channel.
+        // Filters in place; right is null for a single channel. Whole groups of four samples take the
+        // blocked recursion (SIMD where the processor has it), the rest the per-sample one.
         void process(KXFilterType filterType, float* left, float* right, int numSamples);
+        // The same on plain floats: what process does where SSE2 is missing, to the bit.
+        void processPortable(KXFilterType filterType, float* left, float* right, int numSamples);
+        // One sample at a time, the framework's recursion in double; takes what is left over from the
+        // groups of four.
+        void processBySample(KXFilterType filterType, float* left, float* right, int numSamples);
+
+    private:
+        // Four-sample step, for one output type. With the states at the start of a group and its
+        // inputs x0..x3: y_n = C A^n s + D x_n + sum_{j<n} C A^(n-1-j) B x_j and
+        // s_4 = s + (A^4 - I) s + sum_j A^(3-j) B x_j, with A^4 - I apart: at low cutoffs and near
+        // Nyquist A^4 is close to I, and its small part would drown in rounding. Each row holds two
+        // coefficients for the left channel and the same two for the right, [u, v, u, v], matching
+        // the lanes the step works on.
+        enum BlockedRow
+        {
+            firstOutputsFromS1, // y0, y1
+            firstOutputsFromS2,
+            firstOutputsFromX0,
+            firstOutputsFromX1,
+            lastOutputsFromS1, // y2, y3
+            lastOutputsFromS2,
+            lastOutputsFromX0,
+            lastOutputsFromX1,
+            lastOutputsFromX2,
+            lastOutputsFromX3,
+            statesFromS1, // s1, s2 after the group, less the states before it
+            statesFromS2,
+            statesFromX0,
+            statesFromX1,
+            statesFromX2,
+            statesFromX3,
+            numBlockedRows
+        };
+        alignas(16) float blocked[numBlockedRows][4] = {};
+
+        template <typename Quad>
+        void processBlocked(KXFilterType filterType, float* left, float* right, int numSamples);
+        void prepareBlocked(KXFilterType filterType);
+
+        // g and the damping, rounded to single precision as the framework's filter has them; the
+        // blocked rows are made from them when first needed after a change.
+        double g = 0.0, damping = 0.0;
+        int blockedType = -1; // the type the rows were made for; -1 when stale
     };
 
     // Resets the filter state and snaps every ramp to its target.

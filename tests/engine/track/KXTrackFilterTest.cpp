@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/track/KXTrackFilter.h"
 #include "testing/AllocationCounter.h"
@@ -299,4 +301,153 @@ TEST(KXTrackFilter, SwitchingOnAfterRestingOffStartsClean)
         for (int i = 0; i < 128; ++i)
             ASSERT_EQ(buffer.getSample(0, i), fresh.getSample(0, i)) << block << " " << i;
     }
+}
+
+// At rest the core takes whole groups of four samples in one step and the rest one by one. However
+// a run is split, for one or two channels, each type and cutoffs from 20 Hz to just below Nyquist,
+// the output agrees with the framework's filter in double and with the per-sample recursion, the
+// SIMD step gives the same bits as its plain-float form, and a single channel sounds as the left of
+// a pair.
+TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
+{
+    using JuceType = juce::dsp::StateVariableTPTFilterType;
+    const std::pair<KXFilterType, JuceType> types[] = {{FilterLowPass, JuceType::lowpass},
+                                                       {FilterBandPass, JuceType::bandpass},
+                                                       {FilterHighPass, JuceType::highpass}};
+    struct Setting
+    {
+        float cutoff, resonance;
+    };
+    const Setting settings[] = {{20.0f, 1.0f},     {20.0f, 15.0f},   {440.0f, 15.0f},  {3000.0f, 2.0f},
+                                {12000.0f, 15.0f}, {23000.0f, 1.0f}, {23999.0f, 1.0f}, {23999.0f, 15.0f}};
+    const int lengths[] = {1, 3, 5, 17, 64, 65};
+
+    juce::Random random(17);
+    for (const auto& [type, juceType] : types)
+        for (const auto& s : settings)
+        {
+            KXTrackFilter::Core blocked, portable, bySample, mono;
+            for (auto* core : {&blocked, &portable, &bySample, &mono})
+            {
+                core->reset();
+                core->setParameters(s.cutoff, s.resonance, 48000.0);
+            }
+            juce::dsp::StateVariableTPTFilter<double> reference;
+            reference.prepare({48000.0, 65, 2});
+            reference.setType(juceType);
+            reference.setCutoffFrequency(s.cutoff);
+            reference.setResonance(s.resonance);
+
+            double fromReference = 0.0, fromBySample = 0.0, peak = 0.0;
+            for (int run = 0; run < 120; ++run)
+            {
+                const int n = lengths[run % 6];
+                float x[2][65], yBlocked[2][65], yPortable[2][65], yBySample[2][65], yMono[65];
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        x[ch][i] = yBlocked[ch][i] = yPortable[ch][i] = yBySample[ch][i] =
+                            random.nextFloat() - 0.5f;
+                std::copy(x[0], x[0] + n, yMono);
+
+                blocked.process(type, yBlocked[0], yBlocked[1], n);
+                portable.processPortable(type, yPortable[0], yPortable[1], n);
+                bySample.processBySample(type, yBySample[0], yBySample[1], n);
+                mono.process(type, yMono, nullptr, n);
+                for (auto* core : {&blocked, &portable, &bySample, &mono})
+                    core->snapToZero();
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double expected = reference.processSample(ch, x[ch][i]);
+                        ASSERT_EQ(yBlocked[ch][i], yPortable[ch][i]) << "run " << run << ", sample " << i;
+                        if (ch == 0)
+                        {
+                            ASSERT_EQ(yMono[i], yBlocked[0][i]) << "run " << run << ", sample " << i;
+                        }
+                        fromReference = std::max(fromReference, std::abs(yBlocked[ch][i] - expected));
+                        fromBySample =
+                            std::max(fromBySample, (double)std::abs(yBlocked[ch][i] - yBySample[ch][i]));
+                        peak = std::max(peak, std::abs(expected));
+                    }
+            }
+            const auto where = testing::Message() << "type " << (int)type << ", cutoff " << s.cutoff
+                                                  << ", resonance " << s.resonance;
+            // Within float rounding of the output's own scale, even near Nyquist where it is tiny.
+            EXPECT_LT(fromReference, 1e-5 * peak) << where;
+            EXPECT_LT(fromBySample, 1e-5 * peak) << where;
+        }
+}
+
+// A long run at the extremes: a second of noise, then silence. The ringing never grows and dies
+// away, and the states end at exact zero instead of lingering among denormals. Just below Nyquist
+// the poles lie so close to the unit circle that the ringing outlasts the run: there it only has to
+// keep decaying.
+TEST(KXTrackFilter, BlockedCoreDecaysToExactSilence)
+{
+    struct Setting
+    {
+        float cutoff, resonance;
+        bool silentInTime;
+    };
+    const Setting settings[] = {{20.0f, 15.0f, true},
+                                {1000.0f, 15.0f, true},
+                                {23000.0f, 15.0f, true},
+                                {23999.0f, 1.0f, false},
+                                {23999.0f, 15.0f, false}};
+    for (const auto type : {FilterLowPass, FilterBandPass, FilterHighPass})
+        for (const auto& s : settings)
+        {
+            const auto where = testing::Message() << "type " << (int)type << ", cutoff " << s.cutoff;
+            KXTrackFilter::Core core;
+            core.reset();
+            core.setParameters(s.cutoff, s.resonance, 48000.0);
+
+            // Blocks of 61 samples: fifteen groups of four and one left over.
+            constexpr int blockSize = 61, blocksPerSecond = 48000 / blockSize;
+            juce::Random random(23);
+            float block[2][blockSize];
+            float firstQuietPeak = 0.0f, lastPeak = 0.0f;
+            bool lastBlockSilent = false;
+            for (int second = 0; second < 13; ++second)
+            {
+                float peak = 0.0f;
+                for (int n = 0; n < blocksPerSecond; ++n)
+                {
+                    for (auto& channel : block)
+                        for (auto& v : channel)
+                            v = second == 0 ? random.nextFloat() - 0.5f : 0.0f;
+                    core.process(type, block[0], block[1], blockSize);
+                    core.snapToZero();
+
+                    lastBlockSilent = true;
+                    for (const auto& channel : block)
+                        for (const float v : channel)
+                        {
+                            ASSERT_TRUE(std::isfinite(v)) << where;
+                            peak = std::max(peak, std::abs(v));
+                            lastBlockSilent = lastBlockSilent && v == 0.0f;
+                        }
+                }
+                // Loud at the resonance, but bounded; after the noise no second rings louder than
+                // the first.
+                ASSERT_LT(peak, 16.0f) << where;
+                if (second == 1)
+                    firstQuietPeak = peak;
+                if (second > 0)
+                {
+                    ASSERT_LE(peak, std::max(firstQuietPeak, 1e-9f)) << where << ", second " << second;
+                }
+                lastPeak = peak;
+            }
+            EXPECT_LE(lastPeak, firstQuietPeak * 0.5f) << where;
+            if (!s.silentInTime)
+                continue;
+            EXPECT_TRUE(lastBlockSilent) << where;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_EQ(core.s1[ch], 0.0f) << where;
+                EXPECT_EQ(core.s2[ch], 0.0f) << where;
+            }
+        }
 }
