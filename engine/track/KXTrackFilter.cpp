@@ -13,6 +13,16 @@
 #define KX_FILTER_SSE2 0
 #endif
 
+// The eight-lane step is compiled for AVX2 and FMA alone and chosen at run time, so the program
+// still runs on processors without them.
+#if KX_FILTER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_FILTER_WIDE 1
+#define KX_FILTER_WIDE_TARGET __attribute__((target("avx2,fma")))
+#include <immintrin.h>
+#else
+#define KX_FILTER_WIDE 0
+#endif
+
 namespace
 {
 // The four-lane operations the blocked step needs: lane-wise products and sums, and the shuffles
@@ -79,6 +89,144 @@ using NativeQuad = SseQuad;
 using NativeQuad = PortableQuad;
 #endif
 
+// The one-sample filter as a state-space system in double (see prepareBlocked).
+using Pair = std::array<double, 2>;
+
+struct Matrix
+{
+    double m11, m12, m21, m22;
+    Matrix operator*(const Matrix& o) const
+    {
+        return {m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22, m21 * o.m11 + m22 * o.m21,
+                m21 * o.m12 + m22 * o.m22};
+    }
+    Pair operator*(const Pair& v) const { return {m11 * v[0] + m12 * v[1], m21 * v[0] + m22 * v[1]}; }
+};
+
+Pair rowTimes(const Pair& row, const Matrix& m)
+{
+    return {row[0] * m.m11 + row[1] * m.m21, row[0] * m.m12 + row[1] * m.m22};
+}
+
+double dot(const Pair& p, const Pair& q)
+{
+    return p[0] * q[0] + p[1] * q[1];
+}
+
+struct StateSpace
+{
+    Matrix a; // s' = a s + input x
+    Pair input;
+    Pair row; // y = row s + direct x
+    double direct;
+};
+
+StateSpace makeStateSpace(double g, double damping, KXFilterType filterType)
+{
+    // One sample of the filter: yHP = h (x - (g + R2) s1 - s2), s1' = s1 + 2 g yHP,
+    // yBP = s1 + g yHP, s2' = s2 + 2 g yBP; expanded into the states and the input.
+    const double h = 1.0 / (1.0 + damping * g + g * g);
+    const double b = 2.0 * g * h, c = 2.0 * g * g * h, a11 = -b * (g + damping);
+    StateSpace m{{1.0 + a11, -b, b, 1.0 - c}, {b, c}, {}, 0.0};
+
+    // Band-pass (s1 + s1') / 2, low-pass (s2 + s2') / 2, with 1 + a11 / 2 = h and 1 - c / 2 =
+    // h (1 + R2 g) written so: near Nyquist both are small differences of numbers near 1.
+    switch (filterType)
+    {
+    case FilterBandPass:
+        m.row = {h, -0.5 * b};
+        m.direct = 0.5 * b;
+        break;
+    case FilterHighPass:
+        m.row = {-h * (g + damping), -h};
+        m.direct = h;
+        break;
+    case FilterLowPass:
+    default:
+        m.row = {0.5 * b, h * (1.0 + damping * g)};
+        m.direct = 0.5 * c;
+        break;
+    }
+    return m;
+}
+
+#if KX_FILTER_WIDE
+// Rows of the eight-lane step, four samples of both channels; see prepareWide.
+enum WideRow
+{
+    wideOutputsFromS1,
+    wideOutputsFromS2,
+    wideOutputsFromX0, // .. X3
+    wideStatesFromS1 = wideOutputsFromX0 + 4,
+    wideStatesFromS2,
+    wideStatesFromX0, // .. X3
+    wideRowCount = wideStatesFromX0 + 4
+};
+constexpr int wideFrames = 4;
+
+// sum_j rows[j] x[j] over four terms, as a tree: a chain of fused steps would wait on their latency.
+KX_FILTER_WIDE_TARGET inline __m256 sumOfProducts(const __m256* rows, const __m256* x)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rows[0], x[0]), _mm256_mul_ps(rows[1], x[1])),
+                         _mm256_add_ps(_mm256_mul_ps(rows[2], x[2]), _mm256_mul_ps(rows[3], x[3])));
+}
+
+// Lanes hold [left n..n+3, right n..n+3]; the states [left s1, left s2, 0, 0, right s1, right s2,
+// 0, 0]. Whole groups of four samples only. A single channel runs in the left half with silence in
+// the right, so it gives the same bits as the left of a pair.
+template <bool stereo>
+KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], float* s1, float* s2,
+                                             float* left, float* right, int grouped)
+{
+    // Loaded once, each row the same for both channels: the compiler would reload them after every
+    // store to the channels, which might alias them.
+    __m256 rows[wideRowCount];
+#pragma GCC unroll 16
+    for (int r = 0; r < wideRowCount; ++r)
+        rows[r] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(coefficients[r]));
+
+    __m256 states =
+        _mm256_setr_ps(s1[0], s2[0], 0.0f, 0.0f, stereo ? s1[1] : 0.0f, stereo ? s2[1] : 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < grouped; i += wideFrames)
+    {
+        const __m128 l = _mm_loadu_ps(left + i);
+        __m256 both;
+        if constexpr (stereo)
+            both = _mm256_insertf128_ps(_mm256_castps128_ps256(l), _mm_loadu_ps(right + i), 1);
+        else
+            both = _mm256_insertf128_ps(_mm256_setzero_ps(), l, 0);
+        // Input j of each channel in all four lanes of its half.
+        const __m256 x[4] = {_mm256_permute_ps(both, 0x00), _mm256_permute_ps(both, 0x55),
+                             _mm256_permute_ps(both, 0xAA), _mm256_permute_ps(both, 0xFF)};
+
+        // The inputs' share first: it does not wait for the states.
+        const __m256 fed = sumOfProducts(rows + wideStatesFromX0, x);
+        const __m256 direct = sumOfProducts(rows + wideOutputsFromX0, x);
+
+        // The chain from one group to the next: a shuffle, a fused product and a sum.
+        const __m256 fromS1 = _mm256_permute_ps(states, 0x00), fromS2 = _mm256_permute_ps(states, 0x55);
+        states = _mm256_add_ps(_mm256_fmadd_ps(rows[wideStatesFromS1], fromS1, fed),
+                               _mm256_fmadd_ps(rows[wideStatesFromS2], fromS2, states));
+
+        const __m256 y = _mm256_fmadd_ps(rows[wideOutputsFromS1], fromS1,
+                                         _mm256_fmadd_ps(rows[wideOutputsFromS2], fromS2, direct));
+        _mm_storeu_ps(left + i, _mm256_castps256_ps128(y));
+        if constexpr (stereo)
+            _mm_storeu_ps(right + i, _mm256_extractf128_ps(y, 1));
+    }
+
+    alignas(32) float end[8];
+    _mm256_store_ps(end, states);
+    s1[0] = end[0];
+    s2[0] = end[1];
+    if constexpr (stereo)
+    {
+        s1[1] = end[4];
+        s2[1] = end[5];
+    }
+}
+#endif
+
 // A new target this close to the current one (relative to their magnitudes) changes nothing.
 bool nearlyEqual(float a, float b)
 {
@@ -102,56 +250,19 @@ void KXTrackFilter::Core::setParameters(float cutoffHertz, float newResonance, d
     g = (float)std::tan(juce::MathConstants<double>::pi * cutoffHertz / rate);
     damping = (float)(1.0 / newResonance);
     blockedType = -1;
+    wideType = -1;
 }
 
 void KXTrackFilter::Core::prepareBlocked(KXFilterType filterType)
 {
-    // One sample of the filter: yHP = h (x - (g + R2) s1 - s2), s1' = s1 + 2 g yHP,
-    // yBP = s1 + g yHP, s2' = s2 + 2 g yBP; expanded into the states and the input as
-    // s' = A s + B x, y = C s + D x. Everything in double, rounded once at the end.
-    const double h = 1.0 / (1.0 + damping * g + g * g);
-    const double b = 2.0 * g * h, c = 2.0 * g * g * h, a11 = -b * (g + damping);
-    using Pair = std::array<double, 2>;
-    struct Matrix
-    {
-        double m11, m12, m21, m22;
-        Matrix operator*(const Matrix& o) const
-        {
-            return {m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22, m21 * o.m11 + m22 * o.m21,
-                    m21 * o.m12 + m22 * o.m22};
-        }
-        Pair operator*(const Pair& v) const { return {m11 * v[0] + m12 * v[1], m21 * v[0] + m22 * v[1]}; }
-    };
-    const auto rowTimes = [](const Pair& row, const Matrix& m) -> Pair {
-        return {row[0] * m.m11 + row[1] * m.m21, row[0] * m.m12 + row[1] * m.m22};
-    };
-    const auto dot = [](const Pair& p, const Pair& q) { return p[0] * q[0] + p[1] * q[1]; };
-
-    const Matrix a1{1.0 + a11, -b, b, 1.0 - c};
+    // Everything in double, rounded once at the end.
+    const StateSpace m = makeStateSpace(g, damping, filterType);
+    const Matrix& a1 = m.a;
     const Matrix a2 = a1 * a1;
     const Matrix a4 = a2 * a2;
-    const Pair input{b, c};
-
-    // Band-pass (s1 + s1') / 2, low-pass (s2 + s2') / 2, with 1 + a11 / 2 = h and 1 - c / 2 =
-    // h (1 + R2 g) written so: near Nyquist both are small differences of numbers near 1.
-    Pair row;
-    double direct;
-    switch (filterType)
-    {
-    case FilterBandPass:
-        row = {h, -0.5 * b};
-        direct = 0.5 * b;
-        break;
-    case FilterHighPass:
-        row = {-h * (g + damping), -h};
-        direct = h;
-        break;
-    case FilterLowPass:
-    default:
-        row = {0.5 * b, h * (1.0 + damping * g)};
-        direct = 0.5 * c;
-        break;
-    }
+    const Pair& input = m.input;
+    const Pair& row = m.row;
+    const double direct = m.direct;
 
     // C A^n, A^n B and the impulse response D, C B, C A B, C A^2 B.
     const Pair outputRow[4] = {row, rowTimes(row, a1), rowTimes(row, a2), rowTimes(rowTimes(row, a2), a1)};
@@ -185,6 +296,64 @@ void KXTrackFilter::Core::prepareBlocked(KXFilterType filterType)
     for (int j = 0; j < 4; ++j)
         set((BlockedRow)(statesFromX0 + j), inputColumn[3 - j][0], inputColumn[3 - j][1]);
     blockedType = filterType;
+}
+
+void KXTrackFilter::Core::prepareWide(KXFilterType filterType)
+{
+#if KX_FILTER_WIDE
+    static_assert(wideRowCount == numWideRows, "row count in the header");
+    const StateSpace m = makeStateSpace(g, damping, filterType);
+
+    // C A^n and A^n B for n = 0..3, the impulse response D, C B, C A B, C A^2 B, and A^4.
+    Pair outputRow[4], inputColumn[4];
+    double response[4];
+    outputRow[0] = m.row;
+    inputColumn[0] = m.input;
+    response[0] = m.direct;
+    for (int n = 1; n < 4; ++n)
+    {
+        outputRow[n] = rowTimes(outputRow[n - 1], m.a);
+        inputColumn[n] = m.a * inputColumn[n - 1];
+        response[n] = dot(m.row, inputColumn[n - 1]);
+    }
+    const Matrix a2 = m.a * m.a;
+    const Matrix a4 = a2 * a2;
+
+    const auto set = [this](int r, double u0, double u1, double u2, double u3)
+    {
+        // One vector store per row, so that the vector loads of the rows are forwarded.
+        _mm_storeu_ps(wide[r],
+                      _mm_movelh_ps(_mm_cvtpd_ps(_mm_setr_pd(u0, u1)), _mm_cvtpd_ps(_mm_setr_pd(u2, u3))));
+    };
+    // Lane n is sample n of the group; input j reaches output n >= j through the response n - j.
+    const auto responseAt = [&](int n, int j) { return n >= j ? response[n - j] : 0.0; };
+    for (int st = 0; st < 2; ++st)
+        set(wideOutputsFromS1 + st, outputRow[0][st], outputRow[1][st], outputRow[2][st], outputRow[3][st]);
+    for (int j = 0; j < 4; ++j)
+        set(wideOutputsFromX0 + j, responseAt(0, j), responseAt(1, j), responseAt(2, j), responseAt(3, j));
+    // The states in lanes 0 and 1, with A^4 - I apart as in the four-lane rows.
+    set(wideStatesFromS1, a4.m11 - 1.0, a4.m21, 0.0, 0.0);
+    set(wideStatesFromS2, a4.m12, a4.m22 - 1.0, 0.0, 0.0);
+    for (int j = 0; j < 4; ++j)
+        set(wideStatesFromX0 + j, inputColumn[3 - j][0], inputColumn[3 - j][1], 0.0, 0.0);
+#else
+    juce::ignoreUnused(filterType);
+#endif
+    wideType = filterType;
+}
+
+bool KXTrackFilter::Core::hasWideStep()
+{
+#if KX_FILTER_WIDE
+    static const bool wideStep = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return wideStep;
+#else
+    return false;
+#endif
 }
 
 void KXTrackFilter::Core::reset()
@@ -290,6 +459,32 @@ void KXTrackFilter::Core::processBlocked(KXFilterType filterType, float* left, f
 }
 
 void KXTrackFilter::Core::process(KXFilterType filterType, float* left, float* right, int numSamples)
+{
+#if KX_FILTER_WIDE
+    if (hasWideStep())
+    {
+        if (numSamples <= 0)
+            return;
+        const int grouped = numSamples & ~3;
+        if (grouped > 0)
+        {
+            if (wideType != (int)filterType)
+                prepareWide(filterType);
+            if (right != nullptr)
+                processWideGroups<true>(wide, s1, s2, left, right, grouped);
+            else
+                processWideGroups<false>(wide, s1, s2, left, nullptr, grouped);
+        }
+        if (grouped < numSamples)
+            processBySample(filterType, left + grouped, right != nullptr ? right + grouped : nullptr,
+                            numSamples - grouped);
+        return;
+    }
+#endif
+    processBlocked<NativeQuad>(filterType, left, right, numSamples);
+}
+
+void KXTrackFilter::Core::processFourLane(KXFilterType filterType, float* left, float* right, int numSamples)
 {
     processBlocked<NativeQuad>(filterType, left, right, numSamples);
 }

@@ -27,10 +27,10 @@ public:
     KXTrackFilter();
 
     // The framework's TPT state-variable filter (same g, damping and outputs) written as a linear
-    // update of its two integrator states: s' = A s + B x, y = C s + D x. At rest it runs four
-    // samples per step (see processBlocked), so the chain through the states is one 2x2 step per four
-    // samples instead of one per sample. Up to two channels; the offline render copy filters with it
-    // too, so both sound alike.
+    // update of its two integrator states: s' = A s + B x, y = C s + D x. It runs several samples
+    // per step (see processBlocked), so the chain through the states is one 2x2 step per group
+    // instead of one per sample. Up to two channels; the offline render copy filters with it too,
+    // through the same process, so both sound alike on one machine.
     struct Core
     {
         float cutoff = 1000.0f;
@@ -40,10 +40,14 @@ public:
         void setParameters(float cutoffHertz, float newResonance, double sampleRate);
         void reset();
         void snapToZero();
-        // Filters in place; right is null for a single channel. Whole groups of four samples take the
-        // blocked recursion (SIMD where the processor has it), the rest the per-sample one.
+        // Filters in place; right is null for a single channel. Where the processor has AVX2 and
+        // FMA (see hasWideStep), whole groups of four samples take a step on eight lanes, both
+        // channels at once, and the rest the per-sample recursion; elsewhere it is processFourLane.
         void process(KXFilterType filterType, float* left, float* right, int numSamples);
-        // The same on plain floats: what process does where SSE2 is missing, to the bit.
+        // Whole groups of four samples through the blocked recursion (SSE2 where the processor has
+        // it), the rest through processBySample.
+        void processFourLane(KXFilterType filterType, float* left, float* right, int numSamples);
+        // processFourLane on plain floats: what it does where SSE2 is missing, to the bit.
         void processPortable(KXFilterType filterType, float* left, float* right, int numSamples);
         // One sample at a time, the framework's recursion in double; takes what is left over from the
         // groups of four.
@@ -78,14 +82,27 @@ public:
         };
         alignas(16) float blocked[numBlockedRows][4] = {};
 
+        // The same step on eight lanes, [left n..n+3, right n..n+3], made with fused products (so
+        // its rounding differs a little from the four-lane step): C A^n for s1 and s2, the response
+        // of each output to each input, then the states' rows, A^4 - I and A^(3-j) B, in lanes 0
+        // and 1. Rows hold one channel's four lanes; both halves load the same.
+        static constexpr int numWideRows = 12;
+        alignas(16) float wide[numWideRows][4] = {};
+
         template <typename Quad>
         void processBlocked(KXFilterType filterType, float* left, float* right, int numSamples);
         void prepareBlocked(KXFilterType filterType);
+        void prepareWide(KXFilterType filterType);
 
         // g and the damping, rounded to single precision as the framework's filter has them; the
         // blocked rows are made from them when first needed after a change.
         double g = 0.0, damping = 0.0;
         int blockedType = -1; // the type the rows were made for; -1 when stale
+        int wideType = -1;
+
+    public:
+        // True where process takes the eight-lane step; decided once per run of the program.
+        static bool hasWideStep();
     };
 
     // Resets the filter state and snaps every ramp to its target.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "engine/track/KXTrackFilter.h"
@@ -303,11 +304,13 @@ TEST(KXTrackFilter, SwitchingOnAfterRestingOffStartsClean)
     }
 }
 
-// At rest the core takes whole groups of four samples in one step and the rest one by one. However
-// a run is split, for one or two channels, each type and cutoffs from 20 Hz to just below Nyquist,
-// the output agrees with the framework's filter in double and with the per-sample recursion, the
-// SIMD step gives the same bits as its plain-float form, and a single channel sounds as the left of
-// a pair.
+// At rest the core takes whole groups of four samples in one step and the rest one by one: on eight
+// lanes with fused products where the processor has AVX2 and FMA, else the four-lane step (SSE2 or
+// plain floats). However a run is split,
+// for one or two channels, each type and cutoffs from 20 Hz to just below Nyquist, both the full
+// core and its four-sample form agree with the framework's filter in double and with the per-sample
+// recursion, the four-sample SIMD step gives the same bits as its plain-float form, and a single
+// channel sounds as the left of a pair.
 TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
 {
     using JuceType = juce::dsp::StateVariableTPTFilterType;
@@ -321,13 +324,15 @@ TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
     const Setting settings[] = {{20.0f, 1.0f},     {20.0f, 15.0f},   {440.0f, 15.0f},  {3000.0f, 2.0f},
                                 {12000.0f, 15.0f}, {23000.0f, 1.0f}, {23999.0f, 1.0f}, {23999.0f, 15.0f}};
     const int lengths[] = {1, 3, 5, 17, 64, 65};
+    constexpr int numLengths = (int)std::size(lengths);
 
     juce::Random random(17);
     for (const auto& [type, juceType] : types)
         for (const auto& s : settings)
         {
-            KXTrackFilter::Core blocked, portable, bySample, mono;
-            for (auto* core : {&blocked, &portable, &bySample, &mono})
+            // full: process; quad: the four-sample step alone, and its plain-float form.
+            KXTrackFilter::Core full, fullMono, quad, quadMono, portable, bySample;
+            for (auto* core : {&full, &fullMono, &quad, &quadMono, &portable, &bySample})
             {
                 core->reset();
                 core->setParameters(s.cutoff, s.resonance, 48000.0);
@@ -341,33 +346,40 @@ TEST(KXTrackFilter, BlockedCoreMatchesThePerSampleRecursion)
             double fromReference = 0.0, fromBySample = 0.0, peak = 0.0;
             for (int run = 0; run < 120; ++run)
             {
-                const int n = lengths[run % 6];
-                float x[2][65], yBlocked[2][65], yPortable[2][65], yBySample[2][65], yMono[65];
+                const int n = lengths[run % numLengths];
+                float x[2][65], yFull[2][65], yQuad[2][65], yPortable[2][65], yBySample[2][65];
+                float yFullMono[65], yQuadMono[65];
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < n; ++i)
-                        x[ch][i] = yBlocked[ch][i] = yPortable[ch][i] = yBySample[ch][i] =
+                        x[ch][i] = yFull[ch][i] = yQuad[ch][i] = yPortable[ch][i] = yBySample[ch][i] =
                             random.nextFloat() - 0.5f;
-                std::copy(x[0], x[0] + n, yMono);
+                std::copy(x[0], x[0] + n, yFullMono);
+                std::copy(x[0], x[0] + n, yQuadMono);
 
-                blocked.process(type, yBlocked[0], yBlocked[1], n);
+                full.process(type, yFull[0], yFull[1], n);
+                fullMono.process(type, yFullMono, nullptr, n);
+                quad.processFourLane(type, yQuad[0], yQuad[1], n);
+                quadMono.processFourLane(type, yQuadMono, nullptr, n);
                 portable.processPortable(type, yPortable[0], yPortable[1], n);
                 bySample.processBySample(type, yBySample[0], yBySample[1], n);
-                mono.process(type, yMono, nullptr, n);
-                for (auto* core : {&blocked, &portable, &bySample, &mono})
+                for (auto* core : {&full, &fullMono, &quad, &quadMono, &portable, &bySample})
                     core->snapToZero();
 
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < n; ++i)
                     {
                         const double expected = reference.processSample(ch, x[ch][i]);
-                        ASSERT_EQ(yBlocked[ch][i], yPortable[ch][i]) << "run " << run << ", sample " << i;
+                        ASSERT_EQ(yQuad[ch][i], yPortable[ch][i]) << "run " << run << ", sample " << i;
                         if (ch == 0)
                         {
-                            ASSERT_EQ(yMono[i], yBlocked[0][i]) << "run " << run << ", sample " << i;
+                            ASSERT_EQ(yFullMono[i], yFull[0][i]) << "run " << run << ", sample " << i;
+                            ASSERT_EQ(yQuadMono[i], yQuad[0][i]) << "run " << run << ", sample " << i;
                         }
-                        fromReference = std::max(fromReference, std::abs(yBlocked[ch][i] - expected));
-                        fromBySample =
-                            std::max(fromBySample, (double)std::abs(yBlocked[ch][i] - yBySample[ch][i]));
+                        for (const float y : {yFull[ch][i], yQuad[ch][i]})
+                        {
+                            fromReference = std::max(fromReference, std::abs(y - expected));
+                            fromBySample = std::max(fromBySample, (double)std::abs(y - yBySample[ch][i]));
+                        }
                         peak = std::max(peak, std::abs(expected));
                     }
             }
