@@ -578,11 +578,12 @@ void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
     {
         const int k = std::min(subBlockSize, numSamples - start);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::copy(channels[ch] + start, channels[ch] + start + k, dry[ch]);
-
+        // Fully wet (only the cutoff or resonance moving), the dry signal is not needed.
         const float wet = juce::jlimit(0.0f, 1.0f, mix.getCurrentValue());
         mix.skip(k);
+        if (wet < 1.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::copy(channels[ch] + start, channels[ch] + start + k, dry[ch]);
 
         updateCore();
         cutoff.skip(k);
