@@ -1,6 +1,7 @@
 // The track filter on its own: the core at rest (fixed coefficients, one 64-sample block per
-// iteration, stereo or mono, each type) and the whole filter with its cutoff always ramping, where
-// the coefficients change every 16-sample sub-block. items/s counts sample frames.
+// iteration, stereo or mono, each type; also its four-lane step alone) and the whole filter with
+// its cutoff always ramping, where the coefficients change every 16-sample sub-block. items/s
+// counts sample frames.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,7 +24,8 @@ juce::AudioBuffer<float> noise(int channels, int length)
 }
 } // namespace
 
-static void BM_FilterCoreAtRest(benchmark::State& state)
+template <void (KXTrackFilter::Core::*process)(KXFilterType, float*, float*, int)>
+static void filterCoreAtRest(benchmark::State& state)
 {
     const auto type = (KXFilterType)state.range(0);
     const int channels = (int)state.range(1);
@@ -37,12 +39,18 @@ static void BM_FilterCoreAtRest(benchmark::State& state)
     {
         for (int ch = 0; ch < channels; ++ch)
             std::memcpy(buffer.getWritePointer(ch), source.getReadPointer(ch), sizeof(float) * blockSize);
-        core.process(type, buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr,
-                     blockSize);
+        (core.*process)(type, buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr,
+                        blockSize);
         core.snapToZero();
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
+}
+
+static void BM_FilterCoreAtRest(benchmark::State& state)
+{
+    filterCoreAtRest<&KXTrackFilter::Core::process>(state);
+    state.SetLabel(KXTrackFilter::Core::hasWideStep() ? "eight lanes" : "four lanes");
 }
 BENCHMARK(BM_FilterCoreAtRest)
     ->ArgNames({"type", "channels"})
@@ -50,6 +58,13 @@ BENCHMARK(BM_FilterCoreAtRest)
     ->Args({1, 2})
     ->Args({2, 2})
     ->Args({0, 1});
+
+// The four-lane step alone: what processors without AVX2 and FMA run.
+static void BM_FilterCoreFourLaneAtRest(benchmark::State& state)
+{
+    filterCoreAtRest<&KXTrackFilter::Core::processFourLane>(state);
+}
+BENCHMARK(BM_FilterCoreFourLaneAtRest)->ArgNames({"type", "channels"})->Args({0, 2})->Args({0, 1});
 
 // The cutoff is moved every block, so it never settles: every sub-block takes new coefficients.
 static void BM_FilterCutoffRamping(benchmark::State& state)
