@@ -164,7 +164,7 @@ enum WideRow
 };
 constexpr int wideFrames = 4;
 
-// sum_j rows[j] x[j] over four terms, as a tree: a chain of fused steps would wait on their latency.
+// sum_j rows[j] x[j] over four terms, in two pairs: no long chain of steps waiting on each other.
 KX_FILTER_WIDE_TARGET inline __m256 sumOfProducts(const __m256* rows, const __m256* x)
 {
     return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rows[0], x[0]), _mm256_mul_ps(rows[1], x[1])),
