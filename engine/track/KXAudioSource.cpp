@@ -14,6 +14,29 @@ constexpr int minimumInputBlock = 4096;
 // Input samples the resampler wants for n output samples, and its spare room.
 constexpr int resamplerSlack = 3 + 8;
 
+// A channel's gain as applyChannelGain applies it: none near 1, silence at 0, else a multiply.
+void copyWithGain(const float* in, float* out, int num, float g)
+{
+    if (juce::approximatelyEqual(g, 1.0f))
+        std::copy(in, in + num, out);
+    else if (g == 0.0f)
+        std::fill(out, out + num, 0.0f);
+    else
+        for (int i = 0; i < num; ++i)
+            out[i] = in[i] * g;
+}
+
+void applyGain(float* data, int num, float g)
+{
+    if (juce::approximatelyEqual(g, 1.0f))
+        return;
+    if (g == 0.0f)
+        std::fill(data, data + num, 0.0f);
+    else
+        for (int i = 0; i < num; ++i)
+            data[i] *= g;
+}
+
 void applyChannelGain(juce::AudioBuffer<float>& buffer, int channel, int start, int num, float g)
 {
     if (juce::approximatelyEqual(g, 1.0f))
@@ -122,25 +145,25 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     const bool own = ahead.getNumSamples() == capacity && capacity > 0;
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
+    const float gains[2] = {(pan > 0.0f ? 1.0f - pan : 1.0f) * gain, (pan < 0.0f ? 1.0f + pan : 1.0f) * gain};
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
         const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
         if (own)
-            resample(pieceInfo);
+            resample(pieceInfo, gains); // writes every channel it renders, so the gains go with it
         else
             juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
         done += num;
     }
 
     auto& buffer = *info.buffer;
-    if (buffer.hasBeenCleared() || info.numSamples <= 0)
+    if (own || buffer.hasBeenCleared() || info.numSamples <= 0)
         return;
 
-    applyChannelGain(buffer, 0, info.startSample, info.numSamples, (pan > 0.0f ? 1.0f - pan : 1.0f) * gain);
+    applyChannelGain(buffer, 0, info.startSample, info.numSamples, gains[0]);
     if (buffer.getNumChannels() > 1)
-        applyChannelGain(buffer, 1, info.startSample, info.numSamples,
-                         (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
+        applyChannelGain(buffer, 1, info.startSample, info.numSamples, gains[1]);
 }
 
 void KXAudioSource::setLowPass(double ratio)
@@ -191,7 +214,7 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
             step(l, left[i]);
 }
 
-void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
+void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2])
 {
     const double ratio = getResamplingRatio();
     if (ratio != lowPassRatio)
@@ -228,15 +251,19 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
 
     if (ratio == 1.0)
     {
-        // Every interpolation weight is 0: the input comes out as it is.
+        // Every interpolation weight is 0: the input comes out as it is, weighed by the hit's gain.
         const int first = std::min(num, size - aheadPosition);
         for (int ch = 0; ch < channels; ++ch)
         {
-            std::copy(in[ch] + aheadPosition, in[ch] + aheadPosition + first, out[ch]);
-            std::copy(in[ch], in[ch] + (num - first), out[ch] + first);
+            copyWithGain(in[ch] + aheadPosition, out[ch], first, gains[ch]);
+            copyWithGain(in[ch], out[ch] + first, num - first, gains[ch]);
+            if (num > 0)
+                feedLowPass(lowPassStates[ch], in[ch][(aheadPosition + num - 1) % size],
+                            in[ch][(aheadPosition + num + size - 2) % size], num);
         }
         aheadPosition = (aheadPosition + num) % size;
         aheadCount -= num;
+        return;
     }
     else
     {
@@ -272,19 +299,23 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
     }
     else if (ratio <= 1.0001 && num > 0)
     {
-        // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
         for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* last = out[ch] + num - 1;
-            auto& fs = lowPassStates[ch];
-            if (num > 1)
-                fs.y2 = fs.x2 = *(last - 1);
-            else
-            {
-                fs.y2 = fs.y1;
-                fs.x2 = fs.x1;
-            }
-            fs.y1 = fs.x1 = *last;
-        }
+            feedLowPass(lowPassStates[ch], out[ch][num - 1], num > 1 ? out[ch][num - 2] : 0.0f, num);
     }
+
+    for (int ch = 0; ch < channels; ++ch)
+        applyGain(out[ch], num, gains[ch]);
+}
+
+void KXAudioSource::feedLowPass(LowPassState& fs, float last, float beforeLast, int num)
+{
+    // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
+    if (num > 1)
+        fs.y2 = fs.x2 = beforeLast;
+    else
+    {
+        fs.y2 = fs.y1;
+        fs.x2 = fs.x1;
+    }
+    fs.y1 = fs.x1 = last;
 }

@@ -40,6 +40,13 @@ public:
     // A hit was started and has not yet reached the end of the region.
     bool isSounding() const;
 
+    // Where the played region lies in the file, in samples.
+    struct Region
+    {
+        uint64_t first = 0;
+        uint64_t length = 0;
+    };
+
     int32_t getPlayPosition() const { return playPosition; }
     // Samples of the region for the file and parameters as they stand (0 for an unusable region).
     uint64_t getRegionLength() const;
@@ -107,6 +114,18 @@ private:
     }
 
     void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
+    // The region for the bounds and length as they stand (caller holds the voice lock).
+    Region currentRegion() const;
+
+    // The last region computed and the values it was computed from.
+    struct RegionMemo
+    {
+        double start = -1.0;
+        double end = -1.0;
+        int64_t total = -1;
+        Region region;
+    };
+    mutable RegionMemo regionMemo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSampleBase)
 };

@@ -1,6 +1,8 @@
 // One audio block of a live track: the step clock against the transport, the voice and MIDI of each
 // hit, gains, filter, volume, pan and meters. Runs on the audio thread under the track's lock and
 // never allocates, blocks on slow work or touches a file.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/track/KXAudioSource.h"
@@ -40,6 +42,67 @@ int64_t wrapIndex(int64_t value, int64_t divisor)
 bool usable(double length)
 {
     return std::isfinite(length) && length > 0.0;
+}
+
+// Multiplies each sample by the given gains, one after the other, and returns the largest absolute
+// value. Eight running maxima let the compiler keep them in vector registers.
+template <int numGains>
+float scaleAndPeak(float* d, int n, const float (&gains)[2])
+{
+    float peaks[8] = {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j)
+        {
+            float v = d[i + j];
+            for (int g = 0; g < numGains; ++g)
+                v *= gains[g];
+            d[i + j] = v;
+            peaks[j] = std::max(peaks[j], std::abs(v));
+        }
+    for (; i < n; ++i)
+    {
+        float v = d[i];
+        for (int g = 0; g < numGains; ++g)
+            v *= gains[g];
+        d[i] = v;
+        peaks[0] = std::max(peaks[0], std::abs(v));
+    }
+    float peak = 0.0f;
+    for (const float p : peaks)
+        peak = std::max(peak, p);
+    return peak;
+}
+
+// The track volume (a ramp from `from` to `to` over the block when it changed) and the pan gain of
+// one channel, as the buffer's own gain and gain-ramp operations apply them, and the channel's peak.
+float weighAndMeasure(float* d, int n, float from, float to, float panGain)
+{
+    if (panGain == 0.0f || (from == to && to == 0.0f))
+    {
+        std::fill(d, d + n, 0.0f);
+        return 0.0f;
+    }
+    if (from != to)
+    {
+        const float increment = (to - from) / (float)n;
+        float gain = from, peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            float v = d[i] * gain;
+            gain += increment;
+            if (panGain != 1.0f)
+                v *= panGain;
+            d[i] = v;
+            peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    }
+    if (to != 1.0f && panGain != 1.0f)
+        return scaleAndPeak<2>(d, n, {to, panGain});
+    if (to != 1.0f || panGain != 1.0f)
+        return scaleAndPeak<1>(d, n, {to != 1.0f ? to : panGain, 1.0f});
+    return scaleAndPeak<0>(d, n, {1.0f, 1.0f});
 }
 } // namespace
 
@@ -470,23 +533,36 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
     if (previewing.load(std::memory_order_relaxed))
         return;
 
-    if (!buffer.hasBeenCleared())
-    {
-        if (lastVolume != volume)
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.applyGainRamp(ch, info.startSample, info.numSamples, lastVolume, volume);
-        else if (volume != 1.0f)
-            buffer.applyGain(info.startSample, info.numSamples, volume);
-    }
+    const float from = lastVolume, to = volume;
     lastVolume = volume;
-
-    if (buffer.getNumChannels() != 2)
+    const bool stereo = buffer.getNumChannels() == 2;
+    if (buffer.hasBeenCleared())
+    {
+        if (stereo)
+        {
+            peakLeft.store(0.0f, std::memory_order_relaxed);
+            peakRight.store(0.0f, std::memory_order_relaxed);
+        }
         return;
-    applyTrackPan(info, isBypassPan() ? 0.0f : (float)pan / 50.0f);
+    }
 
-    const bool clear = buffer.hasBeenCleared();
-    peakLeft.store(clear ? 0.0f : buffer.getMagnitude(0, info.startSample, info.numSamples),
-                   std::memory_order_relaxed);
-    peakRight.store(clear ? 0.0f : buffer.getMagnitude(1, info.startSample, info.numSamples),
-                    std::memory_order_relaxed);
+    if (!stereo)
+    {
+        if (from != to)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGainRamp(ch, info.startSample, info.numSamples, from, to);
+        else
+            buffer.applyGain(info.startSample, info.numSamples, to);
+        return;
+    }
+
+    // Volume, pan and the meter peak of each channel in one pass over the block, each sample
+    // weighed in the same order as one stage after the other would.
+    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)pan / 50.0f);
+    const float panGains[2] = {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
+    std::atomic<float>* peaks[2] = {&peakLeft, &peakRight};
+    for (int ch = 0; ch < 2; ++ch)
+        peaks[ch]->store(weighAndMeasure(buffer.getWritePointer(ch, info.startSample), info.numSamples, from,
+                                         to, panGains[ch]),
+                         std::memory_order_relaxed);
 }
