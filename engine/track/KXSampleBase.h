@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
@@ -16,8 +17,55 @@
 class KXSampleBase : public juce::AudioSource
 {
 public:
-    // Guards the sound parameters and the installed source against the audio thread.
-    using VoiceLock = vek::RecursiveMutex;
+    // Guards the sound parameters and the installed source against the audio thread: a recursive
+    // lock with priority inheritance. Playback holds it across a whole block and the voice's own
+    // calls within the block re-enter it, so re-entry is counted here: the system's
+    // priority-inheriting mutex costs as much to re-enter as to take.
+    class VoiceLock
+    {
+    public:
+        void lock()
+        {
+            const auto self = std::this_thread::get_id();
+            if (owner.load(std::memory_order_relaxed) == self)
+            {
+                ++depth;
+                return;
+            }
+            mutex.lock();
+            owner.store(self, std::memory_order_relaxed);
+            depth = 1;
+        }
+
+        void unlock() noexcept
+        {
+            if (--depth > 0)
+                return;
+            owner.store(std::thread::id(), std::memory_order_relaxed);
+            mutex.unlock();
+        }
+
+        bool try_lock() noexcept
+        {
+            const auto self = std::this_thread::get_id();
+            if (owner.load(std::memory_order_relaxed) == self)
+            {
+                ++depth;
+                return true;
+            }
+            if (!mutex.try_lock())
+                return false;
+            owner.store(self, std::memory_order_relaxed);
+            depth = 1;
+            return true;
+        }
+
+    private:
+        vek::RecursiveMutex mutex;
+        // Only the holder's own id can match, so a relaxed read tells a thread whether it holds it.
+        std::atomic<std::thread::id> owner{};
+        int depth = 0; // written by the holder only
+    };
 
     // Length of the end declick and of the recovery ramp after a fade or a cut.
     static constexpr int declickLength = 16;
@@ -46,6 +94,10 @@ public:
         uint64_t first = 0;
         uint64_t length = 0;
     };
+
+    // Playback holds it across a whole block (after the track's lock), so that the voice's own
+    // calls within the block only re-enter it.
+    VoiceLock& getVoiceLock() const { return voiceLock; }
 
     int32_t getPlayPosition() const { return playPosition; }
     // Samples of the region for the file and parameters as they stand (0 for an unusable region).

@@ -45,33 +45,51 @@ bool usable(double length)
 }
 
 // Multiplies each sample by the given gains, one after the other, and returns the largest absolute
-// value. Eight running maxima let the compiler keep them in vector registers.
+// value, in the buffer's vector width where the data is aligned for it.
 template <int numGains>
 float scaleAndPeak(float* d, int n, const float (&gains)[2])
 {
-    float peaks[8] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int j = 0; j < 8; ++j)
-        {
-            float v = d[i + j];
-            for (int g = 0; g < numGains; ++g)
-                v *= gains[g];
-            d[i + j] = v;
-            peaks[j] = std::max(peaks[j], std::abs(v));
-        }
-    for (; i < n; ++i)
+    using Vec = juce::dsp::SIMDRegister<float>;
+    constexpr int width = (int)Vec::size();
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    const auto scalar = [&](int i)
     {
         float v = d[i];
         for (int g = 0; g < numGains; ++g)
             v *= gains[g];
         d[i] = v;
-        peaks[0] = std::max(peaks[0], std::abs(v));
+        low = std::min(low, v);
+        high = std::max(high, v);
+    };
+
+    const int head = std::min(n, (int)(Vec::getNextSIMDAlignedPtr(d) - d));
+    int i = 0;
+    for (; i < head; ++i)
+        scalar(i);
+    if (n - i >= width)
+    {
+        const Vec g0 = Vec::expand(gains[0]), g1 = Vec::expand(gains[1]);
+        Vec lows = Vec::expand(low), highs = Vec::expand(high);
+        for (; i + width <= n; i += width)
+        {
+            auto v = Vec::fromRawArray(d + i);
+            if (numGains > 0)
+                v = v * g0;
+            if (numGains > 1)
+                v = v * g1;
+            v.copyToRawArray(d + i);
+            lows = Vec::min(lows, v);
+            highs = Vec::max(highs, v);
+        }
+        for (size_t j = 0; j < (size_t)width; ++j)
+        {
+            low = std::min(low, lows.get(j));
+            high = std::max(high, highs.get(j));
+        }
     }
-    float peak = 0.0f;
-    for (const float p : peaks)
-        peak = std::max(peak, p);
-    return peak;
+    for (; i < n; ++i)
+        scalar(i);
+    return juce::jmax(low, -low, high, -high); // as the buffer measures its magnitude
 }
 
 // The track volume (a ramp from `from` to `to` over the block when it changed) and the pan gain of
@@ -86,7 +104,7 @@ float weighAndMeasure(float* d, int n, float from, float to, float panGain)
     if (from != to)
     {
         const float increment = (to - from) / (float)n;
-        float gain = from, peak = 0.0f;
+        float gain = from, low = std::numeric_limits<float>::infinity(), high = -low;
         for (int i = 0; i < n; ++i)
         {
             float v = d[i] * gain;
@@ -94,9 +112,10 @@ float weighAndMeasure(float* d, int n, float from, float to, float panGain)
             if (panGain != 1.0f)
                 v *= panGain;
             d[i] = v;
-            peak = std::max(peak, std::abs(v));
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
-        return peak;
+        return juce::jmax(low, -low, high, -high);
     }
     if (to != 1.0f && panGain != 1.0f)
         return scaleAndPeak<2>(d, n, {to, panGain});
@@ -109,6 +128,7 @@ float weighAndMeasure(float* d, int n, float from, float to, float panGain)
 void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
 {
     const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    const std::lock_guard<KXSampleBase::VoiceLock> voiceLock(sample.getVoiceLock());
     applyPendingPreviewGain();
 
     const bool wasSounding = sample.isSounding();
