@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -414,9 +415,45 @@ private:
     void endPreview(const juce::AudioSourceChannelInfo& info);
     void applyOutputStage(const juce::AudioSourceChannelInfo& info);
 
+    // What a stretch of quiet samples was found quiet for: the slot, the note and the clock.
+    struct QuietKey
+    {
+        int64_t counter = 0;
+        uint8_t joinPosition = 0;
+        int joinLength = 1;
+        bool subHits = false;
+        int hits = 1;
+        double flamPoint = 0.0;
+        double pairLength = 0.0;
+        double swingShare = 0.0;
+
+        bool operator==(const QuietKey& o) const
+        {
+            return counter == o.counter && joinPosition == o.joinPosition && joinLength == o.joinLength &&
+                   subHits == o.subHits && hits == o.hits && flamPoint == o.flamPoint &&
+                   pairLength == o.pairLength && swingShare == o.swingShare;
+        }
+    };
+    // Clock samples (transport position less the delay) known to start nothing. The clock may run
+    // ahead of its stored state through them: lastProgress and lastStepFraction then belong to an
+    // earlier sample until catchUpClock works out those of the last sample passed.
+    struct QuietSpan
+    {
+        int64_t through = std::numeric_limits<int64_t>::min(); // last sample known quiet for key
+        QuietKey key;
+        int64_t passed = std::numeric_limits<int64_t>::min(); // last sample the clock has passed
+        bool deferred = false;                                // the stored state lags behind passed
+
+        bool matches(const QuietKey& k) const { return key == k; }
+    };
+    QuietKey quietKeyOf(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const;
+    // Stores the state of the last sample passed, when the clock ran ahead of it.
+    void catchUpClock();
+
     KXInfinityRequest infinityRequest{manager, index};
     // Where the first sample of a run snapped to, in pairs.
     double snappedPairs = 0.0;
+    QuietSpan quietSpan;
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

@@ -229,6 +229,18 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
     int slotJoinLength = joinLengthOf(stepOfSlot((int64_t)stepCounter));
     auto note = noteShapeOf(currentStep, clock);
 
+    // A block inside a stretch already found quiet is passed over whole.
+    if (playing && delayCounter >= delayInSamples && base == quietSpan.passed + 1 &&
+        base + info.numSamples - 1 <= quietSpan.through &&
+        quietSpan.matches(quietKeyOf(clock, note, slotJoinLength)))
+    {
+        quietSpan.passed = base + info.numSamples - 1;
+        quietSpan.deferred = true;
+        return;
+    }
+    catchUpClock();
+    quietSpan.through = std::numeric_limits<int64_t>::min();
+
     for (int i = 0; i < info.numSamples; ++i)
     {
         // The counter stops at the delay, so a long run cannot overflow it.
@@ -264,6 +276,7 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
         {
             lastStepFraction = g;
             stepCounter = (uint64_t)slot.counter;
+            quietSpan.passed = base + i;
             continue;
         }
 
@@ -309,6 +322,7 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
         lastProgress = progress;
         lastStepFraction = g;
         stepCounter = (uint64_t)slot.counter;
+        quietSpan.passed = base + i;
     }
 }
 
@@ -346,6 +360,29 @@ int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, in
     const double eventSample = std::ceil(eventPairs * clock.pairLength) - (double)base;
     if (!(eventSample > (double)i))
         return i;
+
+    // The event lies beyond this block: when the stretch up to it is quiet too, the following
+    // blocks up to it are passed over without any arithmetic, and the state of the last quiet
+    // sample is worked out only when it is needed.
+    // Only a clock that runs on from the stored state moves the progress forward all the way.
+    if (eventSample >= (double)(n + margin) && eventSample < 1.0e15 && x >= snappedPairs &&
+        base + i == quietSpan.passed + 1)
+    {
+        const auto through = base + (int64_t)eventSample - margin - 1;
+        const auto far = slotAt(pairsAt(through, clock.pairLength, false), clock.swingShare);
+        const double farProgress = (far.fraction + joinPosition) / slotJoinLength;
+        if (far.counter == counter &&
+            !(note.subHits && (farProgress >= 1.0 ||
+                               subHitBetween(lastProgress, farProgress, note.hits, note.flamPoint).starts)))
+        {
+            quietSpan.through = through;
+            quietSpan.key = quietKeyOf(clock, note, slotJoinLength);
+            quietSpan.passed = base + n - 1;
+            quietSpan.deferred = true;
+            return n;
+        }
+    }
+
     const int end = eventSample >= (double)n ? n : (int)eventSample - margin;
     const int quiet = end - 1;
     if (quiet <= i)
@@ -361,7 +398,36 @@ int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, in
 
     lastProgress = progress;
     lastStepFraction = slot.fraction;
+    quietSpan.passed = base + quiet;
     return quiet + 1;
+}
+
+KXTrack::QuietKey KXTrack::quietKeyOf(const ClockBlock& clock, const NoteShape& note,
+                                      int slotJoinLength) const
+{
+    QuietKey key;
+    key.counter = (int64_t)stepCounter;
+    key.joinPosition = joinPosition;
+    key.joinLength = slotJoinLength;
+    key.subHits = note.subHits;
+    key.hits = note.hits;
+    key.flamPoint = note.flamPoint;
+    key.pairLength = clock.pairLength;
+    key.swingShare = clock.swingShare;
+    return key;
+}
+
+void KXTrack::catchUpClock()
+{
+    // The state the clock would have stored at the last sample it passed over: that sample is past
+    // the snapped start, so it is clocked as the skip clocks it.
+    if (!quietSpan.deferred)
+        return;
+    quietSpan.deferred = false;
+    const auto& key = quietSpan.key;
+    const auto slot = slotAt(pairsAt(quietSpan.passed, key.pairLength, false), key.swingShare);
+    lastStepFraction = slot.fraction;
+    lastProgress = (slot.fraction + joinPosition) / key.joinLength;
 }
 
 KXTrack::NoteShape KXTrack::noteShapeOf(uint8_t k, const ClockBlock& clock) const
@@ -495,6 +561,7 @@ void KXTrack::updateDisplayedStep()
     bool nextNote = false;
     if (slot.counter != (int64_t)stepCounter)
     {
+        catchUpClock();
         if (lastStepFraction > slot.fraction)
             position = (steps[currentStep].joinStart == currentStep || position + 1 >= joinLength)
                            ? 0
