@@ -207,8 +207,13 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                               uint64_t regionLength)
 {
-    const auto fadeInLength = (uint64_t)std::floor(unitOr(fadeIn, 0.0) * (double)regionLength);
-    const auto fadeOutLength = (uint64_t)std::floor(unitOr(fadeOut, 0.0) * (double)regionLength);
+    // Worked out again only when the fades or the region change.
+    if (fadeIn != fadeMemo.fadeIn || fadeOut != fadeMemo.fadeOut || regionLength != fadeMemo.regionLength)
+        fadeMemo = {fadeIn, fadeOut, regionLength,
+                    (uint64_t)std::floor(unitOr(fadeIn, 0.0) * (double)regionLength),
+                    (uint64_t)std::floor(unitOr(fadeOut, 0.0) * (double)regionLength)};
+    const auto fadeInLength = fadeMemo.in;
+    const auto fadeOutLength = fadeMemo.out;
     const auto position = (uint64_t)std::max(playPosition, 0);
 
     // A fade-in starts from silence at the first block of a hit.

@@ -179,5 +179,16 @@ private:
     };
     mutable RegionMemo regionMemo;
 
+    // The fade lengths in samples last worked out, and the values they came from.
+    struct FadeMemo
+    {
+        double fadeIn = -1.0;
+        double fadeOut = -1.0;
+        uint64_t regionLength = 0;
+        uint64_t in = 0;
+        uint64_t out = 0;
+    };
+    FadeMemo fadeMemo;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSampleBase)
 };

@@ -426,13 +426,6 @@ private:
         double flamPoint = 0.0;
         double pairLength = 0.0;
         double swingShare = 0.0;
-
-        bool operator==(const QuietKey& o) const
-        {
-            return counter == o.counter && joinPosition == o.joinPosition && joinLength == o.joinLength &&
-                   subHits == o.subHits && hits == o.hits && flamPoint == o.flamPoint &&
-                   pairLength == o.pairLength && swingShare == o.swingShare;
-        }
     };
     // Clock samples (transport position less the delay) known to start nothing. The clock may run
     // ahead of its stored state through them: lastProgress and lastStepFraction then belong to an
@@ -443,10 +436,9 @@ private:
         QuietKey key;
         int64_t passed = std::numeric_limits<int64_t>::min(); // last sample the clock has passed
         bool deferred = false;                                // the stored state lags behind passed
-
-        bool matches(const QuietKey& k) const { return key == k; }
     };
     QuietKey quietKeyOf(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const;
+    bool quietKeyHolds(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const;
     // Stores the state of the last sample passed, when the clock ran ahead of it.
     void catchUpClock();
 

@@ -35,7 +35,11 @@ namespace
 // Remainder 0 .. divisor - 1 for any sign of value.
 int64_t wrapIndex(int64_t value, int64_t divisor)
 {
-    const int64_t r = value % divisor;
+    // The narrower division is several times quicker, and counters stay in its range for months.
+    const bool narrow = value >= std::numeric_limits<int32_t>::min() &&
+                        value <= std::numeric_limits<int32_t>::max() &&
+                        divisor <= std::numeric_limits<int32_t>::max();
+    const int64_t r = narrow ? (int64_t)((int32_t)value % (int32_t)divisor) : value % divisor;
     return r < 0 ? r + divisor : r;
 }
 
@@ -231,8 +235,7 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
 
     // A block inside a stretch already found quiet is passed over whole.
     if (playing && delayCounter >= delayInSamples && base == quietSpan.passed + 1 &&
-        base + info.numSamples - 1 <= quietSpan.through &&
-        quietSpan.matches(quietKeyOf(clock, note, slotJoinLength)))
+        base + info.numSamples - 1 <= quietSpan.through && quietKeyHolds(clock, note, slotJoinLength))
     {
         quietSpan.passed = base + info.numSamples - 1;
         quietSpan.deferred = true;
@@ -415,6 +418,16 @@ KXTrack::QuietKey KXTrack::quietKeyOf(const ClockBlock& clock, const NoteShape& 
     key.pairLength = clock.pairLength;
     key.swingShare = clock.swingShare;
     return key;
+}
+
+bool KXTrack::quietKeyHolds(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const
+{
+    // Field by field: a key built on the stack to compare would be read back before it is written.
+    const auto& key = quietSpan.key;
+    return key.counter == (int64_t)stepCounter && key.joinPosition == joinPosition &&
+           key.joinLength == slotJoinLength && key.subHits == note.subHits && key.hits == note.hits &&
+           key.flamPoint == note.flamPoint && key.pairLength == clock.pairLength &&
+           key.swingShare == clock.swingShare;
 }
 
 void KXTrack::catchUpClock()
