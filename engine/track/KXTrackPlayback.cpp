@@ -566,8 +566,18 @@ void KXTrack::updateDisplayedStep()
         return;
 
     // The view highlights the step that sounds after the look-ahead of two blocks.
-    const auto slot = clockAt(transport->position - delayInSamples + 2 * (int64_t)blockSize, pairLength,
-                              safeSwing(), false);
+    const int64_t ahead = transport->position - delayInSamples + 2 * (int64_t)blockSize;
+    const double swingShare = safeSwing();
+    // Inside the stretch the clock has found quiet, the slot is still the current one.
+    const auto& quiet = quietSpan;
+    if (quiet.key.counter == (int64_t)stepCounter && ahead >= quiet.passed && ahead <= quiet.through &&
+        quiet.key.pairLength == pairLength && quiet.key.swingShare == swingShare)
+    {
+        displayedStep.store(currentStep, std::memory_order_relaxed);
+        return;
+    }
+
+    const auto slot = clockAt(ahead, pairLength, swingShare, false);
     const auto r = safeRange();
     const int joinLength = joinLengthOf(currentStep);
     auto position = joinPosition;
