@@ -113,7 +113,8 @@ void KXSampleBase::releaseResources()
 
 bool KXSampleBase::isSounding() const
 {
-    return isPlaying() && getRegionLength() > (uint64_t)std::max(playPosition, 0);
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return isSoundingLocked();
 }
 
 uint64_t KXSampleBase::getRegionLength() const
@@ -122,13 +123,9 @@ uint64_t KXSampleBase::getRegionLength() const
     return currentRegion().length;
 }
 
-KXSampleBase::Region KXSampleBase::currentRegion() const
+void KXSampleBase::updateRegionMemo() const
 {
-    // Asked for every block; the bounds change only when a setter or a load changes them.
-    if (regionStart != regionMemo.start || regionEnd != regionMemo.end || lengthInSamples != regionMemo.total)
-        regionMemo = {regionStart, regionEnd, lengthInSamples,
-                      regionOf(regionStart, regionEnd, lengthInSamples)};
-    return regionMemo.region;
+    regionMemo = {regionStart, regionEnd, lengthInSamples, regionOf(regionStart, regionEnd, lengthInSamples)};
 }
 
 void KXSampleBase::restartHit()

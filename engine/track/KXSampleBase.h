@@ -87,6 +87,11 @@ public:
     bool isPlaying() const { return playing.load(std::memory_order_relaxed); }
     // A hit was started and has not yet reached the end of the region.
     bool isSounding() const;
+    // The same, for a caller that holds the voice lock.
+    bool isSoundingLocked() const
+    {
+        return isPlaying() && currentRegion().length > (uint64_t)std::max(playPosition, 0);
+    }
 
     // Where the played region lies in the file, in samples.
     struct Region
@@ -166,8 +171,16 @@ private:
     }
 
     void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
-    // The region for the bounds and length as they stand (caller holds the voice lock).
-    Region currentRegion() const;
+    // The region for the bounds and length as they stand (caller holds the voice lock). Asked for
+    // every block; the bounds change only when a setter or a load changes them.
+    Region currentRegion() const
+    {
+        if (regionStart != regionMemo.start || regionEnd != regionMemo.end ||
+            lengthInSamples != regionMemo.total)
+            updateRegionMemo();
+        return regionMemo.region;
+    }
+    void updateRegionMemo() const;
 
     // The last region computed and the values it was computed from.
     struct RegionMemo

@@ -135,17 +135,23 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
     const std::lock_guard<KXSampleBase::VoiceLock> voiceLock(sample.getVoiceLock());
     applyPendingPreviewGain();
 
-    const bool wasSounding = sample.isSounding();
     if (sample.isLoaded() && !sample.isPrepared())
         prepareVoice();
 
     if (info.numSamples <= 0 || info.buffer == nullptr)
         return;
 
+    // A plain read first: most blocks have no request, and it costs no locked exchange.
+    const bool previewRequested = previewRequest.load(std::memory_order_relaxed) &&
+                                  previewRequest.exchange(false, std::memory_order_acquire);
+    // The cue test at the end wants the voice's state from before this block only for a preview.
+    const bool wasSounding =
+        (previewRequested || previewing.load(std::memory_order_relaxed)) && sample.isSoundingLocked();
+
     renderRunningHit(info);
     mixPendingDeclick(info);
 
-    if (previewRequest.exchange(false, std::memory_order_acquire))
+    if (previewRequested)
     {
         voiceTrigger(info, 0, 0, true, previewVelocity.load(std::memory_order_relaxed),
                      previewNote.load(std::memory_order_relaxed));
@@ -190,7 +196,7 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
         (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
         listeners.call([this](Listener& l) { l.cueEnded(index); });
 
-    sounding.store(sample.isSounding(), std::memory_order_relaxed);
+    sounding.store(sample.isSoundingLocked(), std::memory_order_relaxed);
 }
 
 void KXTrack::prepareVoice()
