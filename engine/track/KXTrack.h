@@ -446,6 +446,16 @@ private:
     // Where the first sample of a run snapped to, in pairs.
     double snappedPairs = 0.0;
     QuietSpan quietSpan;
+    // Clock samples known to lie in one slot, for the displayed step's look-ahead.
+    struct KnownSlot
+    {
+        int64_t counter = std::numeric_limits<int64_t>::min();
+        int64_t from = 0;
+        int64_t through = -1;
+        double pairLength = 0.0;
+        double swingShare = 0.0;
+    };
+    KnownSlot displayedSlot;
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

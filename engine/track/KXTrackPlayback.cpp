@@ -574,16 +574,27 @@ void KXTrack::updateDisplayedStep()
     // The view highlights the step that sounds after the look-ahead of two blocks.
     const int64_t ahead = transport->position - delayInSamples + 2 * (int64_t)blockSize;
     const double swingShare = safeSwing();
-    // Inside the stretch the clock has found quiet, the slot is still the current one.
-    const auto& quiet = quietSpan;
-    if (quiet.key.counter == (int64_t)stepCounter && ahead >= quiet.passed && ahead <= quiet.through &&
-        quiet.key.pairLength == pairLength && quiet.key.swingShare == swingShare)
+    // Inside the stretch known to lie in the current slot, the slot is still the current one.
+    auto& known = displayedSlot;
+    if (known.counter == (int64_t)stepCounter && ahead >= known.from && ahead <= known.through &&
+        known.pairLength == pairLength && known.swingShare == swingShare)
     {
         displayedStep.store(currentStep, std::memory_order_relaxed);
         return;
     }
 
     const auto slot = clockAt(ahead, pairLength, swingShare, false);
+    if (slot.counter == (int64_t)stepCounter)
+    {
+        // The slot runs on to its end, a few samples short of the estimate of it; the clock is
+        // monotonic, so when that sample still lies in the slot, every sample up to it does.
+        const bool second = (slot.counter & 1) != 0;
+        const auto whole = (double)((slot.counter - (second ? 1 : 0)) / 2);
+        const double end = std::ceil((whole + (second ? 1.0 : swingShare)) * pairLength) - 3.0;
+        if (end > (double)ahead && end < 1.0e15 &&
+            clockAt((int64_t)end, pairLength, swingShare, false).counter == slot.counter)
+            known = {slot.counter, ahead, (int64_t)end, pairLength, swingShare};
+    }
     const auto r = safeRange();
     const int joinLength = joinLengthOf(currentStep);
     auto position = joinPosition;
