@@ -372,8 +372,8 @@ int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, in
 
     // The event lies beyond this block: when the stretch up to it is quiet too, the following
     // blocks up to it are passed over without any arithmetic, and the state of the last quiet
-    // sample is worked out only when it is needed.
-    // Only a clock that runs on from the stored state moves the progress forward all the way.
+    // sample is worked out only when it is needed. That holds only for a clock that runs on from
+    // the stored state (a host jumping back moves the progress backwards).
     if (eventSample >= (double)(n + margin) && eventSample < 1.0e15 && x >= snappedPairs &&
         base + i == quietSpan.passed + 1)
     {
