@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // The resampler grows its buffer when one block needs more input than it holds. It is sized for
@@ -13,6 +17,33 @@ constexpr int minimumInputBlock = 4096;
 
 // Input samples the resampler wants for n output samples, and its spare room.
 constexpr int resamplerSlack = 3 + 8;
+
+// A ring index less than one size away from the ring.
+int wrapped(int index, int size)
+{
+    return index < 0 ? index + size : (index >= size ? index - size : index);
+}
+
+// A channel's gain as applyChannelGain applies it: none near 1, silence at 0, else a multiply.
+void copyWithGain(const float* in, float* out, int num, float g)
+{
+    if (juce::approximatelyEqual(g, 1.0f))
+        juce::FloatVectorOperations::copy(out, in, num);
+    else if (g == 0.0f)
+        juce::FloatVectorOperations::clear(out, num);
+    else
+        juce::FloatVectorOperations::copyWithMultiply(out, in, g, num);
+}
+
+void applyGain(float* data, int num, float g)
+{
+    if (juce::approximatelyEqual(g, 1.0f))
+        return;
+    if (g == 0.0f)
+        juce::FloatVectorOperations::clear(data, num);
+    else
+        juce::FloatVectorOperations::multiply(data, g, num);
+}
 
 void applyChannelGain(juce::AudioBuffer<float>& buffer, int channel, int start, int num, float g)
 {
@@ -122,25 +153,25 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     const bool own = ahead.getNumSamples() == capacity && capacity > 0;
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
+    const float gains[2] = {(pan > 0.0f ? 1.0f - pan : 1.0f) * gain, (pan < 0.0f ? 1.0f + pan : 1.0f) * gain};
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
         const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
         if (own)
-            resample(pieceInfo);
+            resample(pieceInfo, gains); // writes every channel it renders, so the gains go with it
         else
             juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
         done += num;
     }
 
     auto& buffer = *info.buffer;
-    if (buffer.hasBeenCleared() || info.numSamples <= 0)
+    if (own || buffer.hasBeenCleared() || info.numSamples <= 0)
         return;
 
-    applyChannelGain(buffer, 0, info.startSample, info.numSamples, (pan > 0.0f ? 1.0f - pan : 1.0f) * gain);
+    applyChannelGain(buffer, 0, info.startSample, info.numSamples, gains[0]);
     if (buffer.getNumChannels() > 1)
-        applyChannelGain(buffer, 1, info.startSample, info.numSamples,
-                         (pan < 0.0f ? 1.0f + pan : 1.0f) * gain);
+        applyChannelGain(buffer, 1, info.startSample, info.numSamples, gains[1]);
 }
 
 void KXAudioSource::setLowPass(double ratio)
@@ -177,9 +208,47 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
         sample = (float)out;
     };
 
-    // The channels' recursions are independent: interleaved, one runs while the other waits.
     auto& l = lowPassStates[0];
     auto& r = lowPassStates[1];
+#if JUCE_USE_SSE_INTRINSICS
+    // Both channels in the two lanes of one register: the same operations in the same order, so
+    // the same samples, for half the instructions.
+    if (right != nullptr)
+    {
+        const auto b0 = _mm_set1_pd(c0), b1 = _mm_set1_pd(c1), b2 = _mm_set1_pd(c2), b4 = _mm_set1_pd(c4),
+                   b5 = _mm_set1_pd(c5);
+        const auto above = _mm_set1_pd(1.0e-8), below = _mm_set1_pd(-1.0e-8);
+        auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
+        auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
+        for (int i = 0; i < num; ++i)
+        {
+            const auto in = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+            auto out = _mm_sub_pd(
+                _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, in), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2)),
+                           _mm_mul_pd(b4, y1)),
+                _mm_mul_pd(b5, y2));
+            out = _mm_and_pd(out, _mm_or_pd(_mm_cmplt_pd(out, below), _mm_cmpgt_pd(out, above)));
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            const auto samples = _mm_cvtpd_ps(out);
+            _mm_store_ss(left + i, samples);
+            _mm_store_ss(right + i, _mm_shuffle_ps(samples, samples, 1));
+        }
+        const auto unpack = [](__m128d v, double& a, double& b)
+        {
+            a = _mm_cvtsd_f64(v);
+            b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+        };
+        unpack(x1, l.x1, r.x1);
+        unpack(x2, l.x2, r.x2);
+        unpack(y1, l.y1, r.y1);
+        unpack(y2, l.y2, r.y2);
+        return;
+    }
+#endif
+    // The channels' recursions are independent: interleaved, one runs while the other waits.
     if (right != nullptr)
         for (int i = 0; i < num; ++i)
         {
@@ -191,7 +260,7 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
             step(l, left[i]);
 }
 
-void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
+void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2])
 {
     const double ratio = getResamplingRatio();
     if (ratio != lowPassRatio)
@@ -204,11 +273,12 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
     // The resampler's reads: three samples beyond what the output needs, split where the ring
     // wraps; when pitching up, each piece is low-passed as it arrives.
     const int needed = juce::roundToInt(num * ratio) + 3;
-    aheadPosition %= size;
+    if (aheadPosition >= size)
+        aheadPosition %= size;
     int end = aheadPosition + aheadCount;
     while (needed > aheadCount)
     {
-        end %= size;
+        end = wrapped(end, size);
         const int n = std::min(needed - aheadCount, size - end);
         sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, n));
         if (ratio > 1.0001 && channels > 0)
@@ -228,15 +298,19 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
 
     if (ratio == 1.0)
     {
-        // Every interpolation weight is 0: the input comes out as it is.
+        // Every interpolation weight is 0: the input comes out as it is, weighed by the hit's gain.
         const int first = std::min(num, size - aheadPosition);
         for (int ch = 0; ch < channels; ++ch)
         {
-            std::copy(in[ch] + aheadPosition, in[ch] + aheadPosition + first, out[ch]);
-            std::copy(in[ch], in[ch] + (num - first), out[ch] + first);
+            copyWithGain(in[ch] + aheadPosition, out[ch], first, gains[ch]);
+            copyWithGain(in[ch], out[ch] + first, num - first, gains[ch]);
+            if (num > 0)
+                feedLowPass(lowPassStates[ch], in[ch][wrapped(aheadPosition + num - 1, size)],
+                            in[ch][wrapped(aheadPosition + num - 2, size)], num);
         }
-        aheadPosition = (aheadPosition + num) % size;
+        aheadPosition = wrapped(aheadPosition + num, size);
         aheadCount -= num;
+        return;
     }
     else
     {
@@ -272,19 +346,23 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info)
     }
     else if (ratio <= 1.0001 && num > 0)
     {
-        // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
         for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* last = out[ch] + num - 1;
-            auto& fs = lowPassStates[ch];
-            if (num > 1)
-                fs.y2 = fs.x2 = *(last - 1);
-            else
-            {
-                fs.y2 = fs.y1;
-                fs.x2 = fs.x1;
-            }
-            fs.y1 = fs.x1 = *last;
-        }
+            feedLowPass(lowPassStates[ch], out[ch][num - 1], num > 1 ? out[ch][num - 2] : 0.0f, num);
     }
+
+    for (int ch = 0; ch < channels; ++ch)
+        applyGain(out[ch], num, gains[ch]);
+}
+
+void KXAudioSource::feedLowPass(LowPassState& fs, float last, float beforeLast, int num)
+{
+    // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
+    if (num > 1)
+        fs.y2 = fs.x2 = beforeLast;
+    else
+    {
+        fs.y2 = fs.y1;
+        fs.x2 = fs.x1;
+    }
+    fs.y1 = fs.x1 = last;
 }

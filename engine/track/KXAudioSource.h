@@ -57,7 +57,8 @@ private:
     // The framework resampler's algorithm, computed in the same order so that it gives the same
     // samples, with both channels in one pass and no division per sample. At a ratio of exactly 1
     // its interpolation returns the input unchanged, so that case is a copy.
-    void resample(const juce::AudioSourceChannelInfo& info);
+    // The hit's gains of the two channels are applied on the way.
+    void resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2]);
     void setLowPass(double ratio);
     void applyLowPass(float* left, float* right, int num);
 
@@ -81,6 +82,7 @@ private:
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
     LowPassState lowPassStates[2];
+    static void feedLowPass(LowPassState& state, float last, float beforeLast, int num);
     double lowPass[5] = {};
     double lowPassRatio = 0.0;
 

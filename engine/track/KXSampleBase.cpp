@@ -24,13 +24,23 @@ public:
         const int silentHead = position < 0 ? (int)std::min<int64_t>(-position, info.numSamples) : 0;
         const int toCopy = std::max(0, std::min(available, info.numSamples - silentHead));
 
-        info.clearActiveBufferRegion();
-        if (toCopy > 0 && data.getNumChannels() > 0)
+        if (toCopy > 0 && data.getNumChannels() > 0 && !data.hasBeenCleared())
         {
+            // Only what the copy leaves is cleared: every channel is copied over.
+            auto& buffer = *info.buffer;
+            const int tail = info.numSamples - silentHead - toCopy;
+            if (silentHead > 0)
+                buffer.clear(info.startSample, silentHead);
+            if (tail > 0)
+                buffer.clear(info.startSample + silentHead + toCopy, tail);
             const auto from = (int)std::max<int64_t>(position, 0);
-            for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-                info.buffer->copyFrom(ch, info.startSample + silentHead, data,
-                                      std::min(ch, data.getNumChannels() - 1), from, toCopy);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.copyFrom(ch, info.startSample + silentHead, data,
+                                std::min(ch, data.getNumChannels() - 1), from, toCopy);
+        }
+        else
+        {
+            info.clearActiveBufferRegion();
         }
         position += info.numSamples;
     }
@@ -52,11 +62,7 @@ double unitOr(double v, double fallback)
     return std::isfinite(v) ? juce::jlimit(0.0, 1.0, v) : fallback;
 }
 
-struct Region
-{
-    uint64_t first = 0;
-    uint64_t length = 0;
-};
+using Region = KXSampleBase::Region;
 
 Region regionOf(double start, double end, int64_t totalLength)
 {
@@ -107,13 +113,19 @@ void KXSampleBase::releaseResources()
 
 bool KXSampleBase::isSounding() const
 {
-    return isPlaying() && getRegionLength() > (uint64_t)std::max(playPosition, 0);
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    return isSoundingLocked();
 }
 
 uint64_t KXSampleBase::getRegionLength() const
 {
     const std::lock_guard<VoiceLock> lock(voiceLock);
-    return regionOf(regionStart, regionEnd, lengthInSamples).length;
+    return currentRegion().length;
+}
+
+void KXSampleBase::updateRegionMemo() const
+{
+    regionMemo = {regionStart, regionEnd, lengthInSamples, regionOf(regionStart, regionEnd, lengthInSamples)};
 }
 
 void KXSampleBase::restartHit()
@@ -134,17 +146,28 @@ void KXSampleBase::stopHit()
 void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
     const std::lock_guard<VoiceLock> lock(voiceLock);
-    info.clearActiveBufferRegion();
     if (!isLoaded() || !isPrepared() || !isPlaying() || info.numSamples <= 0)
+    {
+        info.clearActiveBufferRegion();
         return;
+    }
 
-    const auto region = regionOf(regionStart, regionEnd, lengthInSamples);
+    const auto region = currentRegion();
     const auto position = (uint64_t)std::max(playPosition, 0);
     if (region.length <= position)
+    {
+        info.clearActiveBufferRegion();
         return; // the hit has ended
+    }
 
     const auto remaining = region.length - position;
     const int k = (int)std::min<uint64_t>(remaining, (uint64_t)info.numSamples);
+
+    // A playing transport renders all k samples itself; only the rest of the block is cleared here.
+    if (!transport.isPlaying())
+        info.clearActiveBufferRegion();
+    else if (k < info.numSamples)
+        info.buffer->clear(info.startSample + k, info.numSamples - k);
 
     // In reverse the region is measured from the end of the file.
     const auto filePosition =
@@ -181,8 +204,13 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                               uint64_t regionLength)
 {
-    const auto fadeInLength = (uint64_t)std::floor(unitOr(fadeIn, 0.0) * (double)regionLength);
-    const auto fadeOutLength = (uint64_t)std::floor(unitOr(fadeOut, 0.0) * (double)regionLength);
+    // Worked out again only when the fades or the region change.
+    if (fadeIn != fadeMemo.fadeIn || fadeOut != fadeMemo.fadeOut || regionLength != fadeMemo.regionLength)
+        fadeMemo = {fadeIn, fadeOut, regionLength,
+                    (uint64_t)std::floor(unitOr(fadeIn, 0.0) * (double)regionLength),
+                    (uint64_t)std::floor(unitOr(fadeOut, 0.0) * (double)regionLength)};
+    const auto fadeInLength = fadeMemo.in;
+    const auto fadeOutLength = fadeMemo.out;
     const auto position = (uint64_t)std::max(playPosition, 0);
 
     // A fade-in starts from silence at the first block of a hit.

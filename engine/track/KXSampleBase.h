@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
@@ -16,8 +17,55 @@
 class KXSampleBase : public juce::AudioSource
 {
 public:
-    // Guards the sound parameters and the installed source against the audio thread.
-    using VoiceLock = vek::RecursiveMutex;
+    // Guards the sound parameters and the installed source against the audio thread: a recursive
+    // lock with priority inheritance. Playback holds it across a whole block and the voice's own
+    // calls within the block re-enter it, so re-entry is counted here: the system's
+    // priority-inheriting mutex costs as much to re-enter as to take.
+    class VoiceLock
+    {
+    public:
+        void lock()
+        {
+            const auto self = std::this_thread::get_id();
+            if (owner.load(std::memory_order_relaxed) == self)
+            {
+                ++depth;
+                return;
+            }
+            mutex.lock();
+            owner.store(self, std::memory_order_relaxed);
+            depth = 1;
+        }
+
+        void unlock() noexcept
+        {
+            if (--depth > 0)
+                return;
+            owner.store(std::thread::id(), std::memory_order_relaxed);
+            mutex.unlock();
+        }
+
+        bool try_lock() noexcept
+        {
+            const auto self = std::this_thread::get_id();
+            if (owner.load(std::memory_order_relaxed) == self)
+            {
+                ++depth;
+                return true;
+            }
+            if (!mutex.try_lock())
+                return false;
+            owner.store(self, std::memory_order_relaxed);
+            depth = 1;
+            return true;
+        }
+
+    private:
+        vek::RecursiveMutex mutex;
+        // Only the holder's own id can match, so a relaxed read tells a thread whether it holds it.
+        std::atomic<std::thread::id> owner{};
+        int depth = 0; // written by the holder only
+    };
 
     // Length of the end declick and of the recovery ramp after a fade or a cut.
     static constexpr int declickLength = 16;
@@ -39,6 +87,22 @@ public:
     bool isPlaying() const { return playing.load(std::memory_order_relaxed); }
     // A hit was started and has not yet reached the end of the region.
     bool isSounding() const;
+    // The same, for a caller that holds the voice lock.
+    bool isSoundingLocked() const
+    {
+        return isPlaying() && currentRegion().length > (uint64_t)std::max(playPosition, 0);
+    }
+
+    // Where the played region lies in the file, in samples.
+    struct Region
+    {
+        uint64_t first = 0;
+        uint64_t length = 0;
+    };
+
+    // Playback holds it across a whole block (after the track's lock), so that the voice's own
+    // calls within the block only re-enter it.
+    VoiceLock& getVoiceLock() const { return voiceLock; }
 
     int32_t getPlayPosition() const { return playPosition; }
     // Samples of the region for the file and parameters as they stand (0 for an unusable region).
@@ -107,6 +171,37 @@ private:
     }
 
     void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
+    // The region for the bounds and length as they stand (caller holds the voice lock). Asked for
+    // every block; the bounds change only when a setter or a load changes them.
+    Region currentRegion() const
+    {
+        if (regionStart != regionMemo.start || regionEnd != regionMemo.end ||
+            lengthInSamples != regionMemo.total)
+            updateRegionMemo();
+        return regionMemo.region;
+    }
+    void updateRegionMemo() const;
+
+    // The last region computed and the values it was computed from.
+    struct RegionMemo
+    {
+        double start = -1.0;
+        double end = -1.0;
+        int64_t total = -1;
+        Region region;
+    };
+    mutable RegionMemo regionMemo;
+
+    // The fade lengths in samples last worked out, and the values they came from.
+    struct FadeMemo
+    {
+        double fadeIn = -1.0;
+        double fadeOut = -1.0;
+        uint64_t regionLength = 0;
+        uint64_t in = 0;
+        uint64_t out = 0;
+    };
+    FadeMemo fadeMemo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSampleBase)
 };

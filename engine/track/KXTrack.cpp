@@ -810,6 +810,9 @@ void KXTrack::setPreviewed(bool on, uint8_t note, float velocity)
 
 void KXTrack::applyPendingPreviewGain()
 {
+    // Read before the exchange: most blocks have nothing to apply, and a plain load costs no bus lock.
+    if (pendingPreviewGain.load(std::memory_order_relaxed) == PreviewGainChange::none)
+        return;
     switch (pendingPreviewGain.exchange(PreviewGainChange::none, std::memory_order_acquire))
     {
     case PreviewGainChange::restore:

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -414,9 +415,47 @@ private:
     void endPreview(const juce::AudioSourceChannelInfo& info);
     void applyOutputStage(const juce::AudioSourceChannelInfo& info);
 
+    // What a stretch of quiet samples was found quiet for: the slot, the note and the clock.
+    struct QuietKey
+    {
+        int64_t counter = 0;
+        uint8_t joinPosition = 0;
+        int joinLength = 1;
+        bool subHits = false;
+        int hits = 1;
+        double flamPoint = 0.0;
+        double pairLength = 0.0;
+        double swingShare = 0.0;
+    };
+    // Clock samples (transport position less the delay) known to start nothing. The clock may run
+    // ahead of its stored state through them: lastProgress and lastStepFraction then belong to an
+    // earlier sample until catchUpClock works out those of the last sample passed.
+    struct QuietSpan
+    {
+        int64_t through = std::numeric_limits<int64_t>::min(); // last sample known quiet for key
+        QuietKey key;
+        int64_t passed = std::numeric_limits<int64_t>::min(); // last sample the clock has passed
+        bool deferred = false;                                // the stored state lags behind passed
+    };
+    QuietKey quietKeyOf(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const;
+    bool quietKeyHolds(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const;
+    // Stores the state of the last sample passed, when the clock ran ahead of it.
+    void catchUpClock();
+
     KXInfinityRequest infinityRequest{manager, index};
     // Where the first sample of a run snapped to, in pairs.
     double snappedPairs = 0.0;
+    QuietSpan quietSpan;
+    // Clock samples known to lie in one slot, for the displayed step's look-ahead.
+    struct KnownSlot
+    {
+        int64_t counter = std::numeric_limits<int64_t>::min();
+        int64_t from = 0;
+        int64_t through = -1;
+        double pairLength = 0.0;
+        double swingShare = 0.0;
+    };
+    KnownSlot displayedSlot;
 
     JUCE_DECLARE_NON_COPYABLE(KXTrack)
 };

@@ -1,6 +1,8 @@
 // One audio block of a live track: the step clock against the transport, the voice and MIDI of each
 // hit, gains, filter, volume, pan and meters. Runs on the audio thread under the track's lock and
 // never allocates, blocks on slow work or touches a file.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/track/KXAudioSource.h"
@@ -33,7 +35,11 @@ namespace
 // Remainder 0 .. divisor - 1 for any sign of value.
 int64_t wrapIndex(int64_t value, int64_t divisor)
 {
-    const int64_t r = value % divisor;
+    // The narrower division is several times quicker, and counters stay in its range for months.
+    const bool narrow = value >= std::numeric_limits<int32_t>::min() &&
+                        value <= std::numeric_limits<int32_t>::max() &&
+                        divisor <= std::numeric_limits<int32_t>::max();
+    const int64_t r = narrow ? (int64_t)((int32_t)value % (int32_t)divisor) : value % divisor;
     return r < 0 ? r + divisor : r;
 }
 
@@ -41,24 +47,111 @@ bool usable(double length)
 {
     return std::isfinite(length) && length > 0.0;
 }
+
+// Multiplies each sample by the given gains, one after the other, and returns the largest absolute
+// value, in the buffer's vector width where the data is aligned for it.
+template <int numGains>
+float scaleAndPeak(float* d, int n, const float (&gains)[2])
+{
+    using Vec = juce::dsp::SIMDRegister<float>;
+    constexpr int width = (int)Vec::size();
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    const auto scalar = [&](int i)
+    {
+        float v = d[i];
+        for (int g = 0; g < numGains; ++g)
+            v *= gains[g];
+        d[i] = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    };
+
+    const int head = std::min(n, (int)(Vec::getNextSIMDAlignedPtr(d) - d));
+    int i = 0;
+    for (; i < head; ++i)
+        scalar(i);
+    if (n - i >= width)
+    {
+        const Vec g0 = Vec::expand(gains[0]), g1 = Vec::expand(gains[1]);
+        Vec lows = Vec::expand(low), highs = Vec::expand(high);
+        for (; i + width <= n; i += width)
+        {
+            auto v = Vec::fromRawArray(d + i);
+            if (numGains > 0)
+                v = v * g0;
+            if (numGains > 1)
+                v = v * g1;
+            v.copyToRawArray(d + i);
+            lows = Vec::min(lows, v);
+            highs = Vec::max(highs, v);
+        }
+        for (size_t j = 0; j < (size_t)width; ++j)
+        {
+            low = std::min(low, lows.get(j));
+            high = std::max(high, highs.get(j));
+        }
+    }
+    for (; i < n; ++i)
+        scalar(i);
+    return juce::jmax(low, -low, high, -high); // as the buffer measures its magnitude
+}
+
+// The track volume (a ramp from `from` to `to` over the block when it changed) and the pan gain of
+// one channel, as the buffer's own gain and gain-ramp operations apply them, and the channel's peak.
+float weighAndMeasure(float* d, int n, float from, float to, float panGain)
+{
+    if (panGain == 0.0f || (from == to && to == 0.0f))
+    {
+        std::fill(d, d + n, 0.0f);
+        return 0.0f;
+    }
+    if (from != to)
+    {
+        const float increment = (to - from) / (float)n;
+        float gain = from, low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int i = 0; i < n; ++i)
+        {
+            float v = d[i] * gain;
+            gain += increment;
+            if (panGain != 1.0f)
+                v *= panGain;
+            d[i] = v;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        return juce::jmax(low, -low, high, -high);
+    }
+    if (to != 1.0f && panGain != 1.0f)
+        return scaleAndPeak<2>(d, n, {to, panGain});
+    if (to != 1.0f || panGain != 1.0f)
+        return scaleAndPeak<1>(d, n, {to != 1.0f ? to : panGain, 1.0f});
+    return scaleAndPeak<0>(d, n, {1.0f, 1.0f});
+}
 } // namespace
 
 void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
 {
     const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    const std::lock_guard<KXSampleBase::VoiceLock> voiceLock(sample.getVoiceLock());
     applyPendingPreviewGain();
 
-    const bool wasSounding = sample.isSounding();
     if (sample.isLoaded() && !sample.isPrepared())
         prepareVoice();
 
     if (info.numSamples <= 0 || info.buffer == nullptr)
         return;
 
+    // A plain read first: most blocks have no request, and it costs no locked exchange.
+    const bool previewRequested = previewRequest.load(std::memory_order_relaxed) &&
+                                  previewRequest.exchange(false, std::memory_order_acquire);
+    // The cue test at the end wants the voice's state from before this block only for a preview.
+    const bool wasSounding =
+        (previewRequested || previewing.load(std::memory_order_relaxed)) && sample.isSoundingLocked();
+
     renderRunningHit(info);
     mixPendingDeclick(info);
 
-    if (previewRequest.exchange(false, std::memory_order_acquire))
+    if (previewRequested)
     {
         voiceTrigger(info, 0, 0, true, previewVelocity.load(std::memory_order_relaxed),
                      previewNote.load(std::memory_order_relaxed));
@@ -103,7 +196,7 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
         (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
         listeners.call([this](Listener& l) { l.cueEnded(index); });
 
-    sounding.store(sample.isSounding(), std::memory_order_relaxed);
+    sounding.store(sample.isSoundingLocked(), std::memory_order_relaxed);
 }
 
 void KXTrack::prepareVoice()
@@ -146,6 +239,17 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
     int slotJoinLength = joinLengthOf(stepOfSlot((int64_t)stepCounter));
     auto note = noteShapeOf(currentStep, clock);
 
+    // A block inside a stretch already found quiet is passed over whole.
+    if (playing && delayCounter >= delayInSamples && base == quietSpan.passed + 1 &&
+        base + info.numSamples - 1 <= quietSpan.through && quietKeyHolds(clock, note, slotJoinLength))
+    {
+        quietSpan.passed = base + info.numSamples - 1;
+        quietSpan.deferred = true;
+        return;
+    }
+    catchUpClock();
+    quietSpan.through = std::numeric_limits<int64_t>::min();
+
     for (int i = 0; i < info.numSamples; ++i)
     {
         // The counter stops at the delay, so a long run cannot overflow it.
@@ -181,6 +285,7 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
         {
             lastStepFraction = g;
             stepCounter = (uint64_t)slot.counter;
+            quietSpan.passed = base + i;
             continue;
         }
 
@@ -226,6 +331,7 @@ void KXTrack::runStepClock(const juce::AudioSourceChannelInfo& info, juce::MidiB
         lastProgress = progress;
         lastStepFraction = g;
         stepCounter = (uint64_t)slot.counter;
+        quietSpan.passed = base + i;
     }
 }
 
@@ -263,6 +369,29 @@ int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, in
     const double eventSample = std::ceil(eventPairs * clock.pairLength) - (double)base;
     if (!(eventSample > (double)i))
         return i;
+
+    // The event lies beyond this block: when the stretch up to it is quiet too, the following
+    // blocks up to it are passed over without any arithmetic, and the state of the last quiet
+    // sample is worked out only when it is needed. That holds only for a clock that runs on from
+    // the stored state (a host jumping back moves the progress backwards).
+    if (eventSample >= (double)(n + margin) && eventSample < 1.0e15 && x >= snappedPairs &&
+        base + i == quietSpan.passed + 1)
+    {
+        const auto through = base + (int64_t)eventSample - margin - 1;
+        const auto far = slotAt(pairsAt(through, clock.pairLength, false), clock.swingShare);
+        const double farProgress = (far.fraction + joinPosition) / slotJoinLength;
+        if (far.counter == counter &&
+            !(note.subHits && (farProgress >= 1.0 ||
+                               subHitBetween(lastProgress, farProgress, note.hits, note.flamPoint).starts)))
+        {
+            quietSpan.through = through;
+            quietSpan.key = quietKeyOf(clock, note, slotJoinLength);
+            quietSpan.passed = base + n - 1;
+            quietSpan.deferred = true;
+            return n;
+        }
+    }
+
     const int end = eventSample >= (double)n ? n : (int)eventSample - margin;
     const int quiet = end - 1;
     if (quiet <= i)
@@ -278,7 +407,46 @@ int KXTrack::skipQuietSamples(const ClockBlock& clock, const NoteShape& note, in
 
     lastProgress = progress;
     lastStepFraction = slot.fraction;
+    quietSpan.passed = base + quiet;
     return quiet + 1;
+}
+
+KXTrack::QuietKey KXTrack::quietKeyOf(const ClockBlock& clock, const NoteShape& note,
+                                      int slotJoinLength) const
+{
+    QuietKey key;
+    key.counter = (int64_t)stepCounter;
+    key.joinPosition = joinPosition;
+    key.joinLength = slotJoinLength;
+    key.subHits = note.subHits;
+    key.hits = note.hits;
+    key.flamPoint = note.flamPoint;
+    key.pairLength = clock.pairLength;
+    key.swingShare = clock.swingShare;
+    return key;
+}
+
+bool KXTrack::quietKeyHolds(const ClockBlock& clock, const NoteShape& note, int slotJoinLength) const
+{
+    // Field by field: a key built on the stack to compare would be read back before it is written.
+    const auto& key = quietSpan.key;
+    return key.counter == (int64_t)stepCounter && key.joinPosition == joinPosition &&
+           key.joinLength == slotJoinLength && key.subHits == note.subHits && key.hits == note.hits &&
+           key.flamPoint == note.flamPoint && key.pairLength == clock.pairLength &&
+           key.swingShare == clock.swingShare;
+}
+
+void KXTrack::catchUpClock()
+{
+    // The state the clock would have stored at the last sample it passed over: that sample is past
+    // the snapped start, so it is clocked as the skip clocks it.
+    if (!quietSpan.deferred)
+        return;
+    quietSpan.deferred = false;
+    const auto& key = quietSpan.key;
+    const auto slot = slotAt(pairsAt(quietSpan.passed, key.pairLength, false), key.swingShare);
+    lastStepFraction = slot.fraction;
+    lastProgress = (slot.fraction + joinPosition) / key.joinLength;
 }
 
 KXTrack::NoteShape KXTrack::noteShapeOf(uint8_t k, const ClockBlock& clock) const
@@ -404,14 +572,36 @@ void KXTrack::updateDisplayedStep()
         return;
 
     // The view highlights the step that sounds after the look-ahead of two blocks.
-    const auto slot = clockAt(transport->position - delayInSamples + 2 * (int64_t)blockSize, pairLength,
-                              safeSwing(), false);
+    const int64_t ahead = transport->position - delayInSamples + 2 * (int64_t)blockSize;
+    const double swingShare = safeSwing();
+    // Inside the stretch known to lie in the current slot, the slot is still the current one.
+    auto& known = displayedSlot;
+    if (known.counter == (int64_t)stepCounter && ahead >= known.from && ahead <= known.through &&
+        known.pairLength == pairLength && known.swingShare == swingShare)
+    {
+        displayedStep.store(currentStep, std::memory_order_relaxed);
+        return;
+    }
+
+    const auto slot = clockAt(ahead, pairLength, swingShare, false);
+    if (slot.counter == (int64_t)stepCounter)
+    {
+        // The slot runs on to its end, a few samples short of the estimate of it; the clock is
+        // monotonic, so when that sample still lies in the slot, every sample up to it does.
+        const bool second = (slot.counter & 1) != 0;
+        const auto whole = (double)((slot.counter - (second ? 1 : 0)) / 2);
+        const double end = std::ceil((whole + (second ? 1.0 : swingShare)) * pairLength) - 3.0;
+        if (end > (double)ahead && end < 1.0e15 &&
+            clockAt((int64_t)end, pairLength, swingShare, false).counter == slot.counter)
+            known = {slot.counter, ahead, (int64_t)end, pairLength, swingShare};
+    }
     const auto r = safeRange();
     const int joinLength = joinLengthOf(currentStep);
     auto position = joinPosition;
     bool nextNote = false;
     if (slot.counter != (int64_t)stepCounter)
     {
+        catchUpClock();
         if (lastStepFraction > slot.fraction)
             position = (steps[currentStep].joinStart == currentStep || position + 1 >= joinLength)
                            ? 0
@@ -470,23 +660,36 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
     if (previewing.load(std::memory_order_relaxed))
         return;
 
-    if (!buffer.hasBeenCleared())
-    {
-        if (lastVolume != volume)
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.applyGainRamp(ch, info.startSample, info.numSamples, lastVolume, volume);
-        else if (volume != 1.0f)
-            buffer.applyGain(info.startSample, info.numSamples, volume);
-    }
+    const float from = lastVolume, to = volume;
     lastVolume = volume;
-
-    if (buffer.getNumChannels() != 2)
+    const bool stereo = buffer.getNumChannels() == 2;
+    if (buffer.hasBeenCleared())
+    {
+        if (stereo)
+        {
+            peakLeft.store(0.0f, std::memory_order_relaxed);
+            peakRight.store(0.0f, std::memory_order_relaxed);
+        }
         return;
-    applyTrackPan(info, isBypassPan() ? 0.0f : (float)pan / 50.0f);
+    }
 
-    const bool clear = buffer.hasBeenCleared();
-    peakLeft.store(clear ? 0.0f : buffer.getMagnitude(0, info.startSample, info.numSamples),
-                   std::memory_order_relaxed);
-    peakRight.store(clear ? 0.0f : buffer.getMagnitude(1, info.startSample, info.numSamples),
-                    std::memory_order_relaxed);
+    if (!stereo)
+    {
+        if (from != to)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGainRamp(ch, info.startSample, info.numSamples, from, to);
+        else
+            buffer.applyGain(info.startSample, info.numSamples, to);
+        return;
+    }
+
+    // Volume, pan and the meter peak of each channel in one pass over the block, each sample
+    // weighed in the same order as one stage after the other would.
+    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)pan / 50.0f);
+    const float panGains[2] = {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
+    std::atomic<float>* peaks[2] = {&peakLeft, &peakRight};
+    for (int ch = 0; ch < 2; ++ch)
+        peaks[ch]->store(weighAndMeasure(buffer.getWritePointer(ch, info.startSample), info.numSamples, from,
+                                         to, panGains[ch]),
+                         std::memory_order_relaxed);
 }

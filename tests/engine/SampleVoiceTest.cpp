@@ -1,6 +1,10 @@
 // The region, reverse, fades and declick of the playing voice, rendered straight from the voice so
 // that output sample j is sample j of the hit and blocks are exactly those given.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "engine/SampleVoiceTestSupport.h"
 
@@ -158,4 +162,47 @@ TEST_F(SampleVoiceTest, TruncatedFileLoadsWhatItHolds)
     hit();
     const auto out = renderVoice(4096);
     EXPECT_NEAR(out.getSample(0, 0), 0.25f, 1e-3f);
+}
+
+// Playback holds the voice lock across a block and re-enters it; every other thread stays out until
+// the last release.
+TEST(VoiceLock, ReentersOnItsOwnThreadAndKeepsOthersOutUntilTheLastRelease)
+{
+    KXSampleBase::VoiceLock lock;
+    const auto otherThreadGetsIt = [&lock]
+    {
+        bool got = false;
+        std::thread other(
+            [&]
+            {
+                got = lock.try_lock();
+                if (got)
+                    lock.unlock();
+            });
+        other.join();
+        return got;
+    };
+
+    lock.lock();
+    ASSERT_TRUE(lock.try_lock());
+    lock.lock();
+    EXPECT_FALSE(otherThreadGetsIt());
+    lock.unlock();
+    lock.unlock();
+    EXPECT_FALSE(otherThreadGetsIt());
+
+    // A thread waiting in lock() gets it once the holder has released it.
+    std::atomic<bool> entered{false};
+    std::thread waiter(
+        [&]
+        {
+            const std::lock_guard<KXSampleBase::VoiceLock> guard(lock);
+            entered = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered.load());
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_TRUE(otherThreadGetsIt());
 }

@@ -238,3 +238,23 @@ TEST(PlaybackTiming, DisplayedStepRunsTwoBlocksAhead)
     EXPECT_EQ(t.currentStep, 1);
     EXPECT_EQ(t.displayedStep.load(), 0);
 }
+
+// A host that loops back inside a note moves the note's progress backwards: the sub-hit phase wraps,
+// so the hit plays again where the loop lands, and the next sub-hit still falls on its sample.
+TEST(PlaybackTiming, HostLoopingBackInsideANoteReplaysItsSubHit)
+{
+    PlaybackRig rig(44100.0, 120.0, 64);
+    auto& t = rig.load(0, rig.clickFile());
+    activate(t, {0});
+    t.setStepDensity(0, 1); // hits at 0 and half the step, 2757
+    rig.prepare();
+    rig.start();
+    const auto first = rig.render({0}, 31 * 64);
+    EXPECT_EQ(noteOnsIn(first.midi[0]), std::vector<int64_t>{0});
+
+    rig.transport.position = 984; // back by 1000 samples, inside the first half of the note
+    const auto looped = rig.render({0}, 2000);
+    const std::vector<int64_t> expected{0, 2757 - 984};
+    EXPECT_EQ(noteOnsIn(looped.midi[0]), expected);
+    EXPECT_EQ(hitsIn(looped.audio[0]), expected);
+}
