@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #if JUCE_USE_SSE_INTRINSICS &&                                                                               \
@@ -174,9 +175,13 @@ KX_FILTER_WIDE_TARGET inline __m256 sumOfProducts(const __m256* rows, const __m2
 // Lanes hold [left n..n+3, right n..n+3]; the states [left s1, left s2, 0, 0, right s1, right s2,
 // 0, 0]. Whole groups of four samples only. A single channel runs in the left half with silence in
 // the right, so it gives the same bits as the left of a pair.
-template <bool stereo>
+// With numGains 1 or 2 the output is also multiplied by that many gain rows, lanes [left, right].
+// Measured, lowsHighs takes the minimum and maximum of what each channel stored, [low left, low
+// right, high left, high right], and whether it held a NaN, as 1 or 0.
+template <bool stereo, int numGains = 0, bool measured = false>
 KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], float* s1, float* s2,
-                                             float* left, float* right, int grouped)
+                                             float* left, float* right, int grouped,
+                                             const float (*gains)[8] = nullptr, float* lowsHighs = nullptr)
 {
     // Loaded once, each row the same for both channels: the compiler would reload them after every
     // store to the channels, which might alias them.
@@ -187,6 +192,9 @@ KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], flo
 
     __m256 states =
         _mm256_setr_ps(s1[0], s2[0], 0.0f, 0.0f, stereo ? s1[1] : 0.0f, stereo ? s2[1] : 0.0f, 0.0f, 0.0f);
+    __m256 lows = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 highs = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), unordered = _mm256_setzero_ps();
+    juce::ignoreUnused(gains, lowsHighs, lows, highs, unordered);
     for (int i = 0; i < grouped; i += wideFrames)
     {
         const __m128 l = _mm_loadu_ps(left + i);
@@ -210,9 +218,39 @@ KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], flo
 
         const __m256 y = _mm256_fmadd_ps(rows[wideOutputsFromS1], fromS1,
                                          _mm256_fmadd_ps(rows[wideOutputsFromS2], fromS2, direct));
-        _mm_storeu_ps(left + i, _mm256_castps256_ps128(y));
+        __m256 v = y;
+        if constexpr (numGains >= 1)
+            v = _mm256_mul_ps(v, _mm256_loadu_ps(gains[0]));
+        if constexpr (numGains >= 2)
+            v = _mm256_mul_ps(v, _mm256_loadu_ps(gains[1]));
+        if constexpr (measured)
+        {
+            lows = _mm256_min_ps(lows, v);
+            highs = _mm256_max_ps(highs, v);
+            unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+        }
+        _mm_storeu_ps(left + i, _mm256_castps256_ps128(v));
         if constexpr (stereo)
-            _mm_storeu_ps(right + i, _mm256_extractf128_ps(y, 1));
+            _mm_storeu_ps(right + i, _mm256_extractf128_ps(v, 1));
+    }
+    if constexpr (measured)
+    {
+        // Each channel's four lanes folded together: without NaNs the order makes no difference
+        // to the largest magnitude but for the sign of a zero (see processWeighed).
+        lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0x4E));
+        lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0xB1));
+        highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0x4E));
+        highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0xB1));
+        alignas(32) float l[8], h[8];
+        _mm256_store_ps(l, lows);
+        _mm256_store_ps(h, highs);
+        const int nan = _mm256_movemask_ps(unordered);
+        lowsHighs[0] = l[0];
+        lowsHighs[1] = l[4];
+        lowsHighs[2] = h[0];
+        lowsHighs[3] = h[4];
+        lowsHighs[4] = (nan & 0x0F) != 0 ? 1.0f : 0.0f;
+        lowsHighs[5] = (nan & 0xF0) != 0 ? 1.0f : 0.0f;
     }
 
     alignas(32) float end[8];
@@ -484,6 +522,128 @@ void KXTrackFilter::Core::process(KXFilterType filterType, float* left, float* r
     processBlocked<NativeQuad>(filterType, left, right, numSamples);
 }
 
+#if KX_FILTER_WIDE
+namespace
+{
+// The separate pass's measure of samples already weighed, comparison for comparison: one at a time
+// up to a 16-byte boundary, then four lanes each starting from those first samples' minimum and
+// maximum, folded back in lane order, then the samples after the last whole four.
+float measureAsSeparatePass(const float* d, int n)
+{
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    const auto address = reinterpret_cast<uintptr_t>(d);
+    const int head = std::min(n, (int)((((address + 15) & ~(uintptr_t)15) - address) / sizeof(float)));
+    int i = 0;
+    for (; i < head; ++i)
+    {
+        low = std::min(low, d[i]);
+        high = std::max(high, d[i]);
+    }
+    if (n - i >= 4)
+    {
+        __m128 lows = _mm_set1_ps(low), highs = _mm_set1_ps(high);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_load_ps(d + i);
+            lows = _mm_min_ps(lows, v);
+            highs = _mm_max_ps(highs, v);
+        }
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, lows);
+        _mm_store_ps(h, highs);
+        for (int j = 0; j < 4; ++j)
+        {
+            low = std::min(low, l[j]);
+            high = std::max(high, h[j]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        low = std::min(low, d[i]);
+        high = std::max(high, d[i]);
+    }
+    return juce::jmax(low, -low, high, -high);
+}
+} // namespace
+#endif
+
+bool KXTrackFilter::Core::processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
+                                         OutputGains& output)
+{
+#if KX_FILTER_WIDE
+    float* data[2] = {left, right};
+    if (!hasWideStep() || numSamples <= 0 || reinterpret_cast<uintptr_t>(left) % sizeof(float) != 0 ||
+        reinterpret_cast<uintptr_t>(right) % sizeof(float) != 0)
+        return false;
+
+    float low[2], high[2];
+    bool unordered[2] = {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        low[ch] = std::numeric_limits<float>::infinity();
+        high[ch] = -low[ch];
+    }
+    const int grouped = numSamples & ~3;
+    if (grouped > 0)
+    {
+        if (wideType != (int)filterType)
+            prepareWide(filterType);
+        // A channel with fewer gains than the other is multiplied by one in the groups, which
+        // leaves every value the filter's arithmetic gives as it is.
+        float rows[2][8];
+        for (int k = 0; k < 2; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                std::fill(rows[k] + 4 * ch, rows[k] + 4 * ch + 4, output.gains[ch][k]);
+        float lanes[6];
+        switch (std::max(output.numGains[0], output.numGains[1]))
+        {
+        case 0:
+            processWideGroups<true, 0, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            break;
+        case 1:
+            processWideGroups<true, 1, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            break;
+        default:
+            processWideGroups<true, 2, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            break;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            low[ch] = lanes[ch];
+            high[ch] = lanes[2 + ch];
+            unordered[ch] = lanes[4 + ch] != 0.0f;
+        }
+    }
+    if (grouped < numSamples)
+    {
+        processBySample(filterType, left + grouped, right + grouped, numSamples - grouped);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = grouped; i < numSamples; ++i)
+            {
+                float v = data[ch][i];
+                for (int k = 0; k < output.numGains[ch]; ++k)
+                    v *= output.gains[ch][k];
+                data[ch][i] = v;
+                low[ch] = std::min(low[ch], v);
+                high[ch] = std::max(high[ch], v);
+                unordered[ch] = unordered[ch] || std::isnan(v);
+            }
+    }
+
+    // Without NaNs the largest magnitude does not depend on the order of comparisons, unless it is
+    // zero (then its sign does): those blocks are measured again, as the separate pass would.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float peak = juce::jmax(low[ch], -low[ch], high[ch], -high[ch]);
+        output.peaks[ch] = unordered[ch] || peak == 0.0f ? measureAsSeparatePass(data[ch], numSamples) : peak;
+    }
+    return true;
+#else
+    juce::ignoreUnused(filterType, left, right, numSamples, output);
+    return false;
+#endif
+}
+
 void KXTrackFilter::Core::processFourLane(KXFilterType filterType, float* left, float* right, int numSamples)
 {
     processBlocked<NativeQuad>(filterType, left, right, numSamples);
@@ -543,12 +703,22 @@ void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
 
 void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
 {
+    processWith(buffer, nullptr);
+}
+
+bool KXTrackFilter::process(juce::AudioBuffer<float>& buffer, OutputGains& output)
+{
+    return processWith(buffer, &output);
+}
+
+bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* output)
+{
     const juce::SpinLock::ScopedLockType sl(lock);
 
     const int numChannels = std::min(buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
     if (numChannels == 0 || numSamples <= 0)
-        return;
+        return false;
 
     float* channels[2] = {buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr};
 
@@ -561,7 +731,7 @@ void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
         if (!idle)
             core.reset();
         idle = true;
-        return;
+        return false;
     }
     idle = false;
 
@@ -569,9 +739,12 @@ void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
     if (!isRamping() && mix.getCurrentValue() >= 1.0f)
     {
         updateCore();
-        core.process(type, channels[0], channels[1], numSamples);
+        const bool weighed = output != nullptr && buffer.getNumChannels() == 2 &&
+                             core.processWeighed(type, channels[0], channels[1], numSamples, *output);
+        if (!weighed)
+            core.process(type, channels[0], channels[1], numSamples);
         core.snapToZero();
-        return;
+        return weighed;
     }
 
     for (int start = 0; start < numSamples; start += subBlockSize)
@@ -604,6 +777,7 @@ void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)
     }
 
     core.snapToZero();
+    return false;
 }
 
 void KXTrackFilter::setFrequency(float hertz)

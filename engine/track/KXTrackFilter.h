@@ -26,6 +26,16 @@ public:
 
     KXTrackFilter();
 
+    // The constant volume and pan of a stereo block, which the filter may apply as it stores its
+    // output (see process): each channel's samples times gains[ch][0], then gains[ch][1], the first
+    // numGains[ch] of them, and the peak magnitude of each channel as the separate pass measures it.
+    struct OutputGains
+    {
+        float gains[2][2] = {{1.0f, 1.0f}, {1.0f, 1.0f}};
+        int numGains[2] = {};
+        float peaks[2] = {};
+    };
+
     // The framework's TPT state-variable filter (same g, damping and outputs) written as a linear
     // update of its two integrator states: s' = A s + B x, y = C s + D x. It runs several samples
     // per step (see processBlocked), so the chain through the states is one 2x2 step per group
@@ -52,6 +62,10 @@ public:
         // One sample at a time, the framework's recursion in double; takes what is left over from the
         // groups of four.
         void processBySample(KXFilterType filterType, float* left, float* right, int numSamples);
+        // process on two channels that also weighs the output and measures its peaks, in one pass;
+        // false (nothing done) where the eight-lane step is missing.
+        bool processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
+                            OutputGains& output);
 
     private:
         // Four-sample step, for one output type. With the states at the start of a group and its
@@ -110,6 +124,10 @@ public:
 
     // Filters every channel of the buffer in place (audio thread; never allocates).
     void process(juce::AudioBuffer<float>& buffer);
+    // The same, and on a stereo buffer at rest and fully wet also the output stage in the same pass
+    // (the live track's volume and pan: its second pass would re-read the whole block). True when
+    // the output was weighed and its peaks measured; otherwise the caller weighs it.
+    bool process(juce::AudioBuffer<float>& buffer, OutputGains& output);
 
     // Setters; each takes the filter's spin lock for its few stores.
     void setFrequency(float hertz);
@@ -144,6 +162,7 @@ private:
         return cutoff.isSmoothing() || resonanceRamp.isSmoothing() || mix.isSmoothing();
     }
     void updateCore();
+    bool processWith(juce::AudioBuffer<float>& buffer, OutputGains* output);
 
     juce::SpinLock lock;
     float sampleRate = 44100.0f;

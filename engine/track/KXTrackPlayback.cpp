@@ -654,15 +654,49 @@ void KXTrack::endPreview(const juce::AudioSourceChannelInfo& info)
 void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
 {
     auto& buffer = *info.buffer;
-    filter.process(buffer);
+    const float from = lastVolume, to = volume;
+    const bool stereo = buffer.getNumChannels() == 2;
+    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)pan / 50.0f);
+    const float panGains[2] = {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
 
     // A preview plays through the filter only: it is no part of the mix.
-    if (previewing.load(std::memory_order_relaxed))
+    const bool mixed = !previewing.load(std::memory_order_relaxed);
+
+    // A steady volume on a whole stereo block can go along with the filter's own pass, which
+    // weighs and measures to the bit as the pass below does where that measures in four lanes.
+    // Silence is left to the pass below: it writes zeros, not products.
+    KXTrackFilter::OutputGains output;
+    bool weighed = false;
+    if (mixed && stereo && from == to && to != 0.0f && panGains[0] != 0.0f && panGains[1] != 0.0f &&
+        info.startSample == 0 && info.numSamples == buffer.getNumSamples() &&
+        juce::dsp::SIMDRegister<float>::size() == 4)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int k = 0;
+            if (to != 1.0f)
+                output.gains[ch][k++] = to;
+            if (panGains[ch] != 1.0f)
+                output.gains[ch][k++] = panGains[ch];
+            output.numGains[ch] = k;
+        }
+        weighed = filter.process(buffer, output);
+    }
+    else
+    {
+        filter.process(buffer);
+    }
+
+    if (!mixed)
         return;
 
-    const float from = lastVolume, to = volume;
     lastVolume = volume;
-    const bool stereo = buffer.getNumChannels() == 2;
+    if (weighed)
+    {
+        peakLeft.store(output.peaks[0], std::memory_order_relaxed);
+        peakRight.store(output.peaks[1], std::memory_order_relaxed);
+        return;
+    }
     if (buffer.hasBeenCleared())
     {
         if (stereo)
@@ -685,8 +719,6 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
 
     // Volume, pan and the meter peak of each channel in one pass over the block, each sample
     // weighed in the same order as one stage after the other would.
-    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)pan / 50.0f);
-    const float panGains[2] = {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
     std::atomic<float>* peaks[2] = {&peakLeft, &peakRight};
     for (int ch = 0; ch < 2; ++ch)
         peaks[ch]->store(weighAndMeasure(buffer.getWritePointer(ch, info.startSample), info.numSamples, from,

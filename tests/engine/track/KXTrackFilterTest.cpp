@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "engine/track/KXTrackFilter.h"
@@ -462,4 +465,127 @@ TEST(KXTrackFilter, BlockedCoreDecaysToExactSilence)
                 EXPECT_EQ(core.s2[ch], 0.0f) << where;
             }
         }
+}
+
+namespace
+{
+// The live track's separate output pass, as a reference: each sample times the gains in order,
+// then the peak measured one sample at a time up to the vector boundary, in vector lanes after it.
+float weighAndMeasureAfter(float* d, int n, const KXTrackFilter::OutputGains& gains, int ch)
+{
+    using Vec = juce::dsp::SIMDRegister<float>;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < gains.numGains[ch]; ++k)
+            d[i] *= gains.gains[ch][k];
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    const int head = std::min(n, (int)(Vec::getNextSIMDAlignedPtr(d) - d));
+    int i = 0;
+    for (; i < head; ++i)
+        low = std::min(low, d[i]), high = std::max(high, d[i]);
+    if (n - i >= (int)Vec::size())
+    {
+        Vec lows = Vec::expand(low), highs = Vec::expand(high);
+        for (; i + (int)Vec::size() <= n; i += (int)Vec::size())
+        {
+            const auto v = Vec::fromRawArray(d + i);
+            lows = Vec::min(lows, v);
+            highs = Vec::max(highs, v);
+        }
+        for (size_t j = 0; j < Vec::size(); ++j)
+            low = std::min(low, lows.get(j)), high = std::max(high, highs.get(j));
+    }
+    for (; i < n; ++i)
+        low = std::min(low, d[i]), high = std::max(high, d[i]);
+    return juce::jmax(low, -low, high, -high);
+}
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+} // namespace
+
+// The output stage taken along with the filter gives the very bits of the separate pass: samples
+// and peaks, for each filter type, gain set, block length and channel alignment, with silence,
+// signed zeros, infinities and NaNs among the inputs.
+TEST(KXTrackFilter, WeighedOutputMatchesTheSeparatePass)
+{
+    struct GainSet
+    {
+        float gains[2][2];
+        int numGains[2];
+    };
+    const GainSet gainSets[] = {{{{1.0f, 1.0f}, {1.0f, 1.0f}}, {0, 0}},
+                                {{{0.7f, 1.0f}, {0.7f, 1.0f}}, {1, 1}},
+                                {{{0.8f, 1.0f}, {0.8f, 0.36f}}, {1, 2}},
+                                {{{0.42f, 1.0f}, {1.0f, 1.0f}}, {1, 0}}};
+    const int lengths[] = {64, 61, 3, 128};
+    int weighedBlocks = 0;
+    for (int type = 0; type < 3; ++type)
+        for (const auto& set : gainSets)
+            for (int length : lengths)
+                for (int offset = 0; offset < 4; ++offset)
+                {
+                    KXTrackFilter fused, separate;
+                    for (auto* f : {&fused, &separate})
+                    {
+                        f->setType((KXFilterType)type);
+                        f->setFrequency(300.0f + 2000.0f * (float)type);
+                        f->setResonance(2.0f);
+                        f->setActive(true);
+                        f->prepare(48000.0, 128);
+                    }
+                    // Channels placed off the vector boundary by 0..3 samples, each its own way.
+                    std::vector<float> storage[2][2];
+                    juce::Random random(length * 7 + offset);
+                    for (int block = 0; block < 8; ++block)
+                    {
+                        float* channels[2][2];
+                        for (int which = 0; which < 2; ++which)
+                            for (int ch = 0; ch < 2; ++ch)
+                            {
+                                storage[which][ch].assign((size_t)length + 8, 0.0f);
+                                auto* aligned = reinterpret_cast<float*>(
+                                    (reinterpret_cast<uintptr_t>(storage[which][ch].data()) + 15) &
+                                    ~(uintptr_t)15);
+                                channels[which][ch] = aligned + (offset + ch * block) % 4;
+                            }
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < length; ++i)
+                            {
+                                float x = random.nextFloat() * 2.0f - 1.0f;
+                                if (block == 2)
+                                    x = 0.0f; // the states decay to exact silence
+                                else if (block == 3)
+                                    x = (i % 2 == 0) ? -0.0f : 0.0f;
+                                else if (block == 5 && i == length / 2)
+                                    x = ch == 0 ? std::numeric_limits<float>::infinity()
+                                                : std::numeric_limits<float>::quiet_NaN();
+                                channels[0][ch][i] = channels[1][ch][i] = x;
+                            }
+
+                        KXTrackFilter::OutputGains output;
+                        std::memcpy(output.gains, set.gains, sizeof set.gains);
+                        std::memcpy(output.numGains, set.numGains, sizeof set.numGains);
+                        juce::AudioBuffer<float> a(channels[0], 2, length), b(channels[1], 2, length);
+                        const bool weighed = fused.process(a, output);
+                        separate.process(b);
+                        if (!weighed)
+                            continue; // the caller weighs: nothing to compare
+                        ++weighedBlocks;
+                        for (int ch = 0; ch < 2; ++ch)
+                        {
+                            const float peak = weighAndMeasureAfter(channels[1][ch], length, output, ch);
+                            EXPECT_EQ(bitsOf(peak), bitsOf(output.peaks[ch]))
+                                << type << " " << length << " " << offset << " " << block << " " << ch;
+                            EXPECT_EQ(0, std::memcmp(channels[0][ch], channels[1][ch],
+                                                     sizeof(float) * (size_t)length))
+                                << type << " " << length << " " << offset << " " << block << " " << ch;
+                        }
+                    }
+                }
+    if (KXTrackFilter::Core::hasWideStep())
+        EXPECT_GT(weighedBlocks, 0);
 }
