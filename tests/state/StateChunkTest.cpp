@@ -13,6 +13,7 @@
 #include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
 #include "testing/TempFolder.h"
+#include "testing/VariedPattern.h"
 
 namespace
 {
@@ -67,14 +68,7 @@ void editEverything(KXProcessor& processor)
     for (int t = 0; t < NumTracks; ++t)
     {
         auto& track = *model.getTrack(t);
-        for (uint8_t s = 0; s < NumSteps; s += (uint8_t)(t + 2))
-        {
-            track.setStepActive(s, true);
-            track.setStepPitch(s, (uint8_t)(40 + s + t));
-            track.setStepVolume(s, (uint8_t)(20 + 3 * s));
-            track.setStepPan(s, (int8_t)(s - 16));
-            track.setStepDensity(s, (uint8_t)(s % 6));
-        }
+        testing_support::setVariedSteps(track, t);
         track.setVolume(0.1f * (float)(t + 1), true, false);
         track.setPan((int8_t)(t * 5 - 20), true, false);
         track.setQuantization((KXNoteLength)(t % NumNoteLengths), true, false);
