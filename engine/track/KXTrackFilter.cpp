@@ -688,6 +688,8 @@ void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
 
     sampleRate = (float)newSampleRate;
     juce::ignoreUnused(maximumBlockSize);
+    // Settles the processor check here, so the audio thread never runs its one-time guarded start.
+    juce::ignoreUnused(Core::hasWideStep());
     core.reset();
     idle = false;
 
