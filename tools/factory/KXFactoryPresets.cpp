@@ -238,9 +238,27 @@ uint8_t ratePreset(const std::array<KXTrackStateRecord, 8>& tracks)
     return (uint8_t)((levels[0] + levels[1] + 1) / 2);
 }
 
+bool checkTemplates(juce::String& error)
+{
+    for (const auto& style : KXGenreTemplates::styles())
+        for (const auto& track : style.groove->tracks)
+        {
+            if (!categoryNamed(juce::StringArray::fromTokens(track.sounds, "|", {})[0]))
+                error << style.groove->name << ": unknown sound " << track.sounds << "\n";
+            for (int level = 1; level <= KXGenreTemplates::numLevels; ++level)
+                for (const auto& pattern : juce::StringArray::fromTokens(patternAt(track, level), "|", {}))
+                    if ((pattern.length() != 16 && pattern.length() != NumSteps) ||
+                        !pattern.containsOnly(".xogflh234568"))
+                        error << style.groove->name << ": pattern \"" << pattern << "\" is not one or two bars\n";
+        }
+    return error.isEmpty();
+}
+
 std::vector<juce::String> writeAll(KXManager& manager, uint64_t seed, juce::String& error)
 {
     std::vector<juce::String> names;
+    if (!checkTemplates(error))
+        return names;
     auto& presets = manager.getPresetManager();
     for (const auto& plan : plans())
     {

@@ -40,6 +40,10 @@ std::array<KXTrackStateRecord, 8> buildTracks(const KXFactoryPresetPlan& plan, u
 // The complexity level the preset library stores for these tracks.
 uint8_t ratePreset(const std::array<KXTrackStateRecord, 8>& tracks);
 
+// Checks that every pattern of every template is one or two bars of known characters and every
+// sound a known category; what is wrong goes to the error text.
+bool checkTemplates(juce::String& error);
+
 // Writes every preset through the model's preset library as a factory preset. Returns the names
 // written; errors (a template that can't reach its level, a save that fails) go to the error text.
 std::vector<juce::String> writeAll(KXManager& manager, uint64_t seed, juce::String& error);

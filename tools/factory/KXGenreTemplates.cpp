@@ -304,7 +304,7 @@ const KXGrooveTemplate afro{
         {"Open Hat", {"", "", "", "", ""}},
         {"Snap", {"", "", "", "", ""}},
         {"Conga|Bongo|Tom", {"", "", "", "o..h..o...h.o.h.", "o..h.lo.o.h.l.h."}},
-        {"Clave|Cowbell|Woodblock", {"x.....x......x.......x...x.......|....x...x.......x.....x.....x...", "=", "=",
+        {"Clave|Cowbell|Woodblock", {"x.....x......x......x...x.......|....x...x.......x.....x.....x...", "=", "=",
                                      "=", "="}},
         {"Crash|Noise|Texture", {"", "", "", "", "x..............................."}},
     }}};
