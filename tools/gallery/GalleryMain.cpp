@@ -3,7 +3,7 @@
 // varied pixels, and a page whose panel shows its children inside the window. Exits non-zero when a
 // check fails, so the test that runs it fails too.
 //
-//   brevonix_gallery <output folder>
+//   brevonix_gallery <output folder> [small picture of the main page for the README]
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdlib>
@@ -70,6 +70,8 @@ class Gallery
 public:
     Gallery(KXProcessor& p, KXEditor& e, juce::File out) : processor(p), editor(e), folder(std::move(out)) {}
 
+    juce::File readmePicture; // when set, a small picture of the main page goes there too
+
     void shootAt(int width, int height)
     {
         editor.setSize(width, height);
@@ -77,7 +79,9 @@ public:
         const auto size = juce::String(width) + "x" + juce::String(height);
         auto& header = *editor.headerPanel;
 
-        shoot(size, "main", editor.sequencerPanel.get());
+        const auto main = shoot(size, "main", editor.sequencerPanel.get());
+        if (width == 1024 && readmePicture != juce::File())
+            writePng(main.rescaled(640, 480, juce::Graphics::highResamplingQuality), readmePicture, "readme");
 
         struct Page
         {
@@ -155,7 +159,17 @@ private:
         pump(260); // past the page slides
     }
 
-    void shoot(const juce::String& size, const juce::String& name, juce::Component* panel)
+    static void writePng(const juce::Image& image, const juce::File& file, const juce::String& picture)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat png;
+        if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+            fail(picture, "could not write " + file.getFullPathName());
+    }
+
+    juce::Image shoot(const juce::String& size, const juce::String& name, juce::Component* panel)
     {
         const auto picture = size + "/" + name;
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
@@ -165,13 +179,8 @@ private:
             fail(picture, "nearly blank");
         check(picture, image, panel);
 
-        const auto file = folder.getChildFile(size).getChildFile(name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        juce::PNGImageFormat png;
-        if (!stream.openedOk() || !png.writeImageToStream(image, stream))
-            fail(picture, "could not write " + file.getFullPathName());
+        writePng(image, folder.getChildFile(size).getChildFile(name + ".png"), picture);
+        return image;
     }
 
     // The panel is showing inside the window, and each of its visible children lies inside it and
@@ -242,6 +251,8 @@ int main(int argc, char** argv)
             {
                 ours->setVisible(true);
                 Gallery gallery(*processor, *ours, out);
+                if (argc > 2)
+                    gallery.readmePicture = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
                 gallery.shootAt(1024, 768);
                 gallery.shootAt(1600, 1200);
             }

@@ -2,7 +2,7 @@
 
 #include "state/KXManager.h"
 #include "ui/shell/KXPanelLook.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXLibraryPanel::KXLibraryPanel(KXManager& m, const juce::ColourGradient& gradient, KXTagSelectorPanel& tags)
     : KXTitledPanel("LIBRARY", &gradient), manager(m), tagSelector(tags), presetList(m)
@@ -47,7 +47,7 @@ void KXLibraryPanel::resized()
     auto area = getContentArea();
     closeTrigger.setBounds(getHeadingArea().removeFromRight(getWidth() / 8).reduced(0, getHeight() / 60));
     savePanel.setBounds(area.removeFromTop(getHeight() / 14));
-    savePanel.setFont(kxshell::textFont((float)savePanel.getHeight() * 0.45f, 0.05f));
+    savePanel.setFont(getNexaBoldFont((float)savePanel.getHeight() * 0.45f, 0.05f));
     savePanel.setIndents(savePanel.getHeight() / 3, 0);
     area.removeFromTop(getHeight() / 80);
     presetList.setBounds(area);

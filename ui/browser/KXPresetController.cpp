@@ -2,7 +2,7 @@
 
 #include "state/KXManager.h"
 #include "ui/shell/KXPanelLook.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXPresetController::KXPresetController(KXManager& m, KXPresetList& list) : manager(m), presetList(list)
 {
@@ -31,7 +31,7 @@ void KXPresetController::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff343548));
     g.fillRoundedRectangle(area.toFloat(), (float)area.getHeight() * 0.3f);
     g.setColour(juce::Colour(0xffebebeb));
-    g.setFont(kxshell::textFont((float)area.getHeight() * 0.5f, 0.1f));
+    g.setFont(getNexaBoldFont((float)area.getHeight() * 0.5f, 0.1f));
     g.drawText(name.isEmpty() ? juce::String("INIT") : name, area.reduced(area.getHeight() / 2, 0),
                juce::Justification::centred, true);
 }

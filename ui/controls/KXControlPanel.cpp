@@ -46,13 +46,19 @@ KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::Colou
     {
         KXControlPanelButton* button;
         const char* text;
+        const char* off;
+        const char* on;
+        float imageMargin;
         KXDiceMode mode;
     };
-    for (const auto& mode : {Mode{&randomButton, "RANDOM", KXDiceMode::Random}, Mode{&remixButton, "REMIX", KXDiceMode::Remix},
-                             Mode{&smartButton, "SMART", KXDiceMode::Smart}})
+    for (const auto& mode : {Mode{&remixButton, "REMIX", "remixinactive", "remixactive", 27.0f, KXDiceMode::Remix},
+                             Mode{&randomButton, "RANDOM", "dicebright", "dicered", 30.0f, KXDiceMode::Random},
+                             Mode{&smartButton, "SMART", "smartbuttoninactive", "smartbuttonactive", 24.0f,
+                                  KXDiceMode::Smart}})
     {
         mode.button->text = mode.text;
-        mode.button->imageWidthForText = 0.0f;
+        kxshell::setButtonImages(*mode.button, mode.off, mode.on);
+        mode.button->imageMargin = mode.imageMargin;
         mode.button->setClickingTogglesState(true);
         mode.button->setRadioGroupId(18);
         const auto value = mode.mode;
@@ -60,15 +66,16 @@ KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::Colou
         addAndMakeVisible(*mode.button);
     }
     instantButton.text = "INSTANT";
-    instantButton.imageWidthForText = 0.0f;
+    kxshell::setButtonImages(instantButton, "momentary_off", nullptr, "momentary_on");
+    instantButton.imageMargin = 25.0f;
     addAndMakeVisible(instantButton);
     mixerButton.text = "MIXER";
+    kxshell::setButtonImages(mixerButton, "mixInactive", "mixActive");
+    mixerButton.imageMargin = 30.0f;
     exportButton.text = "EXPORT";
+    kxshell::setButtonImages(exportButton, "export_diag_inactive", "export_diag_active");
     for (auto* b : {&mixerButton, &exportButton})
-    {
-        b->imageWidthForText = 0.0f;
         addAndMakeVisible(*b);
-    }
     mixerButton.onClick = [this]
     {
         const bool open = manager.currentEditorPanel.load() == KXEditorPanel::VolumeMixer;

@@ -2,7 +2,7 @@
 
 #include "state/KXManager.h"
 #include "support/tables/KXColourTables.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXVolumeMixerPanel::KXVolumeMixerPanel(KXManager& m) : manager(m)
 {
@@ -22,7 +22,7 @@ void KXVolumeMixerPanel::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff2b2b3b));
     const float channelW = (float)getWidth() / (float)NumTracks;
     const float H = (float)getHeight();
-    g.setFont(kxshell::captionFont(H * 0.09f, 0.1f));
+    g.setFont(getWavehaus128BoldFont(H * 0.09f, 0.1f));
     for (int t = 0; t < NumTracks; ++t)
     {
         auto& track = *manager.getTrack(t);

@@ -1,7 +1,7 @@
 #include "ui/panels/KXMidiMappingPanel.h"
 
 #include "ui/shell/KXPanelLook.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXMidiMappingPanel::KXMidiMappingPanel(KXManager& m, KXEditor& e) : manager(m), editor(e)
 {
@@ -20,6 +20,6 @@ void KXMidiMappingPanel::paint(juce::Graphics& g)
 
 void KXMidiMappingPanel::resized()
 {
-    hint.setFont(kxshell::captionFont((float)getHeight() * 0.025f, 0.1f));
+    hint.setFont(getWavehaus128BoldFont((float)getHeight() * 0.025f, 0.1f));
     hint.setBounds(getLocalBounds().removeFromTop(getHeight() / 16));
 }

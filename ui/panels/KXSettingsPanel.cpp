@@ -1,6 +1,6 @@
 #include "ui/panels/KXSettingsPanel.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradient)
     : KXTitledPanel("SETTINGS", &gradient), manager(m)
@@ -20,6 +20,6 @@ void KXSettingsPanel::refreshFromModel()
 
 void KXSettingsPanel::resized()
 {
-    sections.setFont(kxshell::captionFont((float)getHeight() * 0.035f, 0.1f));
+    sections.setFont(getWavehaus128BoldFont((float)getHeight() * 0.035f, 0.1f));
     sections.setBounds(getContentArea().removeFromTop(getHeight() / 8));
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/KXButton.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
+#include "ui/resources/KXImageStore.h"
 
 namespace
 {
@@ -16,16 +17,6 @@ juce::Rectangle<float> reduced(juce::Rectangle<float> r, float d)
             juce::jmax(r.getHeight() - 2.0f * d, 0.0f)};
 }
 
-// The tinted squircle picture: a superellipse filling the area's centred square.
-void fillSquircle(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
-{
-    const auto side = juce::jmin(area.getWidth(), area.getHeight());
-    const auto square = juce::Rectangle<float>(side, side).withCentre(area.getCentre());
-    juce::Path p;
-    p.addRoundedRectangle(square, side * 0.3f);
-    g.setColour(colour);
-    g.fillPath(p);
-}
 } // namespace
 
 void KXButton::setOnLongPress(std::function<void()> callback)
@@ -84,7 +75,8 @@ void KXButton::drawShape(juce::Button& button, juce::Graphics& g, bool pressed) 
     const bool downState = button.getState() == juce::Button::buttonDown;
     if (useSquircleImage)
     {
-        fillSquircle(g, r, on || downState ? shapeOnColour : shapeColour);
+        drawImageTinted(g, KXImageStore::getImage("squircle"), r, on || downState ? shapeOnColour : shapeColour,
+                        juce::RectanglePlacement::centred);
         return;
     }
     if (squareShape)
@@ -188,7 +180,7 @@ void KXTextButton::paintButton(juce::Graphics& g, bool, bool down)
     const auto H = (float)getHeight();
     const auto shown = onText.isNotEmpty() && on ? onText : getButtonText();
     const auto lineHeight = H * textHeight / 100.0f;
-    g.setFont(kxshell::captionFont(lineHeight, shown.length() >= 2 ? 0.1f : 0.0f));
+    g.setFont(getWavehaus128BoldFont(lineHeight, shown.length() >= 2 ? 0.1f : 0.0f));
     g.setColour(!isEnabled() ? textDisabledColour : pressed || on ? textOnColour : textColour);
 
     if (multiLine)
@@ -247,7 +239,7 @@ void KXDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool dow
         return;
     const auto W = (float)getWidth();
     const auto H = (float)getHeight();
-    g.setFont(kxshell::captionFont(H * textHeight / 100.0f, 0.1f));
+    g.setFont(getWavehaus128BoldFont(H * textHeight / 100.0f, 0.1f));
     g.setColour(pressed || getToggleState() ? textOnColour
                 : highlighted && textOverColour.isOpaque() ? textOverColour
                                                            : textColour);

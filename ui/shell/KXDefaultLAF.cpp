@@ -1,6 +1,6 @@
 #include "ui/shell/KXDefaultLAF.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 #include <cmath>
 
@@ -23,7 +23,7 @@ KXDefaultLAF::KXDefaultLAF()
 
 juce::Font KXDefaultLAF::getTextButtonFont(juce::TextButton& button, int)
 {
-    return kxshell::captionFont((float)button.getHeight() * 0.35f, 0.1f);
+    return getWavehaus128BoldFont((float)button.getHeight() * 0.35f, 0.1f);
 }
 
 void KXDefaultLAF::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool down)
@@ -44,7 +44,7 @@ juce::TextLayout KXDefaultLAF::layoutTooltipText(const juce::String& text, juce:
     juce::AttributedString s;
     s.setJustification(juce::Justification::centred);
     s.setWordWrap(juce::AttributedString::byWord);
-    s.append(text, kxshell::textFont(12.0f, 0.1f), colour);
+    s.append(text, getNexaBoldFont(12.0f, 0.1f), colour);
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths(s, 800.0f);
     return layout;
@@ -89,7 +89,7 @@ void KXDefaultLAF::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce
     if (w == 0 || h == 0)
         return;
     g.fillAll(juce::Colour(0xff252533));
-    const auto font = kxshell::captionFont((float)h * 0.6f, 0.1f);
+    const auto font = getWavehaus128BoldFont((float)h * 0.6f, 0.1f);
     const auto name = window.getName();
     const int tw = juce::jmin((int)std::ceil(font.getStringWidthFloat(name)), titleSpaceW);
     int tx = drawTitleTextOnLeft ? titleSpaceX : juce::jmax(titleSpaceX, (w - tw) / 2);

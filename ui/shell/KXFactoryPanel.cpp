@@ -2,7 +2,7 @@
 
 #include "library/KXPresetManager.h"
 #include "ui/shell/KXPanelLook.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel&, const juce::ColourGradient& gradient)
     : KXTitledPanel("FACTORY CONTENT", &gradient), presets(p)
@@ -21,7 +21,7 @@ void KXFactoryPanel::paint(juce::Graphics& g)
 {
     KXTitledPanel::paint(g);
     g.setColour(juce::Colour(0xffebebeb));
-    g.setFont(kxshell::textFont((float)getHeight() * 0.03f, 0.1f));
+    g.setFont(getNexaBoldFont((float)getHeight() * 0.03f, 0.1f));
     g.drawFittedText("The factory sound set is not installed yet.", getContentArea().withTrimmedBottom(getHeight() / 3),
                      juce::Justification::centred, 2);
 }

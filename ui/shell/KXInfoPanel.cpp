@@ -2,7 +2,8 @@
 
 #include "support/tables/KXTextTables.h"
 #include "ui/shell/KXPanelLook.h"
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
+#include "ui/resources/KXImageStore.h"
 
 #ifndef JucePlugin_VersionString
 #define JucePlugin_VersionString "4"
@@ -12,8 +13,7 @@ KXInfoPanel::KXInfoPanel(const juce::ColourGradient& g) : juce::Button("info"), 
 {
     setOpaque(true);
     credits.setText("Generative drum instrument: eight tracks, 32 steps, a pattern generator and a library "
-                    "of presets, packs and samples.\n\nBuilt with JUCE. Interface text set in Inter "
-                    "(SIL Open Font License).",
+                    "of presets, packs and samples.\n\nBuilt with JUCE.\n" + getResourceCredits(),
                     juce::dontSendNotification);
     credits.setJustificationType(juce::Justification::centredTop);
     credits.setColour(juce::Label::textColourId, juce::Colour(0xffc9ccdb));
@@ -27,7 +27,7 @@ void KXInfoPanel::paintButton(juce::Graphics& g, bool, bool)
     auto area = getLocalBounds();
     kxshell::drawHeading(g, kx::ProductName, area.removeFromTop(getHeight() / 4).withTrimmedTop(getHeight() / 12),
                          0.5f);
-    g.setFont(kxshell::textFont((float)getHeight() * 0.03f, 0.1f));
+    g.setFont(getNexaBoldFont((float)getHeight() * 0.03f, 0.1f));
     g.setColour(juce::Colour(0xff858aab));
     g.drawText("VERSION " + juce::String(JucePlugin_VersionString), area.removeFromTop(getHeight() / 12),
                juce::Justification::centredTop, true);
@@ -35,6 +35,6 @@ void KXInfoPanel::paintButton(juce::Graphics& g, bool, bool)
 
 void KXInfoPanel::resized()
 {
-    credits.setFont(kxshell::textFont((float)getHeight() * 0.035f, 0.05f));
+    credits.setFont(getNexaBoldFont((float)getHeight() * 0.035f, 0.05f));
     credits.setBounds(getLocalBounds().reduced(getWidth() / 6, 0).withTrimmedTop(getHeight() * 5 / 12));
 }

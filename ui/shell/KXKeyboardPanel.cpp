@@ -1,6 +1,6 @@
 #include "ui/shell/KXKeyboardPanel.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 KXKeyboardPanel::KXKeyboardPanel(KXManager& m, vek::Animator& a) : manager(m), animator(a)
 {
@@ -15,7 +15,7 @@ void KXKeyboardPanel::paint(juce::Graphics& g)
     const float keyW = W / (float)numWhiteKeys;
 
     // Section names over the cue, solo and snapshot octaves.
-    g.setFont(kxshell::captionFont(labelH * 0.55f, 0.1f));
+    g.setFont(getWavehaus128BoldFont(labelH * 0.55f, 0.1f));
     g.setColour(juce::Colour(0xff858aab));
     const char* sections[] = {"SOUNDS", "SEQUENCERS", "REMIXES"};
     const float starts[] = {0.0f, 0.25f, 0.5f, 1.0f};

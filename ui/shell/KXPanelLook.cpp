@@ -1,6 +1,7 @@
 #include "ui/shell/KXPanelLook.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
+#include "ui/resources/KXImageStore.h"
 
 namespace kxshell
 {
@@ -21,9 +22,17 @@ void fillWithEditorGradient(juce::Graphics& g, const juce::Component& c, const j
 
 void drawHeading(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float heightShare)
 {
-    g.setFont(captionFont((float)area.getHeight() * heightShare, 0.1f));
+    g.setFont(getWavehaus128BoldFont((float)area.getHeight() * heightShare, 0.1f));
     g.setColour(juce::Colour(0xffebebeb));
     g.drawText(text, area, juce::Justification::centred, true);
+}
+
+void setButtonImages(juce::DrawableButton& button, const char* normal, const char* on, const char* down)
+{
+    auto* off = KXImageStore::getImage(normal);
+    auto* lit = on != nullptr ? KXImageStore::getImage(on) : nullptr;
+    auto* pressed = down != nullptr ? KXImageStore::getImage(down) : nullptr;
+    button.setImages(off, nullptr, pressed, nullptr, lit, nullptr, pressed != nullptr ? pressed : lit, nullptr);
 }
 
 void styleShapedButton(KXTextButton& button)

@@ -1,6 +1,6 @@
 #include "ui/shell/KXPopupView.h"
 
-#include "ui/shell/KXShellFonts.h"
+#include "ui/resources/KXFonts.h"
 
 std::function<void(int)> answerWhileAlive(juce::Component& owner, std::function<void(int)> onResult)
 {
@@ -120,7 +120,7 @@ void KXPopupView::Popup::setFileListText(const juce::String& list)
     if (fileList == nullptr)
         return;
     fileList->setText(list, false);
-    fileList->applyFontToAllText(kxshell::textFont(referenceHeight() * 1.5f / 100.0f, 0.1f));
+    fileList->applyFontToAllText(getNexaBoldFont(referenceHeight() * 1.5f / 100.0f, 0.1f));
 }
 
 void KXPopupView::Popup::resized()
@@ -172,7 +172,7 @@ void KXPopupView::Popup::resized()
             textH = middle - block;
             fileList->setBounds(inset, r + textH, juce::jmax(w - 2 * inset, 0),
                                 juce::jmax(block - (int)(C * 1.8f / 100.0f), 0));
-            fileList->applyFontToAllText(kxshell::textFont(C * 1.5f / 100.0f, 0.1f));
+            fileList->applyFontToAllText(getNexaBoldFont(C * 1.5f / 100.0f, 0.1f));
         }
     }
     else
@@ -194,7 +194,7 @@ void KXPopupView::Popup::resized()
     // smaller rather than spilling over the title or the list.
     for (const float scale : {1.0f, 0.9f, 0.8f, 0.7f, 0.6f})
     {
-        text.setFont(kxshell::captionFont(C * 1.8f / 100.0f * scale, 0.1f));
+        text.setFont(getWavehaus128BoldFont(C * 1.8f / 100.0f * scale, 0.1f));
         text.setLineSpacing(C * 1.2f / 100.0f * scale * scale);
         juce::TextLayout layout;
         layout.createLayout(text, getMessageArea().getWidth());
@@ -221,7 +221,7 @@ void KXPopupView::Popup::paint(juce::Graphics& g)
     g.fillRect(juce::Rectangle<float>(0.0f, r, (float)w, messageH));
 
     g.setColour(juce::Colours::white);
-    g.setFont(kxshell::captionFont(referenceHeight() * 1.8f / 100.0f, 0.1f));
+    g.setFont(getWavehaus128BoldFont(referenceHeight() * 1.8f / 100.0f, 0.1f));
     g.drawText(title, juce::Rectangle<int>(0, 0, w, rowHeight), juce::Justification::centred, true);
 
     juce::Graphics::ScopedSaveState clip(g);
