@@ -101,7 +101,15 @@ const juce::Array<juce::MidiDeviceInfo>& KXMidiManager::getOutputDevices()
 void KXMidiManager::setDevices(std::unique_ptr<KXMidiDevices> newDevices)
 {
     for (uint8_t t = 0; t < NumTracks; ++t)
-        setMidiOutputDevice(t, 0);
+    {
+        {
+            const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+            silenceTrack(t);
+            trackOutputs[t].deviceName.clear();
+            trackOutputs[t].deviceIdentifier.clear();
+        }
+        replaceOutput(t, nullptr);
+    }
     devices = std::move(newDevices);
     inputDevices = devices->getInputs();
     outputDevices = devices->getOutputs();
