@@ -61,6 +61,7 @@ public:
     KXStandaloneApp()
     {
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+        std::signal(SIGTERM, onTerminationSignal);
     }
 
     const juce::String getApplicationName() override { return kx::ProductName; }
@@ -73,8 +74,6 @@ public:
         window = std::make_unique<KXStandaloneWindow>(getApplicationName());
         window->setHolder(std::make_unique<KXStandaloneHolder>());
         window->setVisible(true);
-
-        std::signal(SIGTERM, onTerminationSignal);
         startTimer(200);
     }
 
