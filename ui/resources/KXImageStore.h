@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -10,8 +11,10 @@
 // The registry of the editor's embedded pictures: the images of buttons and panels, the track icons
 // and the genre thumbnails, each handed out by its key (the resource name without "_svg" or "_png").
 // One registry per process, shared by every editor; the drawables it hands out belong to it and stay
-// valid until the program ends. Each picture is parsed the first time its key is asked for, so no
-// start-up pays for all of them at once. Message thread only.
+// valid until the program ends. Each SVG picture is parsed the first time its key is asked for (tens of
+// microseconds), so no start-up pays for all of them at once; the genre thumbnails, whose PNG decoding
+// costs milliseconds each, are decoded on a background thread as soon as the registry is made, so the
+// genre page finds them ready. Message thread only.
 class KXImageStore
 {
 public:
@@ -48,6 +51,10 @@ private:
     {
     public:
         Group(LookupFunction lookup, const char* const* names, int count);
+
+        // Starts decoding every PNG picture of the group on another thread.
+        void decodeBitmapsInBackground();
+
         juce::Drawable* get(const juce::String& key); // throws std::out_of_range for an unknown key
         bool contains(const juce::String& key) const { return entries.count(key) != 0; }
         juce::StringArray keys() const;
@@ -61,8 +68,13 @@ private:
             bool parsed = false;
         };
 
+        std::unique_ptr<juce::Drawable> makeDrawable(const Entry& entry);
+
         LookupFunction lookup;
         std::unordered_map<juce::String, Entry> entries;
+        using DecodedImages = std::unordered_map<juce::String, juce::Image>;
+        std::future<DecodedImages> decoding;
+        DecodedImages decoded;
     };
 
     KXImageStore();

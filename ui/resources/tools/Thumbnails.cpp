@@ -303,7 +303,7 @@ bool writeGenreThumbnail(const std::string& key, const std::string& pngFile)
     const Rgb top = hsv(hue, 0.62, 0.78);
     const Rgb bottom = hsv(hue + 38, 0.72, 0.36);
 
-    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
     auto* cr = cairo_create(surface);
 
     auto* gradient = cairo_pattern_create_linear(0, 0, size * 0.6, size);
