@@ -121,7 +121,7 @@ void KXStandaloneHolder::saveState()
         }
     }
 
-    // MIDI mappings: written here once the learn manager keeps them in a file.
+    model->getMidiLearnManager().writeStateToFile();
 }
 
 void KXStandaloneHolder::audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs,

@@ -43,6 +43,7 @@ run_once() {
   wait "$pid" || rc=$?
   if [ "$rc" -ne 0 ]; then echo "exit code $rc"; cat "$home/app.log"; return 1; fi
   if [ ! -s "$state" ]; then echo "state.kxb was not written"; return 1; fi
+  if [ ! -s "$(dirname "$state")/MidiMappings.kxb" ]; then echo "the MIDI mappings were not written"; return 1; fi
 }
 
 run_once
