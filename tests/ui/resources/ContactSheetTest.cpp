@@ -110,6 +110,27 @@ TEST(ContactSheet, EveryImageAndTrackIconDrawsVisiblyInItsOwnColoursAndTinted)
                          blank),
                "track-icons.png");
     EXPECT_TRUE(blank.isEmpty()) << blank.joinIntoString(", ");
+
+    // Close-ups for a person checking the drawings, 48 a page.
+    if (juce::SystemStats::getEnvironmentVariable("BREVONIX_CONTACT_SHEET_DIR", {}).isNotEmpty())
+    {
+        auto all = images;
+        all.addArray(icons);
+        for (int page = 0; page * 48 < all.size(); ++page)
+        {
+            juce::StringArray keys;
+            for (int i = page * 48; i < std::min(all.size(), page * 48 + 48); ++i)
+                keys.add(all[i]);
+            writeSheet(drawSheet({8, 150, 96, keys,
+                                  [](auto& k) {
+                                      return k.startsWith("noun") ? KXImageStore::getTrackIcon(k)
+                                                                  : KXImageStore::getImage(k);
+                                  },
+                                  [](int i) { return kx::trackColours[size_t(2 + i % 8)]; }},
+                                 blank),
+                       "close-up-" + juce::String(page + 1) + ".png");
+        }
+    }
 }
 
 TEST(ContactSheet, EveryGenreThumbnailHasVariedPixels)
