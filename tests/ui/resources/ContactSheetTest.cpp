@@ -130,6 +130,20 @@ TEST(ContactSheet, EveryImageAndTrackIconDrawsVisiblyInItsOwnColoursAndTinted)
                                  blank),
                        "close-up-" + juce::String(page + 1) + ".png");
         }
+
+        // The wide pictures (logos, slider track, switches) at the size they are shown.
+        juce::StringArray wide{"BrevonixLogo3Ok", "HalvorsteenLogoInfo", "complexity_slider_background_off",
+                               "complexity_slider_background_on", "store_badge", "toggleON", "toggleOFF", "toggleOFFRed"};
+        juce::Image image(juce::Image::RGB, 900, wide.size() * 90, true);
+        juce::Graphics g(image);
+        g.fillAll(windowBackground);
+        for (int i = 0; i < wide.size(); ++i)
+            KXImageStore::getImage(wide[i])->drawWithin(g, juce::Rectangle<float>(20, i * 90 + 15, 420, 60),
+                                                         juce::RectanglePlacement::centred, 1.0f);
+        for (int i = 0; i < wide.size(); ++i)
+            KXImageStore::getImage(wide[i])->drawWithin(g, juce::Rectangle<float>(480, i * 90 + 30, 200, 30),
+                                                         juce::RectanglePlacement::stretchToFit, 1.0f);
+        writeSheet(image, "wide.png");
     }
 }
 
