@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 namespace
 {

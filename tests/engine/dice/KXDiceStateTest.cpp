@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/documents/Documents.h"
 
 using vek::key;

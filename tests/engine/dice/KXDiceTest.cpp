@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 namespace
 {

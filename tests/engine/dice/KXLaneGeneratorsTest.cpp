@@ -5,9 +5,9 @@
 
 #include "engine/dice/KXDice.h"
 #include "engine/dice/KXLaneGenerators.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
 
 namespace
