@@ -7,8 +7,8 @@
 #include "engine/dice/KXLaneGenerators.h"
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
 #include "testing/AllocationCounter.h"
+#include "tests/engine/FakeEngineHost.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ protected:
     }
 
     KXPlayhead playhead;
-    KXManager manager{playhead};
+    engine_testing::FakeEngineHost manager{playhead};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // host it was given, and the settings it reads come from there.
 #include <gtest/gtest.h>
 
-#include "engine/FakeEngineHost.h"
+#include "tests/engine/FakeEngineHost.h"
 
 namespace
 {
@@ -54,9 +54,8 @@ TEST_F(EngineHostTest, TemporaryRandomisationAsksTheHostForOneGeneration)
 {
     host.diceMode = KXDiceMode::Smart;
     track(4).setTemporarilyRandom(true, false);
-    EXPECT_EQ(host.takeGenerations(),
-              (Calls{"randomize 5 0 1 " + std::to_string((int)KXDiceMode::Smart) + " " +
-                     std::to_string((int)KXGenerationSelection::Pattern)}));
+    EXPECT_EQ(host.takeGenerations(), (Calls{"randomize 5 0 1 " + std::to_string((int)KXDiceMode::Smart) +
+                                             " " + std::to_string((int)KXGenerationSelection::Pattern)}));
 }
 
 TEST_F(EngineHostTest, ResetFollowsTheHostsMidiOutputNoteLock)
