@@ -4,6 +4,7 @@
 
 #include "engine/track/KXPlayhead.h"
 #include "library/KXLibraryLocations.h"
+#include "state/KXOfflineProcessor.h"
 #include "state/KXProcessor.h"
 
 KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
@@ -29,12 +30,17 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
     if (processor != nullptr)
         processor->performanceManager = &performanceManager;
 
+    offlineProcessor = std::make_unique<KXOfflineProcessor>(this, playhead);
+
     // A new instrument starts with a generated pattern on every track.
     controlsManager.randomize(0, false, true, KXDiceMode::Random, KXGenerationSelection::All);
 }
 
 KXManager::~KXManager()
 {
+    // A running render stops before anything it was copied from goes.
+    offlineProcessor.reset();
+
     // No job may outlive the tracks and managers it works on.
     vek::cancelAllJobs(pool);
 
