@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "engine/track/KXPlayhead.h"
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
+#include "engine/track/KXPlayhead.h"
 #include "testing/Pixels.h"
 #include "testing/VariedPattern.h"
 #include "ui/sequencer/KXTrackView.h"
@@ -49,8 +49,8 @@ struct LaneFixture : ::testing::Test
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &lane, &lane,
-                                now, downAt, now, clicks, false);
+                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &lane, &lane, now,
+                                downAt, now, clicks, false);
     }
 
     void run(const std::vector<Touch>& script)
@@ -122,9 +122,7 @@ std::vector<GestureCase> gestureCases()
     const float up = 0.2f, down = 0.8f;
     return {
         {"StrokeTurnsCrossedStepsOnSkippingLocks",
-         KXSequencerMode::Steps,
-         false,
-         false,
+         KXSequencerMode::Steps, false, false,
          [](KXTrack& t)
          {
              t.setStepActive(3, true);
@@ -141,9 +139,7 @@ std::vector<GestureCase> gestureCases()
          },
          {}},
         {"StrokeOffTurnsCrossedStepsOff",
-         KXSequencerMode::Steps,
-         false,
-         false,
+         KXSequencerMode::Steps, false, false,
          [](KXTrack& t)
          {
              for (uint8_t i = 8; i < 12; ++i)
@@ -157,10 +153,7 @@ std::vector<GestureCase> gestureCases()
          },
          {}},
         {"LockStrokeLocksEveryCrossedStep",
-         KXSequencerMode::Steps,
-         false,
-         true,
-         [](KXTrack& t) { t.setStepLock(13, true); },
+         KXSequencerMode::Steps, false, true, [](KXTrack& t) { t.setStepLock(13, true); },
          {{T::Down, 12}, {T::Drag, 13}, {T::Drag, 14}, {T::Up, 14}},
          [](const KXTrack& t)
          {
@@ -169,47 +162,28 @@ std::vector<GestureCase> gestureCases()
          },
          {}},
         {"PressOnLockedStepChangesNothing",
-         KXSequencerMode::Volume,
-         false,
-         false,
-         [](KXTrack& t) { t.setStepLock(0, true); },
+         KXSequencerMode::Volume, false, false, [](KXTrack& t) { t.setStepLock(0, true); },
          {{T::Down, 0, 0.5f, up}, {T::Drag, 0, 0.5f, -1.0f}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).volume, 100); },
          {}},
         {"PitchPressUpperHalfRaisesOne",
-         KXSequencerMode::Pitch,
-         false,
-         false,
-         nullptr,
+         KXSequencerMode::Pitch, false, false, nullptr,
          {{T::Down, 0, 0.5f, up}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pitch, 61); },
          {}},
         {"PitchDrag40PixelsUpReaches124",
-         KXSequencerMode::Pitch,
-         false,
-         false,
-         nullptr,
+         KXSequencerMode::Pitch, false, false, nullptr,
          {{T::Down, 0, 0.5f, up}, {T::Drag, 0, 0.5f, up - 40.0f / 90.0f}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pitch, 124); },
          {}},
         {"PitchDragFarDownEndsAtZero",
-         KXSequencerMode::Pitch,
-         false,
-         false,
-         nullptr,
+         KXSequencerMode::Pitch, false, false, nullptr,
          {{T::Down, 0, 0.5f, down}, {T::Drag, 0, 0.5f, 30.0f}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pitch, 0); },
          {}},
         {"VolumeDragAlongTheTopSetsCrossedStepsTo127",
-         KXSequencerMode::Volume,
-         false,
-         false,
-         nullptr,
-         {{T::Down, 0, 0.5f, up},
-          {T::Drag, 0, 0.5f, 0.0f},
-          {T::Drag, 1, 0.5f, 0.0f},
-          {T::Drag, 2, 0.5f, -2.0f},
-          {T::Drag, 3, 0.5f, -2.0f},
+         KXSequencerMode::Volume, false, false, nullptr,
+         {{T::Down, 0, 0.5f, up}, {T::Drag, 0, 0.5f, 0.0f}, {T::Drag, 1, 0.5f, 0.0f}, {T::Drag, 2, 0.5f, -2.0f}, {T::Drag, 3, 0.5f, -2.0f},
           {T::Up, 3}},
          [](const KXTrack& t)
          {
@@ -218,79 +192,41 @@ std::vector<GestureCase> gestureCases()
          },
          {}},
         {"VolumeDragBelowTheLaneSetsZero",
-         KXSequencerMode::Volume,
-         false,
-         false,
-         nullptr,
+         KXSequencerMode::Volume, false, false, nullptr,
          {{T::Down, 4, 0.5f, up}, {T::Drag, 5, 0.5f, 3.0f}, {T::Drag, 4, 0.5f, 3.0f}, {T::Up, 4}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 4).volume + st(t, 5).volume, 0); },
          {}},
         {"DensityAtTopRefusesSix",
-         KXSequencerMode::Density,
-         false,
-         false,
-         [](KXTrack& t) { t.setStepDensity(0, 5); },
-         {{T::Down, 0, 0.5f, up}, {T::Up, 0}},
-         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).density, 5); },
-         {}},
+         KXSequencerMode::Density, false, false, [](KXTrack& t) { t.setStepDensity(0, 5); },
+         {{T::Down, 0, 0.5f, up}, {T::Up, 0}}, [](const KXTrack& t) { EXPECT_EQ(st(t, 0).density, 5); }, {}},
         {"DensityAtZeroRefusesBelow",
-         KXSequencerMode::Density,
-         false,
-         false,
-         nullptr,
-         {{T::Down, 0, 0.5f, down}, {T::Up, 0}},
-         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).density, 0); },
-         {}},
+         KXSequencerMode::Density, false, false, nullptr, {{T::Down, 0, 0.5f, down}, {T::Up, 0}},
+         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).density, 0); }, {}},
         {"PanAt50StaysAt50",
-         KXSequencerMode::Pan,
-         false,
-         false,
-         [](KXTrack& t) { t.setStepPan(0, 50); },
-         {{T::Down, 0, 0.5f, up}, {T::Up, 0}},
-         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pan, 50); },
-         {}},
+         KXSequencerMode::Pan, false, false, [](KXTrack& t) { t.setStepPan(0, 50); },
+         {{T::Down, 0, 0.5f, up}, {T::Up, 0}}, [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pan, 50); }, {}},
         {"FlamAtZeroRefusesBelow",
-         KXSequencerMode::Steps,
-         true,
-         false,
-         nullptr,
-         {{T::Down, 0, 0.5f, down}, {T::Up, 0}},
-         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).flam, 0); },
-         {}},
+         KXSequencerMode::Steps, true, false, nullptr, {{T::Down, 0, 0.5f, down}, {T::Up, 0}},
+         [](const KXTrack& t) { EXPECT_EQ(st(t, 0).flam, 0); }, {}},
         {"DoubleClickInValueStripResets",
-         KXSequencerMode::Volume,
-         false,
-         false,
-         [](KXTrack& t) { t.setStepVolume(0, 40); },
+         KXSequencerMode::Volume, false, false, [](KXTrack& t) { t.setStepVolume(0, 40); },
          {{T::InValue, 0}, {T::Up, 0}, {T::InValue, 0, 0.5f, 0.5f, 2}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).volume, 100); },
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).volume, 39); }},
         {"TripleClickDoesNotReset",
-         KXSequencerMode::Volume,
-         false,
-         false,
-         [](KXTrack& t) { t.setStepVolume(0, 40); },
-         {{T::InValue, 0},
-          {T::Up, 0},
-          {T::InValue, 0, 0.5f, 0.5f, 2},
-          {T::Up, 0},
-          {T::InValue, 0, 0.5f, 0.5f, 3},
+         KXSequencerMode::Volume, false, false, [](KXTrack& t) { t.setStepVolume(0, 40); },
+         {{T::InValue, 0}, {T::Up, 0}, {T::InValue, 0, 0.5f, 0.5f, 2}, {T::Up, 0}, {T::InValue, 0, 0.5f, 0.5f, 3},
           {T::Up, 0}},
          // The third press only moves the reset value by one.
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).volume, 101); },
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).volume, 100); }},
         {"DoubleClickOutsideValueStripDoesNotReset",
-         KXSequencerMode::Pitch,
-         false,
-         false,
-         nullptr,
+         KXSequencerMode::Pitch, false, false, nullptr,
          {{T::Down, 0, 0.5f, up}, {T::Up, 0}, {T::Down, 0, 0.5f, up, 2}, {T::Up, 0}},
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pitch, 62); },
          [](const KXTrack& t) { EXPECT_EQ(st(t, 0).pitch, 61); }},
         {"SecondTouchResetsEveryStepBetween",
-         KXSequencerMode::Steps,
-         false,
-         false,
+         KXSequencerMode::Steps, false, false,
          [](KXTrack& t)
          {
              for (uint8_t i = 4; i <= 8; ++i)
@@ -309,9 +245,7 @@ std::vector<GestureCase> gestureCases()
          },
          {}},
         {"SecondTouchInLockModeUnlocksEveryStepBetween",
-         KXSequencerMode::Steps,
-         false,
-         true,
+         KXSequencerMode::Steps, false, true,
          [](KXTrack& t)
          {
              for (uint8_t i = 2; i <= 6; ++i)
@@ -418,16 +352,14 @@ TEST_F(TrackViewTest, LastGroupCyclesThroughJoinStates)
     {
         std::array<int, 4> owner; // for steps 28..31, the step found there
     };
-    const std::array<State, 4> states = {
-        {{{28, 28, 28, 28}}, {{28, 28, 30, 30}}, {{28, 28, 28, 28}}, {{28, 29, 30, 31}}}};
+    const std::array<State, 4> states = {{{{28, 28, 28, 28}}, {{28, 28, 30, 30}}, {{28, 28, 28, 28}}, {{28, 29, 30, 31}}}};
     for (const auto& s : states)
     {
         track().applyBeatGroup(7, true);
         for (int k = 0; k < 4; ++k)
         {
             const int step = 28 + k;
-            EXPECT_EQ(stepAt(step), s.owner[(size_t)k])
-                << "state " << (int)track().getBeatGroups()[7] << " step " << step;
+            EXPECT_EQ(stepAt(step), s.owner[(size_t)k]) << "state " << (int)track().getBeatGroups()[7] << " step " << step;
             EXPECT_EQ(lane.getStepView(step).isVisible(), s.owner[(size_t)k] == step) << step;
         }
     }
@@ -512,10 +444,12 @@ TEST_F(TrackViewTest, BusyLanePicturesInEveryMode)
     track().setRange({0, 27}, true);
     lane.getStepView(10).highlighted = true;
     const auto folder = juce::SystemStats::getEnvironmentVariable("BREVONIX_LANE_PICTURES_DIR", {});
-    const std::vector<std::pair<const char*, KXSequencerMode>> modes = {
-        {"steps", KXSequencerMode::Steps}, {"density", KXSequencerMode::Density},
-        {"pitch", KXSequencerMode::Pitch}, {"volume", KXSequencerMode::Volume},
-        {"pan", KXSequencerMode::Pan},     {"flam", KXSequencerMode::Steps}};
+    const std::vector<std::pair<const char*, KXSequencerMode>> modes = {{"steps", KXSequencerMode::Steps},
+                                                                        {"density", KXSequencerMode::Density},
+                                                                        {"pitch", KXSequencerMode::Pitch},
+                                                                        {"volume", KXSequencerMode::Volume},
+                                                                        {"pan", KXSequencerMode::Pan},
+                                                                        {"flam", KXSequencerMode::Steps}};
     for (const auto& [name, m] : modes)
     {
         lane.setSequencerMode(m);
