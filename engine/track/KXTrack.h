@@ -350,7 +350,10 @@ public:
     bool linearGroup = false;
 
 private:
-    vek::ListenerList<Listener> listeners;
+    // Host automation may change every setting of a track in every block: the queue holds about
+    // half a second of that, so a message thread that stalls meanwhile costs the audio thread no
+    // allocation.
+    vek::ListenerList<Listener> listeners{1024};
 
 public:
     float lastVolume = 0.0f;
