@@ -5,6 +5,7 @@
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
 #include "state/KXPlayhead.h"
+#include "testing/Pixels.h"
 #include "ui/sequencer/KXSequencerPanel.h"
 
 namespace
@@ -79,6 +80,15 @@ TEST_F(CopyColumnsTest, TripletColumnUnderThePointerIsCopied)
     }
     clickOverStep(7);
     EXPECT_EQ(panel.selectedCopyColumn, 2);
+    const auto folder = juce::SystemStats::getEnvironmentVariable("BREVONIX_LANE_PICTURES_DIR", {});
+    if (folder.isNotEmpty())
+    {
+        const auto file = juce::File(folder).getChildFile("copy-columns-triplet.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(testing_support::paintToImage(panel), out);
+    }
     clickOverStep(22); // column 7: steps 21..23
     EXPECT_TRUE(track.getStep(22).active);
     EXPECT_FALSE(track.getStep(21).active || track.getStep(23).active);
