@@ -45,6 +45,10 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
         addAndMakeVisible(*lanes[(size_t)t]);
     }
 
+    shiftComponent = std::make_unique<KXShiftComponent>(manager);
+    shiftComponent->transposeMode = manager.sequencerMode.load() == KXSequencerMode::Pitch;
+    addAndMakeVisible(*shiftComponent);
+
     copyColumnsButton.setClickingTogglesState(true);
     copyColumnsButton.setTriggeredOnMouseDown(false);
     kxshell::setButtonImages(copyColumnsButton, "copy_off", "copy_on");
@@ -87,6 +91,8 @@ void KXSequencerPanel::sequencerModeChanged(KXSequencerMode mode)
 {
     for (auto& lane : lanes)
         lane->setSequencerMode(mode);
+    shiftComponent->transposeMode = mode == KXSequencerMode::Pitch;
+    shiftComponent->repaint();
 }
 
 void KXSequencerPanel::flamViewActiveChanged(bool on)
@@ -149,6 +155,7 @@ void KXSequencerPanel::resized()
     auto toolbar = area.removeFromTop(getHeight() * 12 / 100);
     allTracksSampleButton.setBounds(toolbar.removeFromLeft(W * 15 / 100).withTrimmedLeft(W * 3 / 100));
     scaleButton.setBounds(toolbar.removeFromRight(W * 10 / 100));
+    shiftComponent->setBounds(toolbar.removeFromLeft(W * 12 / 100).withTrimmedLeft(W / 100).reduced(0, toolbar.getHeight() / 6));
     sampleEditorButton.setBounds(toolbar.removeFromRight(W * 13 / 100));
     copyColumnsButton.setBounds(toolbar.removeFromRight(W * 5 / 100).reduced(0, toolbar.getHeight() / 6));
 

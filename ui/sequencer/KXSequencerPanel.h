@@ -2,6 +2,7 @@
 
 #include "state/KXManager.h"
 #include "ui/sequencer/KXColumnComponent.h"
+#include "ui/sequencer/KXShiftComponent.h"
 #include "ui/sequencer/KXTrackView.h"
 #include "ui/shell/KXButton.h"
 
@@ -26,6 +27,8 @@ public:
     KXTextButton allTracksSampleButton{juce::Colours::transparentBlack};
     KXTextButton sampleEditorButton{juce::Colours::transparentBlack};
     std::array<std::unique_ptr<KXTextButton>, NumTracks> sampleButtons;
+
+    std::unique_ptr<KXShiftComponent> shiftComponent;
 
     // Copy-columns mode: the overlays of the eight beat columns; a first click picks the source, a
     // click on another column pastes it there on every track, a click on the source drops it.
