@@ -4,7 +4,7 @@
 
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 #include "testing/Pixels.h"
 #include "ui/sequencer/KXSequencerPanel.h"
 
