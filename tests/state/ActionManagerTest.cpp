@@ -368,7 +368,17 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
 {
     juce::Random random(20261216);
 
-    // A small preset library for the generations to draw from: four busy patterns in two genres.
+    // A small preset library for the generations to draw from: four busy patterns in two genres,
+    // removed again so that later models of this process start without it.
+    struct Library
+    {
+        ~Library()
+        {
+            for (int k = 0; k < 4; ++k)
+                presets.getPresetFile("UWalk " + juce::String(k)).deleteFile();
+        }
+        KXPresetManager& presets;
+    } library{model.getPresetManager()};
     for (int k = 0; k < 4; ++k)
     {
         for (int t = 0; t < NumTracks; ++t)
@@ -403,7 +413,8 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
     {
         auto& track = *model.getTrack(random.nextInt(NumTracks));
         const auto step = (uint8_t)random.nextInt(NumSteps);
-        switch (random.nextInt(17))
+        const int kind = random.nextInt(17);
+        switch (kind)
         {
         case 14:
         case 15:
@@ -413,8 +424,10 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
             const auto mode = (KXDiceMode)random.nextInt(3);
             const auto selection =
                 mode == KXDiceMode::Remix ? KXGenerationSelection::Pattern : (KXGenerationSelection)random.nextInt(3);
+            const auto depth = actions.getUndoDepth();
             controls.randomize((uint8_t)random.nextInt(NumTracks + 1), false, true, mode, selection);
-            if (actions.getHead() != head)
+            // A step moves the head, or drops the redo states and lands where the head was.
+            if (actions.getHead() != head || actions.getUndoDepth() != depth)
                 stepDone();
             break;
         }
@@ -500,7 +513,7 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
             break;
         }
 
-        ASSERT_EQ(instrumentBytes(model), current) << "operation " << i;
+        ASSERT_EQ(instrumentBytes(model), current) << "operation " << i << " kind " << kind;
         ASSERT_LT(actions.getHead(), KXActionManager::historySize);
         ASSERT_EQ(actions.getUndoDepth(), (int)future.size());
         ASSERT_FALSE(actions.isActionOpen());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/SampleTestAudio.h"
+#include "support/DecodedAudio.h"
 
 namespace
 {
@@ -36,6 +37,10 @@ public:
     explicit AudioThread(vek::SamplePlayer& p) : player(p)
     {
         player.prepareToPlay(blockSize, 44100.0);
+        // The transport ramps from unity towards its gain in the first block it renders; a device
+        // has long been running when a preview starts.
+        juce::AudioBuffer<float> first(2, blockSize);
+        player.getNextAudioBlock(juce::AudioSourceChannelInfo(&first, 0, blockSize));
         thread = std::thread(
             [this]
             {
@@ -43,7 +48,7 @@ public:
                 while (!quit)
                 {
                     buffer.clear();
-                    player.getNextAudioBlock(juce::AudioSourceChannelInfo(buffer, 0, blockSize));
+                    player.getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, 0, blockSize));
                     note(buffer);
                     std::this_thread::sleep_for(std::chrono::microseconds(300));
                 }
@@ -128,7 +133,7 @@ TEST_F(SamplePlayerTest, PlaysAFileToItsEndAtItsGainAndReportsOneStop)
     EXPECT_TRUE(player.getCurrentName().isEmpty());
     EXPECT_FALSE(player.isPlaying());
     EXPECT_NEAR(audio.peak(), 0.5f * previewGain, 1e-3f);
-    EXPECT_NEAR(audio.soundingSamples(), 2 * 11025, 2 * blockSize);
+    EXPECT_NEAR(audio.soundingSamples(), 11025, blockSize);
 }
 
 TEST_F(SamplePlayerTest, AFileAtAnotherRateKeepsItsDuration)
@@ -140,7 +145,7 @@ TEST_F(SamplePlayerTest, AFileAtAnotherRateKeepsItsDuration)
     player.play(vek::File(f), "hat");
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(log.events, (std::vector<std::string>{"start:hat", "stop:hat"}));
-    EXPECT_NEAR(audio.soundingSamples(), 2 * 4410, 2 * blockSize);
+    EXPECT_NEAR(audio.soundingSamples(), 4410, blockSize);
 }
 
 TEST_F(SamplePlayerTest, ANewPreviewStopsThePlayingOneFirst)
