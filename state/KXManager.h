@@ -10,6 +10,7 @@
 #include "engine/track/KXTrack.h"
 #include "library/KXPresetManager.h"
 #include "library/KXSampleManager.h"
+#include "midi/KXMidiLearnManager.h"
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXActionManager.h"
@@ -83,6 +84,7 @@ public:
     KXActionManager& getActionManager() { return actionManager; }
     KXPerformanceManager& getPerformanceManager() { return performanceManager; }
     KXMidiManager& getMidiManager() { return midiManager; }
+    KXMidiLearnManager& getMidiLearnManager() { return midiLearnManager; }
     KXControlsManager& getControlsManager() { return controlsManager; }
     KXPresetManager& getPresetManager() { return *presetManager; }
     KXSampleManager& getSampleManager() { return *sampleManager; }
@@ -154,6 +156,7 @@ private:
     KXActionManager actionManager;
     KXPerformanceManager performanceManager;
     KXMidiManager midiManager;
+    KXMidiLearnManager midiLearnManager;
     KXControlsManager controlsManager;
     juce::AudioFormatManager formatManager;
 

@@ -22,26 +22,54 @@ KXImageStore::Group::Group(LookupFunction lookupFunction, const char* const* nam
     }
 }
 
+void KXImageStore::Group::decodeBitmapsInBackground()
+{
+    std::vector<std::pair<juce::String, const char*>> bitmaps;
+    for (auto& [key, entry] : entries)
+        if (juce::String(entry.resourceName).endsWith("_png"))
+            bitmaps.emplace_back(key, entry.resourceName);
+
+    // Only the embedded bytes and plain images are touched there; the drawables (components) are made
+    // on the message thread when asked for.
+    decoding = std::async(std::launch::async, [bitmaps, lookupFunction = lookup] {
+        DecodedImages images;
+        for (auto& [key, resourceName] : bitmaps)
+        {
+            int size = 0;
+            if (const auto* data = lookupFunction(resourceName, size); data != nullptr && size > 0)
+                images[key] = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+        }
+        return images;
+    });
+}
+
+std::unique_ptr<juce::Drawable> KXImageStore::Group::makeDrawable(const Entry& entry)
+{
+    int size = 0;
+    const auto* data = lookup(entry.resourceName, size);
+    if (data == nullptr || size <= 0)
+        return {};
+
+    const juce::String name(entry.resourceName);
+    if (!name.endsWith("_png"))
+        return juce::Drawable::createFromImageData(data, static_cast<size_t>(size));
+
+    if (decoding.valid())
+        decoded = decoding.get(); // ready long before the genre page opens; else waits for the rest
+    auto image = std::make_unique<juce::DrawableImage>();
+    const auto found = decoded.find(name.dropLastCharacters(4));
+    image->setImage(found != decoded.end() ? found->second
+                                           : juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size)));
+    return image;
+}
+
 juce::Drawable* KXImageStore::Group::get(const juce::String& key)
 {
     auto& entry = entries.at(key);
     if (!entry.parsed)
     {
         entry.parsed = true;
-        int size = 0;
-        if (const auto* data = lookup(entry.resourceName, size); data != nullptr && size > 0)
-        {
-            if (juce::String(entry.resourceName).endsWith("_png"))
-            {
-                auto image = std::make_unique<juce::DrawableImage>();
-                image->setImage(juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size)));
-                entry.drawable = std::move(image);
-            }
-            else
-            {
-                entry.drawable = juce::Drawable::createFromImageData(data, static_cast<size_t>(size));
-            }
-        }
+        entry.drawable = makeDrawable(entry);
     }
     return entry.drawable.get();
 }
@@ -69,12 +97,19 @@ KXImageStore::KXImageStore()
       genreThumbnails(&KXBinaryDataThumbnails::getNamedResource, KXBinaryDataThumbnails::namedResourceList,
                       KXBinaryDataThumbnails::namedResourceListSize)
 {
+    genreThumbnails.decodeBitmapsInBackground();
+}
+
+JUCE_IMPLEMENT_SINGLETON(KXImageStore)
+
+KXImageStore::~KXImageStore()
+{
+    clearSingletonInstance();
 }
 
 KXImageStore& KXImageStore::instance()
 {
-    static KXImageStore store;
-    return store;
+    return *getInstance();
 }
 
 juce::Drawable* KXImageStore::getImage(const juce::String& key)
@@ -152,11 +187,4 @@ juce::String getRandomPresetName()
     juce::Random random;
     random.setSeedRandomly();
     return names[random.nextInt(names.size())];
-}
-
-juce::String getResourceCredits()
-{
-    return "Fonts: Inter by Rasmus Andersson and the Inter project authors, "
-           "licensed under the SIL Open Font License 1.1 (https://openfontlicense.org).\n"
-           "Icons, track icons, genre thumbnails and the preset-name word list: made for Brevonix 4 by Halvorsteen.";
 }

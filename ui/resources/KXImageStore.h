@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -10,9 +11,12 @@
 // The registry of the editor's embedded pictures: the images of buttons and panels, the track icons
 // and the genre thumbnails, each handed out by its key (the resource name without "_svg" or "_png").
 // One registry per process, shared by every editor; the drawables it hands out belong to it and stay
-// valid until the program ends. Each picture is parsed the first time its key is asked for, so no
-// start-up pays for all of them at once. Message thread only.
-class KXImageStore
+// valid until the framework shuts down (when a plug-in's last instance goes; a later editor makes the
+// registry again), so no picture outlives the framework that made it. Each SVG picture is parsed the first time its key is asked for (tens of
+// microseconds), so no start-up pays for all of them at once; the genre thumbnails, whose PNG decoding
+// costs milliseconds each, are decoded on a background thread as soon as the registry is made, so the
+// genre page finds them ready. Message thread only.
+class KXImageStore : private juce::DeletedAtShutdown
 {
 public:
     // The image with that key; std::out_of_range when no image has it (image keys are constants).
@@ -48,6 +52,10 @@ private:
     {
     public:
         Group(LookupFunction lookup, const char* const* names, int count);
+
+        // Starts decoding every PNG picture of the group on another thread.
+        void decodeBitmapsInBackground();
+
         juce::Drawable* get(const juce::String& key); // throws std::out_of_range for an unknown key
         bool contains(const juce::String& key) const { return entries.count(key) != 0; }
         juce::StringArray keys() const;
@@ -61,14 +69,23 @@ private:
             bool parsed = false;
         };
 
+        std::unique_ptr<juce::Drawable> makeDrawable(const Entry& entry);
+
         LookupFunction lookup;
         std::unordered_map<juce::String, Entry> entries;
+        using DecodedImages = std::unordered_map<juce::String, juce::Image>;
+        std::future<DecodedImages> decoding;
+        DecodedImages decoded;
     };
 
     KXImageStore();
+    ~KXImageStore() override;
     static KXImageStore& instance();
 
     Group images, trackIcons, genreThumbnails;
+
+public:
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED(KXImageStore, false)
 };
 
 // Paints the picture's outline as a silhouette of one colour, placed into the area (callers pass
@@ -80,6 +97,3 @@ void drawImageTinted(juce::Graphics& g, juce::Drawable* image, juce::Rectangle<f
 // A proposed preset name: one line of the embedded list of 5000 two-word names, chosen at random.
 // Message thread only.
 juce::String getRandomPresetName();
-
-// Credits of the third-party material embedded in the program (the fonts), for the info panel.
-juce::String getResourceCredits();
