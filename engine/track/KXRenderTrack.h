@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "engine/track/KXRenderSample.h"
@@ -13,7 +14,8 @@ class KXOfflineProcessor;
 
 // A copy of a live track taken when an export starts, rendered block by block on the offline
 // processor's thread against the transport's render position. It never touches the live track after
-// its constructor, which runs under the processor's callback lock.
+// its constructor, which runs under the processor's callback lock and the live track's own lock and
+// opens no file: the render thread calls openSample before prepareToPlay.
 class KXRenderTrack : public KXTrackBase
 {
 public:
@@ -21,6 +23,8 @@ public:
                   KXOfflineProcessor* processor, bool keepTails);
     ~KXRenderTrack() override;
 
+    // Render thread: opens the copied sample's file.
+    void openSample() { sample.open(); }
     void prepareToPlay(int samplesPerBlockExpected) override;
 
     // Renders the next block into the first two channels; the buffer stays marked clear when silent.
@@ -48,9 +52,13 @@ public:
 
 private:
     void runStepClock(const juce::AudioSourceChannelInfo& info, int64_t renderPosition);
+    // True, with the clock moved to lastSample, when nothing starts before it.
+    bool quietUntilBlockEnd(int64_t lastSample, double swingShare, double sampleRate);
     void chokeOthers();
 
     std::vector<KXRenderTrack*> chokePeers;
+    // Slot of the last sample the clock looked at.
+    int64_t lastCounter = std::numeric_limits<int64_t>::min();
     bool filterPrepared = false;
 
     JUCE_DECLARE_NON_COPYABLE(KXRenderTrack)
