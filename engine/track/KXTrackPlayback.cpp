@@ -5,11 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXAudioSource.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "midi/KXMidiManager.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 struct KXTrack::NoteShape
 {
@@ -146,7 +145,7 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
                                   previewRequest.exchange(false, std::memory_order_acquire);
     // The cue test at the end wants the voice's state from before this block, and only while cue
     // keys latch.
-    const bool wasSounding = manager.getPerformanceManager().isHoldCue() && sample.isSoundingLocked();
+    const bool wasSounding = manager.isHoldCue() && sample.isSoundingLocked();
 
     renderRunningHit(info);
     mixPendingDeclick(info);
@@ -545,7 +544,7 @@ void KXTrack::chokeOtherTracks()
 
 void KXTrack::sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift)
 {
-    const int channel = midiManager != nullptr ? midiManager->getTrackChannel(index) : 1;
+    const int channel = manager.getTrackChannel(index);
     const int status = 0x90 | (channel == 0 ? 0 : std::min(channel, 16) - 1);
     const auto& step = steps[currentStep];
     lastMidiNoteOn = juce::MidiMessage(status, step.pitch & 0x7F, std::min(step.volume >> shift, 127));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/TrackTestSupport.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 using namespace track_testing;
 
@@ -166,7 +166,8 @@ TEST_F(Commands, MixerResetTellsTheHost)
     const auto has = [&](int id)
     {
         return std::any_of(pushed.begin(), pushed.end(),
-                           [id](const std::string& s) { return s.rfind("param " + std::to_string(id) + " ", 0) == 0; });
+                           [id](const std::string& s)
+                           { return s.rfind("param " + std::to_string(id) + " ", 0) == 0; });
     };
     for (int t = 0; t < NumTracks; ++t)
     {
