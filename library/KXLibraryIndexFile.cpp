@@ -81,22 +81,24 @@ Contents read(const void* data, size_t numBytes)
             contents.shouldDownloadFactory = vek::readFlagOr(r, shouldDownloadFactoryKey, 1) != 0;
 
         contents.favorites.emplace();
-        r.readObjectArray(favoriteKey, [&](const juce::String& key) { contents.favorites->insert(key); });
+        r.readObjectArray(
+            favoriteKey, [&](const juce::String& key) { contents.favorites->insert(key); }, vek::maxPathBytes);
 
         contents.smart.emplace();
-        r.readObjectArray(smartKey, [&](const juce::String& key) { contents.smart->insert(key); });
+        r.readObjectArray(
+            smartKey, [&](const juce::String& key) { contents.smart->insert(key); }, vek::maxPathBytes);
 
         contents.packs.emplace();
         r.readRecords(packsKey,
                       [&](size_t, const vek::Reader::RecordFields& fields)
                       {
                           Snapshot::Pack pack;
-                          pack.name = vek::Reader::readStringField(fields, nameKey, {});
-                          pack.author = vek::Reader::readStringField(fields, authorKey, {});
+                          pack.name = vek::Reader::readStringField(fields, nameKey, {}, vek::maxNameBytes);
+                          pack.author = vek::Reader::readStringField(fields, authorKey, {}, vek::maxNameBytes);
                           pack.description = vek::Reader::readStringField(fields, descriptionKey, {});
-                          pack.image = vek::Reader::readStringField(fields, imageKey, {});
+                          pack.image = vek::Reader::readStringField(fields, imageKey, {}, vek::maxPathBytes);
                           KXPresetKeySet presets;
-                          vek::Reader::readStringSetField(fields, presetsKey, presets);
+                          vek::Reader::readStringSetField(fields, presetsKey, presets, vek::maxPathBytes);
                           pack.presets.assign(presets.begin(), presets.end());
                           contents.packs->push_back(std::move(pack));
                       });

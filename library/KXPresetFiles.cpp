@@ -20,7 +20,8 @@ constexpr uint32_t stateVersionKey = "stateVersion"_key;
 constexpr uint32_t sampleKey = "sample"_key;
 static_assert(sampleKey == 0x96E382A7u, "track sample key");
 
-constexpr uint8_t complexityWhenMissing = 5;
+constexpr uint8_t maxComplexity = 5;
+constexpr uint8_t complexityWhenMissing = maxComplexity;
 
 bool readWholeFile(const juce::File& file, juce::MemoryBlock& data)
 {
@@ -205,12 +206,14 @@ void KXPresetManager::preloadPreset(const juce::String& key)
             preloadedPresetKey = key;
             if (reader.readBytes3Property(genreTagsKey, preloadedGenreTags))
                 preloadedGenreTags = KXPresetKeys::sanitizeGenres(preloadedGenreTags);
-            preloadedComplexity = reader.readByteProperty(complexityKey, complexityWhenMissing);
+            // Levels run 0..5; a larger stored value counts as 5, as the scan files it.
+            preloadedComplexity =
+                std::min(reader.readByteProperty(complexityKey, complexityWhenMissing), maxComplexity);
         }
 
         for (unsigned t = 0; t < (unsigned)NumTracks; ++t)
         {
-            const auto sample = reader.object(vek::indexedKey("track", t)).readStringProperty(sampleKey, {});
+            const auto sample = reader.object(vek::indexedKey("track", t)).readStringProperty(sampleKey, {}, vek::maxPathBytes);
             const auto file = KXSampleManager::getLibraryFile(sample);
             const std::lock_guard<std::mutex> l(keysMutex);
             preloadedSampleFiles[t] = file;
@@ -266,37 +269,49 @@ void KXPresetManager::previewPreset(const juce::String& key)
 
 void KXPresetManager::restoreLoadedPreset(const juce::String& key)
 {
-    // The instrument state applies this under the callback lock: the tags of an indexed preset come
-    // from the index, so no preset file is read while the audio thread waits.
-    KXGenreTags tags{};
-    bool hasTags = false;
+    applyLoadedPresetRestore(readLoadedPresetRestore(key));
+}
+
+KXPresetManager::LoadedPresetRestore KXPresetManager::readLoadedPresetRestore(const juce::String& key) const
+{
+    // The tags of an indexed preset come from the index; others from the file.
+    LoadedPresetRestore r;
+    r.key = key;
     const auto file = getPresetFile(key);
     if (const auto indexed = getPresetInfo(key); indexed && file.existsAsFile())
     {
-        tags = indexed->genreTags;
-        hasTags = true;
-    }
-    else
-    {
-        juce::MemoryBlock data;
-        if (!readWholeFile(file, data))
-            return;
-        try
-        {
-            juce::MemoryInputStream in(data, false);
-            const vek::Reader reader(in);
-            hasTags = reader.readBytes3Property(genreTagsKey, tags);
-        }
-        catch (const std::exception&)
-        {
-            return;
-        }
+        r.tags = indexed->genreTags;
+        r.hasTags = true;
+        r.readable = true;
+        return r;
     }
 
+    juce::MemoryBlock data;
+    if (!readWholeFile(file, data))
+        return r;
+    try
+    {
+        juce::MemoryInputStream in(data, false);
+        const vek::Reader reader(in);
+        r.hasTags = reader.readBytes3Property(genreTagsKey, r.tags);
+        r.readable = true;
+    }
+    catch (const std::exception&)
+    {
+        r.hasTags = false;
+    }
+    return r;
+}
+
+void KXPresetManager::applyLoadedPresetRestore(const LoadedPresetRestore& restore)
+{
+    if (!restore.readable)
+        return;
+    const auto& key = restore.key;
     {
         const std::lock_guard<std::mutex> l(keysMutex);
-        if (hasTags)
-            currentGenreTags = KXPresetKeys::sanitizeGenres(tags);
+        if (restore.hasTags)
+            currentGenreTags = KXPresetKeys::sanitizeGenres(restore.tags);
         currentPresetKey = key;
     }
     setPreviewedKey({});

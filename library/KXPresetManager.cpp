@@ -438,13 +438,6 @@ void KXPresetManager::appendLevelKeys(int level, std::vector<juce::String>& keys
     }
 }
 
-juce::String KXPresetManager::getSmartPreset(size_t position) const
-{
-    if (position >= smartPresets.size())
-        return {};
-    return *std::next(smartPresets.begin(), (std::ptrdiff_t)position);
-}
-
 std::optional<KXPresetManager::PresetInfo> KXPresetManager::getPresetInfo(const juce::String& key) const
 {
     const ContentLock l(contentLock);
@@ -605,6 +598,13 @@ bool KXPresetManager::hasGenreRandomTags() const
 
 void KXPresetManager::toggleGenreRandomTag(uint8_t genreId, bool selected)
 {
+    // An id the library does not know selects nothing, so it must not switch A.I. on either.
+    {
+        const ContentLock l(contentLock);
+        if (genreRandomTags.count(genreId) == 0)
+            return;
+    }
+
     if (selected)
     {
         std::optional<uint8_t> dropped;

@@ -148,6 +148,17 @@ public:
     void previewPreset(const juce::String& key);
     // The instrument state named key as its preset: take it as the current one.
     void restoreLoadedPreset(const juce::String& key);
+    // The same in two steps: the file work first, then, without touching any file, the taking over
+    // (the instrument state applies it under the callback lock).
+    struct LoadedPresetRestore
+    {
+        juce::String key;
+        bool readable = false;
+        bool hasTags = false;
+        KXGenreTags tags{};
+    };
+    LoadedPresetRestore readLoadedPresetRestore(const juce::String& key) const;
+    void applyLoadedPresetRestore(const LoadedPresetRestore& restore);
 
     // What the index knows of an indexed preset; nothing for a key it doesn't hold.
     std::optional<PresetInfo> getPresetInfo(const juce::String& key) const;
@@ -188,8 +199,10 @@ public:
     void getSelectedGenres(std::vector<uint8_t>& genres) const override;
     bool appendGenreKeys(int level, uint8_t genre, std::vector<juce::String>& keys) const override;
     void appendLevelKeys(int level, std::vector<juce::String>& keys) const override;
-    size_t getSmartPresetCount() const override { return smartPresets.size(); }
-    juce::String getSmartPreset(size_t position) const override;
+    void appendSmartPresets(std::vector<juce::String>& keys) const override
+    {
+        keys.insert(keys.end(), smartPresets.begin(), smartPresets.end());
+    }
 
     //==============================================================================
     // Shared with the browsers and the pattern generator. The containers change on the message

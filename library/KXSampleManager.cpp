@@ -122,7 +122,7 @@ void KXSampleManager::updateContent()
         const vek::Reader r(in, vek::Reader::CachingPolicy::none);
         r.requireByteProperty(stateVersionKey);
 
-        const auto path = r.readStringProperty(pathKey, {});
+        const auto path = r.readStringProperty(pathKey, {}, vek::maxPathBytes);
         locations.setLibraryFolder(juce::File::isAbsolutePath(path) ? juce::File(path)
                                                                     : locations.getDefaultLibraryFolder());
 
@@ -132,7 +132,8 @@ void KXSampleManager::updateContent()
                           {
                               if (juce::File::isAbsolutePath(p) && juce::File(p).existsAsFile())
                                   userSamples.insert(vek::File(juce::File(p)));
-                          });
+                          },
+                          vek::maxPathBytes);
 
         favorites.clear();
         r.readObjectArray(favoritesKey,
@@ -140,7 +141,8 @@ void KXSampleManager::updateContent()
                           {
                               if (juce::File::isAbsolutePath(p) && juce::File(p).existsAsFile())
                                   favorites.insert(vek::File(juce::File(p)));
-                          });
+                          },
+                          vek::maxPathBytes);
 
         directories.clear();
         r.readObjectArray(directoriesKey,
@@ -148,7 +150,8 @@ void KXSampleManager::updateContent()
                           {
                               if (juce::File::isAbsolutePath(p) && juce::File(p).isDirectory())
                                   directories.push_back(vek::File(juce::File(p)));
-                          });
+                          },
+                          vek::maxPathBytes);
     }
     catch (const std::exception&)
     {

@@ -224,6 +224,15 @@ void KXManager::setLockStepsModeActive(bool on)
         track->setLockStepsModeActive(on);
 }
 
+void KXManager::randomizeSamples()
+{
+    for (uint8_t t = 0; t < NumTracks; ++t)
+        sampleManager->randomizeTrackSample(t, false);
+
+    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+    listeners.call([](Listener& l) { l.wasRandomized(); });
+}
+
 void KXManager::resetDiceAndTracks()
 {
     const auto selected = selectedTrack.load();

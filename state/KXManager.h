@@ -21,6 +21,7 @@
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
+#include "support/SamplePlayer.h"
 #include "support/ThreadPool.h"
 
 class KXOfflineProcessor;
@@ -90,6 +91,7 @@ public:
     KXControlsManager& getControlsManager() { return controlsManager; }
     KXPresetManager& getPresetManager() { return *presetManager; }
     KXSampleManager& getSampleManager() { return *sampleManager; }
+    vek::SamplePlayer& getSamplePlayer() { return samplePlayer; }
     KXOfflineProcessor& getOfflineProcessor() { return *offlineProcessor; }
 
     // Track 0..7, or nullptr outside that range.
@@ -136,6 +138,9 @@ public:
     void setLockStepsModeActive(bool on);
     // Resets the generator and the pattern of the selected tracks.
     void resetDiceAndTracks();
+    // Gives every track whose sample is not locked another audio file of its sample's folder, then
+    // notifies wasRandomized.
+    void randomizeSamples();
     // Exchanges the tracks of slots a and b (0..7): pattern, sound and generator move, each slot
     // keeps its colour and icon, the selection follows the moved track. The caller brackets it as
     // one undo step.
@@ -190,6 +195,8 @@ private:
     std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;
     std::unique_ptr<KXPresetManager> presetManager;
     std::unique_ptr<KXSampleManager> sampleManager;
+    // Previews play about 3 dB below the file's level.
+    vek::SamplePlayer samplePlayer{0.708f};
     std::unique_ptr<KXPopupController> popupController;
     KXActionManager actionManager;
     KXPerformanceManager performanceManager;

@@ -92,6 +92,7 @@ struct KXManager::ParsedState
     int32_t editorWidth = 1024;
     int32_t editorHeight = 768;
     juce::String loadedPreset;
+    KXPresetManager::LoadedPresetRestore presetRestore; // read before the callback lock is taken
     KXDiceMode diceMode = KXDiceMode::Random;
     KXGenerationSelection generationSelection = KXGenerationSelection::All;
     std::vector<uint8_t> genreTags;
@@ -184,7 +185,7 @@ KXManager::ParsedState KXManager::parseState(const vek::Reader& reader, bool pre
         const auto height = reader.readIntProperty(editorHeightKey, 768);
         s.editorWidth = width > 0 ? width : 1024;
         s.editorHeight = height > 0 ? height : 768;
-        s.loadedPreset = reader.readStringProperty(loadedPresetKey, {});
+        s.loadedPreset = reader.readStringProperty(loadedPresetKey, {}, vek::maxPathBytes);
         s.diceMode = enumOrDefault<KXDiceMode>(reader, diceModeKey, 3);
         s.generationSelection = enumOrDefault<KXGenerationSelection>(reader, generationSelectionKey, 3);
         reader.readSequencePayload(genreTagsKey,
@@ -200,8 +201,15 @@ KXManager::ParsedState KXManager::parseState(const vek::Reader& reader, bool pre
         s.manualTrigger = reader.readBoolProperty(performanceModeKey, true);
     }
 
+    // A plug-in's whole state brings its own lock of MIDI output notes, applied after the tracks:
+    // the tracks are restored as stored, not shaped by the lock the instance has now.
+    const bool carriesNoteLock =
+        !preset && plugin && mode != LoadingMode::SoundsOnly && mode != LoadingMode::PatternOnly;
     for (int n = 0; n < NumTracks; ++n)
+    {
         s.tracks[(size_t)n] = tracks[(size_t)n]->prepareState(reader.object(trackKey(n)), mode);
+        s.tracks[(size_t)n].followNoteLock = !carriesNoteLock;
+    }
 
     if (mode != LoadingMode::SoundsOnly && mode != LoadingMode::PatternOnly)
     {
@@ -226,7 +234,7 @@ void KXManager::applyChunkEntries(const ParsedState& s)
     setAiActive(s.aiActive);
     editorWidth = s.editorWidth;
     editorHeight = s.editorHeight;
-    presetManager->restoreLoadedPreset(s.loadedPreset);
+    presetManager->applyLoadedPresetRestore(s.presetRestore);
     setDiceMode(s.diceMode);
     setGenerationSelection(s.generationSelection);
     // The stored selection replaces the running one, so a restored state saves back unchanged.
@@ -271,7 +279,10 @@ void KXManager::loadState(const vek::Reader& reader, bool preset, LoadingMode mo
 
     // Read and check the whole document first: a damaged one raises here and changes nothing.
     checkStructure(reader);
-    const auto parsed = parseState(reader, preset, mode);
+    auto parsed = parseState(reader, preset, mode);
+    // File work stays outside the callback lock, which the audio thread waits for.
+    if (!preset)
+        parsed.presetRestore = presetManager->readLoadedPresetRestore(parsed.loadedPreset);
 
     std::optional<juce::ScopedLock> lock;
     if (const auto* callbackLock = getCallbackLock())

@@ -74,6 +74,8 @@ void KXProcessor::prepareToPlay(double sampleRate, int blockSize)
 
     if (midiManager->getSampleRate() != sampleRate)
         midiManager->setSampleRate(sampleRate);
+
+    model.getSamplePlayer().prepareToPlay(blockSize, sampleRate);
 }
 
 void KXProcessor::releaseResources()
@@ -81,6 +83,7 @@ void KXProcessor::releaseResources()
     for (int t = 0; t < numTracks; ++t)
         if (auto* track = model.getTrack(t))
             track->releaseResources();
+    model.getSamplePlayer().releaseResources();
 
     if (trackScratch.getNumChannels() != 0 || trackScratch.getNumSamples() != 0)
         trackScratch.setSize(0, 0);
@@ -132,6 +135,10 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     // While a host is in pre-roll the tracks stay silent until the position reaches 0.
     const int startOffset = transport.position >= 0 ? 0 : (int)juce::jmin((int64_t)n, -transport.position);
+
+    // The sample preview, into the cleared buffer before the tracks add theirs.
+    if (startOffset < n)
+        model.getSamplePlayer().getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, startOffset, n - startOffset));
 
     midiManager->processMidiBuffer(midi);
 

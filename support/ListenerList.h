@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/WakeSignal.h"
+
 namespace vek
 {
 namespace detail
@@ -274,9 +276,9 @@ private:
 
 class ListenerListCore;
 
-// One process-wide thread that posts the asynchronous updates of lists that queued calls off the
-// message thread. Posting a message allocates inside the framework's message queue and takes its
-// lock, which the audio thread must not do; the caller only wakes this thread instead.
+// One process-wide thread that posts the message-thread deliveries of lists that queued calls off
+// the message thread. Posting a message allocates inside the framework's message queue and takes its
+// lock, which the audio thread must not do; the caller only wakes this thread instead, wait-free.
 class ListenerListRelay : private juce::Thread
 {
 public:
@@ -297,7 +299,12 @@ public:
         return relay;
     }
 
-    ~ListenerListRelay() override { stopThread(-1); }
+    ~ListenerListRelay() override
+    {
+        signalThreadShouldExit();
+        signal.signal();
+        stopThread(-1);
+    }
 
     void add(ListenerListCore* list)
     {
@@ -312,61 +319,106 @@ public:
         lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
     }
 
-    void wake() const noexcept { notify(); }
+    // Any thread, the audio thread included: no lock, no allocation.
+    void wake() noexcept { signal.signal(); }
 
 private:
     ListenerListRelay() : juce::Thread("Listener relay") {}
 
     void run() override;
 
+    WakeSignal signal;
     std::mutex registryLock;
     std::vector<ListenerListCore*> lists;
 };
 
+// What a posted delivery knows of its list. The list detaches itself when it dies, under the lock
+// that a delivery holds while it runs, so a dying list waits out a delivery in progress on the
+// message thread and no later message reaches it. Recursive: a list destroyed from inside its own
+// delivery detaches on the thread that already holds it.
+struct DeliveryGate
+{
+    std::recursive_mutex lock;
+    ListenerListCore* list = nullptr;
+    std::atomic<bool> posted{false};
+};
+
 // The part of a listener list that does not depend on the listener type: the queue and its way onto
 // the message thread.
-class ListenerListCore : private juce::AsyncUpdater
+class ListenerListCore
 {
 protected:
     explicit ListenerListCore(int queueCapacity)
-        : queue(queueCapacity), relay(ListenerListRelay::getInstance())
+        : queue(queueCapacity), gate(std::make_shared<DeliveryGate>()),
+          relay(ListenerListRelay::getInstance())
     {
+        gate->list = this;
         relay->add(this);
     }
 
-    ~ListenerListCore() override { stopQueuedDelivery(); }
+    virtual ~ListenerListCore() { stopQueuedDelivery(); }
 
-    // Any thread other than the message thread.
+    // Any thread other than the message thread. A list without listeners queues nothing, so an object
+    // that nobody observes (a scratch copy) never leaves a delivery behind.
     template <class ListenerType, class Fn>
     void enqueue(Fn&& fn)
     {
+        if (numListeners.load() == 0)
+            return;
+
         const bool reserveLow = queue.template push<ListenerType>(std::forward<Fn>(fn));
 
         bool wake = reserveLow && !refillWanted.exchange(true);
 
-        // An update already pending will take this call too: it detaches the queue only after
-        // clearing its pending flag.
-        if (!isUpdatePending() && !deliveryWanted.exchange(true))
+        // A delivery already posted will take this call too: it detaches the queue only after
+        // clearing its posted flag.
+        if (!gate->posted.exchange(true))
+        {
+            deliveryWanted = true;
             wake = true;
+        }
 
         if (wake)
             relay->wake();
     }
 
-    // Destruction: no relay pass reaches the list afterwards, queued calls are destroyed unrun and
-    // the pending update is cancelled.
+    // Destruction: no relay pass reaches the list afterwards, a delivery running on the message
+    // thread is waited out, no posted one reaches the list later, and queued calls are destroyed
+    // unrun. Idempotent.
     void stopQueuedDelivery() noexcept
     {
-        if (relay != nullptr)
-            relay->remove(this);
+        relay->remove(this);
+        {
+            const std::lock_guard<std::recursive_mutex> l(gate->lock);
+            gate->list = nullptr;
+        }
         queue.dropAll();
-        cancelPendingUpdate();
     }
 
+    // Message thread, holding the gate: runs the queued calls.
+    virtual void deliverQueued() = 0;
+
     DeferredCallQueue queue;
+    std::atomic<int> numListeners{0};
 
 private:
     friend class ListenerListRelay;
+
+    struct DeliveryMessage : juce::MessageManager::MessageBase
+    {
+        explicit DeliveryMessage(std::shared_ptr<DeliveryGate> g) : gate(std::move(g)) {}
+
+        void messageCallback() override
+        {
+            const std::lock_guard<std::recursive_mutex> l(gate->lock);
+            gate->posted = false;
+
+            if (gate->list != nullptr)
+                gate->list->deliverQueued();
+        }
+
+        const std::shared_ptr<DeliveryGate> gate;
+    };
 
     // Relay thread, with the list registered.
     void service()
@@ -374,21 +426,26 @@ private:
         if (refillWanted.exchange(false))
             queue.topUp();
 
-        // When the update cannot be posted (no message loop), the calls stay queued for the next one.
+        // When the message cannot be posted (no message loop), the calls stay queued for the next one.
         if (deliveryWanted.exchange(false))
-            triggerAsyncUpdate();
+            if (!(new DeliveryMessage(gate))->post())
+                gate->posted = false;
     }
 
     std::atomic<bool> deliveryWanted{false};
     std::atomic<bool> refillWanted{false};
-    std::shared_ptr<ListenerListRelay> relay;
+    const std::shared_ptr<DeliveryGate> gate;
+    const std::shared_ptr<ListenerListRelay> relay;
 };
 
 inline void ListenerListRelay::run()
 {
-    while (!threadShouldExit())
+    for (;;)
     {
-        wait(-1);
+        signal.wait();
+
+        if (threadShouldExit())
+            return;
 
         const std::lock_guard<std::mutex> l(registryLock);
         for (auto* list : lists)
@@ -399,7 +456,9 @@ inline void ListenerListRelay::run()
 
 // The notification channel of an observable class. Listeners are only ever called on the message
 // thread: a call made there is delivered at once; a call made on any other thread is queued (without
-// allocating) and delivered later on the message thread, in the order the calls were made.
+// allocating) and delivered later on the message thread, in the order the calls were made. A call
+// made off the message thread while no listener is registered is dropped. A list destroyed on another
+// thread while the message thread delivers its queued calls waits for that delivery to end.
 template <class ListenerType>
 class ListenerList : private detail::ListenerListCore
 {
@@ -415,6 +474,7 @@ public:
     {
         stopQueuedDelivery();
         listeners.clear();
+        numListeners = 0;
 
         // A delivery in progress (the list destroyed from inside a callback) stops after the
         // current listener.
@@ -427,7 +487,10 @@ public:
     {
         jassert(listener != nullptr);
         if (listener != nullptr)
+        {
             listeners.addIfNotAlreadyThere(listener);
+            numListeners = listeners.size();
+        }
     }
 
     // Message thread only; safe during a delivery.
@@ -438,6 +501,7 @@ public:
             return;
 
         listeners.remove(index);
+        numListeners = listeners.size();
 
         for (auto* d = activeDeliveries; d != nullptr; d = d->outer)
         {
@@ -527,7 +591,7 @@ private:
         return true;
     }
 
-    void handleAsyncUpdate() override
+    void deliverQueued() override
     {
         detail::CallBatch batch(queue.takeAll());
 

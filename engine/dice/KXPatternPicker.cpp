@@ -93,11 +93,10 @@ void KXPatternPicker::prepareRandomPatterns(uint8_t trackCount, bool aiActive, b
     const int count = (int)std::min<size_t>(candidates.size(), (size_t)std::numeric_limits<int>::max());
     for (int pick = 0; pick < trackCount; ++pick)
     {
+        // After the tenth rejected draw the next one is taken untested.
         int i = random.nextInt(count);
         for (int rejected = 0; rejected < maxRejectedDraws && isRecent(candidates[(size_t)i]); ++rejected)
             i = random.nextInt(count);
-        if (isRecent(candidates[(size_t)i]))
-            i = random.nextInt(count); // the one draw taken without the test
 
         const auto& chosen = candidates[(size_t)i];
         if (chosen.isEmpty())
@@ -250,12 +249,18 @@ juce::String KXPatternPicker::getRandomSmartPreset(juce::Random& random) const
     auto* const library = source;
     if (library == nullptr)
         return {};
-    const std::lock_guard<vek::RecursiveMutex> indexLock(library->getIndexLock());
-    const auto count = library->getSmartPresetCount();
-    if (count == 0)
+    std::vector<juce::String> keys;
+    {
+        const std::lock_guard<vek::RecursiveMutex> indexLock(library->getIndexLock());
+        library->appendSmartPresets(keys);
+    }
+    if (keys.empty())
         return {};
-    const int bound = (int)std::min<size_t>(count, (size_t)std::numeric_limits<int>::max());
-    return library->getSmartPreset((size_t)random.nextInt(bound));
+    // Drawn by position in plain string order, whatever order the library keeps, so that a seeded
+    // draw lands on the same preset everywhere.
+    std::sort(keys.begin(), keys.end());
+    const int bound = (int)std::min<size_t>(keys.size(), (size_t)std::numeric_limits<int>::max());
+    return keys[(size_t)random.nextInt(bound)];
 }
 
 void KXPatternPicker::clearCandidateCache()

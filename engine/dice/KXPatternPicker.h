@@ -75,7 +75,8 @@ public:
     // The last pick that reached the library found fewer than four candidates.
     bool hasFewCandidates() const { return fewRandomCandidates.load(std::memory_order_relaxed); }
 
-    // One SMART preset drawn with random; empty when there is none.
+    // One SMART preset drawn with random by its position in plain string order; empty when there is
+    // none.
     juce::String getRandomSmartPreset(juce::Random& random) const;
 
     // The library changed: cached candidate lists may be stale.

@@ -32,9 +32,8 @@ public:
     virtual bool appendGenreKeys(int level, uint8_t genre, std::vector<juce::String>& keys) const = 0;
     // Appends the keys of every genre of the level, genre by genre.
     virtual void appendLevelKeys(int level, std::vector<juce::String>& keys) const = 0;
-    // The SMART presets in the library's order.
-    virtual size_t getSmartPresetCount() const = 0;
-    virtual juce::String getSmartPreset(size_t position) const = 0;
+    // Appends the SMART presets, in any order.
+    virtual void appendSmartPresets(std::vector<juce::String>& keys) const = 0;
 
     // Any thread, no lock needed.
     virtual juce::File getPresetFile(const juce::String& key) const = 0;

@@ -24,7 +24,7 @@ int wrapped(int index, int size)
     return index < 0 ? index + size : (index >= size ? index - size : index);
 }
 
-// A channel's gain as applyChannelGain applies it: none near 1, silence at 0, else a multiply.
+// A channel's gain: none near 1, silence at 0, else a multiply.
 void copyWithGain(const float* in, float* out, int num, float g)
 {
     if (juce::approximatelyEqual(g, 1.0f))
@@ -45,15 +45,6 @@ void applyGain(float* data, int num, float g)
         juce::FloatVectorOperations::multiply(data, g, num);
 }
 
-void applyChannelGain(juce::AudioBuffer<float>& buffer, int channel, int start, int num, float g)
-{
-    if (juce::approximatelyEqual(g, 1.0f))
-        return;
-    if (g == 0.0f)
-        buffer.clear(channel, start, num);
-    else
-        buffer.applyGain(channel, start, num, g);
-}
 } // namespace
 
 KXAudioSource::KXAudioSource(KXSampleBase& s) : juce::ResamplingAudioSource(&s, false, 2), sample(s) {}
@@ -62,9 +53,11 @@ KXAudioSource::~KXAudioSource() = default;
 
 void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
 {
+    // One lock order everywhere: the voice lock before the base's own locks, which its preparation
+    // takes before it prepares the sample (and so the voice lock again).
+    const std::lock_guard<KXSampleBase::VoiceLock> lock(sample.getVoiceLock());
     const auto n = std::max(1, samplesPerBlockExpected);
     const double sizing = std::max(sizingRatio, (double)minimumInputBlock / n);
-    const double hitRatio = getResamplingRatio();
 
     // The base sizes its buffer from the ratio it has at this moment.
     setResamplingRatio(sizing);
@@ -81,12 +74,11 @@ void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate
     juce::AudioBuffer<float> scratch(2, 1);
     juce::ResamplingAudioSource::getNextAudioBlock(juce::AudioSourceChannelInfo(&scratch, 0, 0));
     forgetHit();
-
-    setResamplingRatio(juce::jlimit(minRatio, maxRatio, hitRatio));
 }
 
 void KXAudioSource::releaseResources()
 {
+    const std::lock_guard<KXSampleBase::VoiceLock> lock(sample.getVoiceLock());
     juce::ResamplingAudioSource::releaseResources();
     preparedBlockSize = 0;
     capacity = 0;
@@ -96,7 +88,8 @@ void KXAudioSource::releaseResources()
 
 void KXAudioSource::forgetHit()
 {
-    flushBuffers();
+    // Only the voice's own state: the base's buffers are not used for playback, and resetting them
+    // would take the base's lock on the audio thread.
     aheadPosition = 0;
     aheadCount = 0;
     subSampleOffset = 0.0;
@@ -128,7 +121,7 @@ void KXAudioSource::reattachSample()
 void KXAudioSource::startHit(double ratio, float newGain, float newPan)
 {
     forgetHit();
-    setResamplingRatio(std::isfinite(ratio) ? juce::jlimit(minRatio, maxRatio, ratio) : 1.0);
+    currentRatio = std::isfinite(ratio) ? juce::jlimit(minRatio, maxRatio, ratio) : 1.0;
     gain = std::isfinite(newGain) ? std::max(0.0f, newGain) : 0.0f;
     pan = std::isfinite(newPan) ? juce::jlimit(-1.0f, 1.0f, newPan) : 0.0f;
 }
@@ -148,30 +141,23 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
         return;
     }
 
-    // Pieces small enough that the resampler's buffer, sized at preparation, always suffices.
-    const double ratio = getResamplingRatio();
-    const bool own = ahead.getNumSamples() == capacity && capacity > 0;
+    // Pieces small enough that the look-ahead ring, sized at preparation, always suffices.
+    const double ratio = currentRatio;
+    if (ahead.getNumSamples() != capacity || capacity <= 0)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
     const float gains[2] = {(pan > 0.0f ? 1.0f - pan : 1.0f) * gain, (pan < 0.0f ? 1.0f + pan : 1.0f) * gain};
     for (int done = 0; done < info.numSamples;)
     {
         const int num = std::min(piece, info.numSamples - done);
-        const juce::AudioSourceChannelInfo pieceInfo(info.buffer, info.startSample + done, num);
-        if (own)
-            resample(pieceInfo, gains); // writes every channel it renders, so the gains go with it
-        else
-            juce::ResamplingAudioSource::getNextAudioBlock(pieceInfo);
+        // Writes every channel it renders, so the gains go with it.
+        resample(juce::AudioSourceChannelInfo(info.buffer, info.startSample + done, num), gains);
         done += num;
     }
-
-    auto& buffer = *info.buffer;
-    if (own || buffer.hasBeenCleared() || info.numSamples <= 0)
-        return;
-
-    applyChannelGain(buffer, 0, info.startSample, info.numSamples, gains[0]);
-    if (buffer.getNumChannels() > 1)
-        applyChannelGain(buffer, 1, info.startSample, info.numSamples, gains[1]);
 }
 
 void KXAudioSource::setLowPass(double ratio)
@@ -262,7 +248,7 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
 
 void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2])
 {
-    const double ratio = getResamplingRatio();
+    const double ratio = currentRatio;
     if (ratio != lowPassRatio)
         setLowPass(ratio);
 

@@ -49,6 +49,9 @@ public:
     // Ratio of a hit: file rate over host rate, transposed by the given semitones.
     static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
 
+    // The ratio of the current hit. The voice resamples by itself with the framework resampler's
+    // algorithm and never hands its ratio to the base, whose setter takes a lock.
+    double getResamplingRatio() const noexcept { return currentRatio; }
     float getGain() const { return gain; }
     float getPan() const { return pan; }
 
@@ -63,6 +66,7 @@ private:
     void applyLowPass(float* left, float* right, int num);
 
     KXSampleBase& sample;
+    double currentRatio = 1.0;
     float gain = 1.0f;
     float pan = 0.0f;
     int preparedBlockSize = 0;

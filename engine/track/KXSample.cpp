@@ -2,6 +2,7 @@
 
 #include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
+#include "support/DecodedAudio.h"
 
 namespace
 {
@@ -10,9 +11,10 @@ bool onMessageThread()
     return juce::MessageManager::existsAndIsCurrentThread();
 }
 
+// Only regular files: opening a named pipe would block the load job until someone writes to it.
 bool isLoadable(const vek::File& f)
 {
-    return f.file.getFullPathName().isNotEmpty() && f.file.existsAsFile();
+    return vek::isRegularFile(f.file);
 }
 } // namespace
 
@@ -63,7 +65,7 @@ public:
         if (shouldExit())
             return jobHasFinished;
 
-        auto loaded = KXSample::openSource(formats, file.file, true);
+        auto loaded = KXSample::openSource(formats, file.file, true, [this] { return shouldExit(); });
         if (shouldExit())
             return jobHasFinished;
 
@@ -129,8 +131,13 @@ void KXSample::loadFile(const vek::File& f, bool userFile)
             return;
     }
 
-    const bool messageThread = onMessageThread();
-    if (messageThread && !isLoadable(f))
+    if (!onMessageThread())
+    {
+        deferLoad(f, userFile);
+        return;
+    }
+
+    if (!isLoadable(f))
     {
         reportMissing(f);
         return;
@@ -147,20 +154,45 @@ void KXSample::loadFile(const vek::File& f, bool userFile)
     if (wasLoaded || wasRequested)
         releaseSource();
 
-    if (messageThread)
+    cancelStaleJobs();
+    Pending work;
+    work.load = true;
+    work.file = f;
+    work.isUserFile = userFile;
+    work.request = request;
+    queueLoad(work);
+}
+
+void KXSample::deferLoad(const vek::File& f, bool userFile)
+{
+    // The sound resets at once, so that what the caller sets next stays; the source plays on until
+    // the message thread has checked the new file.
+    const auto request = beginRequest();
+    bool release = false;
+    bool regionReset = false;
+    Sound before;
     {
-        cancelStaleJobs();
-        queueLoad({true, f, userFile, request, wasLoaded, false});
-        return;
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        release = isLoaded() || loadRequested;
+        if (release)
+            regionReset = resetRegionLocked(&before);
     }
+    if (regionReset)
+        resetTrackSound(&before);
 
     {
         const juce::SpinLock::ScopedLockType sl(pendingLock);
+        // The first of several loads waiting holds the sound from before them all.
+        if (!pending.load)
+        {
+            pending.soundReset = regionReset;
+            pending.before = before;
+        }
         pending.load = true;
         pending.file = f;
         pending.isUserFile = userFile;
         pending.request = request;
-        pending.wasLoaded = pending.wasLoaded || wasLoaded;
+        pending.release = pending.release || release;
     }
     requestPendingWork();
 }
@@ -187,6 +219,8 @@ void KXSample::clearFile()
     {
         const juce::SpinLock::ScopedLockType sl(pendingLock);
         pending.load = false; // a clear supersedes a load that is still waiting
+        pending.release = false;
+        pending.soundReset = false;
     }
     requestPendingWork();
 }
@@ -198,22 +232,70 @@ void KXSample::releaseSource()
     bool resetSound = false;
     {
         const std::lock_guard<VoiceLock> lock(voiceLock);
-        old.source = detachSource();
-        old.file = std::exchange(file, vek::File());
-        old.name = std::exchange(name, juce::String());
-        if (!lockParams)
-        {
-            regionStart = 0.0;
-            regionEnd = 1.0;
-            fadeIn = 0.0;
-            fadeOut = 0.0;
-            resetSound = true;
-        }
+        old = detachLocked();
+        resetSound = resetRegionLocked(nullptr);
     }
     // The track's own setters take its lock, which comes before the voice lock.
     if (resetSound)
         resetTrackSound();
     retire(std::move(old), messageThread);
+}
+
+KXSample::Retired KXSample::detachLocked()
+{
+    Retired old;
+    old.source = detachSource();
+    old.file = std::exchange(file, vek::File());
+    old.name = std::exchange(name, juce::String());
+    return old;
+}
+
+bool KXSample::resetRegionLocked(Sound* before)
+{
+    if (lockParams)
+        return false;
+    if (before != nullptr)
+    {
+        before->regionStart = regionStart;
+        before->regionEnd = regionEnd;
+        before->fadeIn = fadeIn;
+        before->fadeOut = fadeOut;
+    }
+    regionStart = 0.0;
+    regionEnd = 1.0;
+    fadeIn = 0.0;
+    fadeOut = 0.0;
+    return true;
+}
+
+void KXSample::restoreSound(const Sound& before)
+{
+    const Sound reset;
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (regionStart == reset.regionStart && regionEnd == reset.regionEnd)
+        {
+            regionStart = before.regionStart;
+            regionEnd = before.regionEnd;
+        }
+        if (fadeIn == reset.fadeIn && fadeOut == reset.fadeOut)
+        {
+            fadeIn = before.fadeIn;
+            fadeOut = before.fadeOut;
+        }
+    }
+    if (track == nullptr)
+        return;
+    if (track->getTune() == reset.tune)
+        track->setTune(before.tune);
+    if (track->isFilterActive() == reset.filterActive)
+        track->setFilterActive(before.filterActive, true, true);
+    if (track->getFilterFrequency() == reset.filterFrequency)
+        track->setFilterFrequency(before.filterFrequency, true, true);
+    if (track->getFilterResonance() == reset.filterResonance)
+        track->setFilterResonance(before.filterResonance, true, true);
+    if (track->getFilterType() == reset.filterType)
+        track->setFilterType(before.filterType, true);
 }
 
 void KXSample::retire(Retired&& r, bool messageThread)
@@ -263,11 +345,30 @@ void KXSample::runPendingWork()
         return;
     if (!isLoadable(work.file))
     {
+        // The current sound stays, as it does for a load asked for on the message thread.
         deliveredRequest = work.request;
         reportMissing(work.file);
-        if (work.wasLoaded)
-            notifyFileChanged(); // the previous sound was already released
+        if (work.soundReset)
+            restoreSound(work.before);
         return;
+    }
+
+    if (work.release)
+    {
+        Retired old;
+        {
+            const std::lock_guard<VoiceLock> lock(voiceLock);
+            if (!isCurrentRequest(work.request))
+                return;
+            old = detachLocked();
+            loadRequested = true;
+        }
+        retire(std::move(old), true);
+    }
+    else
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        loadRequested = true;
     }
     queueLoad(work);
 }
@@ -450,10 +551,18 @@ void KXSample::resetParams()
 }
 
 // The track's share of the default sound; the host is not told (these are no automation).
-void KXSample::resetTrackSound()
+void KXSample::resetTrackSound(Sound* before)
 {
     if (track == nullptr)
         return;
+    if (before != nullptr)
+    {
+        before->tune = track->getTune();
+        before->filterActive = track->isFilterActive();
+        before->filterFrequency = track->getFilterFrequency();
+        before->filterResonance = track->getFilterResonance();
+        before->filterType = track->getFilterType();
+    }
     track->setTune(0);
     track->setFilterActive(false, true, true);
     track->setFilterFrequency(150.0f, true, true);

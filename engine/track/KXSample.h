@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/track/KXSampleBase.h"
+#include "engine/track/KXTrackFilter.h"
 #include "engine/track/KXWaveform.h"
 #include "support/ListenerList.h"
 #include "support/VekFile.h"
@@ -18,9 +19,10 @@ class KXEngineHost;
 // fades, reverse and the parameter lock, and owns the waveform.
 //
 // loadFile and clearFile may be called from any thread, the audio thread included. What callers can
-// observe (flags, parameters, notifications) changes at once and in call order; the work that may
-// block or allocate (the existence check, the pool, freeing the old audio, the waveform) is done on
-// the message thread.
+// observe (parameters, notifications) changes at once and in call order; the work that may block or
+// allocate (the existence check, the pool, freeing the old audio, the waveform) is done on the
+// message thread. A load asked for elsewhere keeps the current sound playing until the message
+// thread has found the new file usable; a missing file leaves it in place with its parameters.
 // The message thread's share of requests made elsewhere. It is reached through a listener list, whose
 // queue takes a call from the audio thread without allocating.
 struct KXSamplePendingWork
@@ -83,13 +85,25 @@ private:
     struct Link;
 
     // Work that calls made off the message thread leave for it.
+    // The sound a release resets: region and fades of the sample, tune and filter of the track.
+    struct Sound
+    {
+        double regionStart = 0.0, regionEnd = 1.0, fadeIn = 0.0, fadeOut = 0.0;
+        int32_t tune = 0;
+        bool filterActive = false;
+        float filterFrequency = 150.0f, filterResonance = 1.0f;
+        KXFilterType filterType = FilterLowPass;
+    };
+
     struct Pending
     {
         bool load = false;
         vek::File file;
         bool isUserFile = false;
         uint32_t request = 0;
-        bool wasLoaded = false;
+        bool release = false;    // the current source goes once the file is found usable
+        bool soundReset = false; // the load reset `before`; a missing file puts it back
+        Sound before;
         bool resetWaveform = false;
     };
 
@@ -107,7 +121,14 @@ private:
     bool isCurrentRequest(uint32_t request) const;
     bool hasLoadInFlight() const;
     void retire(Retired&& r, bool onMessageThread);
-    void resetTrackSound();
+    // Takes the source out of the voice (caller holds the voice lock).
+    Retired detachLocked();
+    // Resets region and fades (caller holds the voice lock) unless locked; true when it did.
+    bool resetRegionLocked(Sound* before);
+    void resetTrackSound(Sound* before = nullptr);
+    // Puts back what a reset changed, where nothing has changed it since.
+    void restoreSound(const Sound& before);
+    void deferLoad(const vek::File& f, bool userFile);
     void notifyFileChanged();
     void reportMissing(const vek::File& f);
     void cancelStaleJobs();

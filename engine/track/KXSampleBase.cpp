@@ -1,60 +1,13 @@
 #include "engine/track/KXSampleBase.h"
 
+#include "support/DecodedAudio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace
 {
-// A decoded file held in memory. Playback reads it without touching the disk; channels the file
-// lacks are copies of its first channel, as the framework's readers give them.
-class DecodedSource : public juce::PositionableAudioSource
-{
-public:
-    explicit DecodedSource(juce::AudioBuffer<float>&& audio) : data(std::move(audio)) {}
-
-    void prepareToPlay(int, double) override {}
-    void releaseResources() override {}
-
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
-    {
-        const auto total = (int64_t)data.getNumSamples();
-        const auto available =
-            (int)juce::jlimit<int64_t>(0, info.numSamples, total - std::max<int64_t>(position, 0));
-        const int silentHead = position < 0 ? (int)std::min<int64_t>(-position, info.numSamples) : 0;
-        const int toCopy = std::max(0, std::min(available, info.numSamples - silentHead));
-
-        if (toCopy > 0 && data.getNumChannels() > 0 && !data.hasBeenCleared())
-        {
-            // Only what the copy leaves is cleared: every channel is copied over.
-            auto& buffer = *info.buffer;
-            const int tail = info.numSamples - silentHead - toCopy;
-            if (silentHead > 0)
-                buffer.clear(info.startSample, silentHead);
-            if (tail > 0)
-                buffer.clear(info.startSample + silentHead + toCopy, tail);
-            const auto from = (int)std::max<int64_t>(position, 0);
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.copyFrom(ch, info.startSample + silentHead, data,
-                                std::min(ch, data.getNumChannels() - 1), from, toCopy);
-        }
-        else
-        {
-            info.clearActiveBufferRegion();
-        }
-        position += info.numSamples;
-    }
-
-    void setNextReadPosition(juce::int64 p) override { position = p; }
-    juce::int64 getNextReadPosition() const override { return position; }
-    juce::int64 getTotalLength() const override { return data.getNumSamples(); }
-    bool isLooping() const override { return false; }
-
-private:
-    juce::AudioBuffer<float> data;
-    int64_t position = 0;
-};
-
 // Region bounds and fades may arrive from documents or automation as anything; playback only ever
 // sees values inside 0..1.
 double unitOr(double v, double fallback)
@@ -253,9 +206,11 @@ void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample,
 }
 
 KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& formats, const juce::File& f,
-                                                    bool decode)
+                                                    bool decode, const std::function<bool()>& shouldStop)
 {
     LoadedSource result;
+    if (!vek::isRegularFile(f))
+        return result;
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat(i);
@@ -280,21 +235,14 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
             return result;
         }
 
-        const auto frames = (int)juce::jlimit<int64_t>(0, plausibleFrames(*format, *reader, f.getSize()),
-                                                       reader->lengthInSamples);
-        try
-        {
-            juce::AudioBuffer<float> audio(std::max(1, result.numChannels), frames);
-            audio.clear();
-            if (frames > 0)
-                reader->read(&audio, 0, frames, 0, true, true);
-            result.length = frames;
-            result.source = std::make_unique<DecodedSource>(std::move(audio));
-        }
-        catch (const std::bad_alloc&)
-        {
-            result = {};
-        }
+        // Refused beyond the decoding limit (the caller reports it like any unreadable file).
+        const auto frames = juce::jlimit<int64_t>(0, plausibleFrames(*format, *reader, f.getSize()),
+                                                  reader->lengthInSamples);
+        auto audio = vek::decodeWhole(*reader, frames, shouldStop);
+        if (!audio)
+            return {};
+        result.length = frames;
+        result.source = std::make_unique<vek::DecodedAudioSource>(std::move(*audio));
         return result;
     }
     return result;

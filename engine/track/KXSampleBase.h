@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -131,10 +132,13 @@ protected:
         int numChannels = 0;
     };
 
-    // Opens a file with the first format that accepts its name. With decode set the whole file is
-    // decoded into memory (live voices: playback never touches the disk); otherwise it streams
-    // (render copies, which run on their own thread). An empty source means no format could read it.
-    static LoadedSource openSource(juce::AudioFormatManager& formats, const juce::File& file, bool decode);
+    // Opens a regular file with the first format that accepts its name. With decode set the whole
+    // file is decoded into memory, sanitised (live voices: playback never touches the disk), and a
+    // file longer than the decoding limit is refused; otherwise it streams (render copies, which run
+    // on their own thread). An empty source means the file was refused or no format could read it;
+    // shouldStop, asked while decoding, abandons the work.
+    static LoadedSource openSource(juce::AudioFormatManager& formats, const juce::File& file, bool decode,
+                                   const std::function<bool()>& shouldStop = {});
 
     // Caller holds the voice lock. Returns the previous source for deletion outside the lock.
     std::unique_ptr<juce::PositionableAudioSource> installSource(LoadedSource&& loadedSource);

@@ -272,6 +272,9 @@ public:
         KXTrackStateRecord record;
         LoadingMode mode = LoadingMode::Everything;
         std::shared_ptr<vek::Reader> dice; // the generator's object, read once already
+        // Whether the instrument's lock of MIDI output notes shapes the load (fixed pitch kept, every
+        // step given it). A whole instrument state that carries its own lock is applied as stored.
+        bool followNoteLock = true;
     };
     // Raises the reader's errors; changes nothing.
     PreparedState prepareState(const vek::Reader& reader, LoadingMode mode);
@@ -289,7 +292,8 @@ public:
 
 private:
     void applySound(const KXTrackStateRecord& record);
-    void applyPattern(const KXTrackStateRecord& record);
+    // noteLock: every step takes the generator's fixed pitch.
+    void applyPattern(const KXTrackStateRecord& record, bool noteLock);
     void applyLocks(const KXTrackStateRecord& record, LoadingMode mode);
     const juce::CriticalSection* processorLock() const;
 

@@ -48,7 +48,7 @@ PresetTrack readPresetTrack(const juce::File& file, uint8_t trackIndex, const KX
     const auto element = root.object(vek::indexedKey("track", trackIndex));
 
     PresetTrack preset;
-    preset.sample = element.readStringProperty(Keys::sample, {});
+    preset.sample = element.readStringProperty(Keys::sample, {}, vek::maxPathBytes);
     if (withPattern)
     {
         preset.beatGroups = KXTrackStateValidator::validBeatGroups(

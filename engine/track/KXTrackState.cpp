@@ -123,19 +123,23 @@ void KXTrack::applyPreparedState(const PreparedState& prepared)
     KXTrackStateValidator::validate(record, index);
     const auto mode = prepared.mode;
 
+    const bool noteLock = prepared.followNoteLock && manager.getLockMidiOutputNotes();
     const ScopedEdit edit(*this, processorLock());
     if (mode != LoadingMode::PatternOnly)
         applySound(record);
     if (prepared.dice != nullptr)
-        dice.loadState(*prepared.dice, manager.getLockMidiOutputNotes());
+        dice.loadState(*prepared.dice, noteLock);
     if (mode != LoadingMode::SoundsOnly)
-        applyPattern(record);
+        applyPattern(record, noteLock);
     applyLocks(record, mode);
 }
 
 void KXTrack::applyState(KXTrackStateRecord record, LoadingMode mode)
 {
-    applyPreparedState({std::move(record), mode, nullptr});
+    PreparedState prepared;
+    prepared.record = std::move(record);
+    prepared.mode = mode;
+    applyPreparedState(prepared);
 }
 
 void KXTrack::applySound(const KXTrackStateRecord& r)
@@ -180,7 +184,7 @@ void KXTrack::applySound(const KXTrackStateRecord& r)
     setTune(r.tune);
 }
 
-void KXTrack::applyPattern(const KXTrackStateRecord& r)
+void KXTrack::applyPattern(const KXTrackStateRecord& r, bool noteLock)
 {
     // A locked track refuses quantization, shuffle and delay; the stored lock is set last.
     setLockTrack(false);
@@ -205,7 +209,7 @@ void KXTrack::applyPattern(const KXTrackStateRecord& r)
 
     // The stored joins replace those the beat groups just rebuilt.
     steps = r.steps;
-    if (manager.getLockMidiOutputNotes())
+    if (noteLock)
     {
         const auto note = (uint8_t)juce::jlimit<int32_t>(0, KXTrackBase::maxPitch,
                                                          dice.getFixedValue(KXSequencerMode::Pitch));

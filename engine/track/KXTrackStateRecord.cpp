@@ -67,7 +67,7 @@ void KXTrackStateRecord::read(const vek::Reader& r, LoadingMode mode)
 
     if (mode != LoadingMode::PatternOnly)
     {
-        sample = r.readStringProperty(Keys::sample, {});
+        sample = r.readStringProperty(Keys::sample, {}, vek::maxPathBytes);
         startPosition = r.readDoubleProperty(Keys::startPosition, 0.0);
         endPosition = r.readDoubleProperty(Keys::endPosition, 1.0);
         fadeIn = r.readDoubleProperty(Keys::fadeIn, 0.0);
@@ -98,7 +98,7 @@ void KXTrackStateRecord::read(const vek::Reader& r, LoadingMode mode)
     infinityTimes = r.readIntProperty(Keys::infinityTimes, 2);
     bypassDensity = r.readBoolProperty(Keys::bypassDensity, false);
     bypassPan = r.readBoolProperty(Keys::bypassPan, false);
-    iconName = r.readStringProperty(Keys::iconName, defaults.iconName);
+    iconName = r.readStringProperty(Keys::iconName, defaults.iconName, vek::maxNameBytes);
     colour = r.readByteProperty(Keys::colour, defaults.colour);
     beatGroups = vek::readBytes16Or(r, Keys::beatGroups, KXTrackStateRecord().beatGroups);
     range.start = r.readByteProperty(Keys::rangeStart, 0);

@@ -60,6 +60,13 @@ constexpr const char* writingCompressedAsUncompressedText = "writing compressed 
 [[noreturn]] void throwWrongPropertySize();
 } // namespace SerializationV2Detail
 
+// Longest text, in stored bytes, that a document may hold, and the tighter limits of texts with a
+// known use. A longer text marks the document as damaged: reading it raises the format error, so
+// a hostile document can't make a load decode and carry megabytes of text.
+constexpr uint64_t maxTextBytes = 1u << 20; // descriptions and other free text
+constexpr uint64_t maxPathBytes = 4096;  // file paths and preset keys
+constexpr uint64_t maxNameBytes = 1024;  // names: presets, packs, devices, icons
+
 // ---------------------------------------------------------------------------------------------
 // Key ids: 32-bit FNV-1a of the key text, fixed when the program is built.
 

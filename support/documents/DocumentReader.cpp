@@ -400,9 +400,11 @@ uint64_t readCompressedSize(juce::InputStream& in)
     return loadLE(b, width);
 }
 
-juce::String readStringPayload(juce::InputStream& in)
+juce::String readStringPayload(juce::InputStream& in, uint64_t maxBytes)
 {
     const auto n = readCompressedSize(in);
+    if (n > maxBytes)
+        throwFormatError();
     const auto remaining = in.getNumBytesRemaining();
     if (remaining >= 0 && n > static_cast<uint64_t>(remaining))
         throwFormatError();
@@ -612,12 +614,13 @@ double Reader::readDoubleProperty(uint32_t key, double defaultValue) const
     return value;
 }
 
-juce::String Reader::readStringProperty(uint32_t key, const juce::String& defaultValue) const
+juce::String Reader::readStringProperty(uint32_t key, const juce::String& defaultValue,
+                                        uint64_t maxBytes) const
 {
     const auto e = backend.findElement(key);
     if (!e || !e->is(ElementType::property, ValueKind::string) || e->size == 0)
         return defaultValue;
-    ReadCursor c(backend.source(), e->payloadPosition, e->payloadPosition + e->size);
+    ReadCursor c(backend.source(), e->payloadPosition, e->payloadPosition + e->size, maxBytes);
     return c.readString();
 }
 
@@ -737,12 +740,12 @@ int8_t Reader::readInt8Field(const RecordFields& fields, uint32_t key, int8_t de
 }
 
 juce::String Reader::readStringField(const RecordFields& fields, uint32_t key,
-                                     const juce::String& defaultValue)
+                                     const juce::String& defaultValue, uint64_t maxBytes)
 {
     const auto* f = fields.find(key);
     if (f == nullptr || f->size == 0)
         return defaultValue;
-    ReadCursor c(fields.source(), f->position, f->position + f->size);
+    ReadCursor c(fields.source(), f->position, f->position + f->size, maxBytes);
     return c.readString();
 }
 

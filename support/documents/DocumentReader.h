@@ -44,8 +44,8 @@ private:
 class ReadCursor
 {
 public:
-    ReadCursor(const DocumentSource& source, uint64_t start, uint64_t end)
-        : src(source), pos(start), limit(end)
+    ReadCursor(const DocumentSource& source, uint64_t start, uint64_t end, uint64_t maxString = maxTextBytes)
+        : src(source), pos(start), limit(end), maxStringBytes(maxString)
     {
     }
 
@@ -86,6 +86,8 @@ public:
     juce::String readString()
     {
         const auto n = readCompactSize();
+        if (n > maxStringBytes)
+            throwFormatError();
         require(n);
         auto s = src.readString(pos, n);
         pos += n;
@@ -96,6 +98,7 @@ private:
     const DocumentSource& src;
     uint64_t pos;
     uint64_t limit;
+    uint64_t maxStringBytes;
 };
 
 template <typename T>
@@ -261,7 +264,8 @@ int32_t readFixedInt32(juce::InputStream& in);
 // A kind-2 payload of size 1 or 2 as a 16-bit value; larger sizes raise "wrong property size".
 uint16_t readFixedInt16(juce::InputStream& in, uint64_t payloadSize);
 uint64_t readCompressedSize(juce::InputStream& in);
-juce::String readStringPayload(juce::InputStream& in); // compact length, then UTF-8 bytes
+// Compact length, then UTF-8 bytes; a length above maxBytes is damage.
+juce::String readStringPayload(juce::InputStream& in, uint64_t maxBytes = maxTextBytes);
 
 // Reads of a property's payload given what it holds; they guard the codec's own consistency.
 uint64_t readFixedPayload(const DocumentSource& source, uint64_t position, const PayloadDescriptor& d,
@@ -304,7 +308,9 @@ public:
     }
     float readFloatProperty(uint32_t key, float defaultValue) const;
     double readDoubleProperty(uint32_t key, double defaultValue) const;
-    juce::String readStringProperty(uint32_t key, const juce::String& defaultValue) const;
+    // Texts longer than maxBytes raise the format error.
+    juce::String readStringProperty(uint32_t key, const juce::String& defaultValue,
+                                    uint64_t maxBytes = maxTextBytes) const;
     bool readBytes3Property(uint32_t key, std::array<uint8_t, 3>& bytes) const; // filled only when present
     std::array<uint8_t, 16> readBytes16Property(uint32_t key,
                                                 const std::array<uint8_t, 16>& defaultValue) const;
@@ -325,25 +331,27 @@ public:
 
     // Kind 18 property; the set is replaced when the key holds one, else left untouched.
     template <typename StringSet>
-    bool readStringSetProperty(uint32_t key, StringSet& strings) const
+    bool readStringSetProperty(uint32_t key, StringSet& strings, uint64_t maxBytes = maxTextBytes) const
     {
         const auto e = findElement(key);
         if (!e ||
             !e->is(SerializationV2Detail::ElementType::property, SerializationV2Detail::ValueKind::stringSet))
             return false;
         SerializationV2Detail::ReadCursor c(backend.source(), e->payloadPosition,
-                                            e->payloadPosition + e->size);
+                                            e->payloadPosition + e->size, maxBytes);
         readStrings(c, strings);
         return true;
     }
 
-    // Sequence of tuples; consumer(index, std::tuple<Ts...>) is called for every item. Strict.
+    // Sequence of tuples; consumer(index, std::tuple<Ts...>) is called for every item. Strict; a
+    // text member longer than maxStringBytes raises the format error.
     template <typename... Ts, typename Consumer>
-    void readSequence(uint32_t key, Consumer&& consumer) const
+    void readSequence(uint32_t key, Consumer&& consumer, uint64_t maxStringBytes = maxTextBytes) const
     {
         static_assert(sizeof...(Ts) > 0, "an item has at least one member");
         const auto e = requireElement(key, SerializationV2Detail::ElementType::sequence);
-        SerializationV2Detail::ReadCursor c(backend.source(), e.payloadPosition, e.payloadPosition + e.size);
+        SerializationV2Detail::ReadCursor c(backend.source(), e.payloadPosition, e.payloadPosition + e.size,
+                                            maxStringBytes);
         for (size_t index = 0; !c.atEnd(); ++index)
         {
             std::tuple<Ts...> item{SerializationV2Detail::SequenceMemberReader<Ts>::read(c)...};
@@ -352,23 +360,25 @@ public:
     }
 
     template <typename Consumer>
-    void readStringSequence(uint32_t key, Consumer&& consumer) const
+    void readStringSequence(uint32_t key, Consumer&& consumer, uint64_t maxBytes = maxTextBytes) const
     {
-        readSequence<juce::String>(key, std::forward<Consumer>(consumer));
+        readSequence<juce::String>(key, std::forward<Consumer>(consumer), maxBytes);
     }
 
     // A sequence of strings: fn(index, string) or fn(string) for each, in order. Strict.
     template <typename Fn>
-    void readObjectArray(uint32_t key, Fn&& fn) const
+    void readObjectArray(uint32_t key, Fn&& fn, uint64_t maxBytes = maxTextBytes) const
     {
-        readSequence<juce::String>(key,
-                                   [&fn](size_t index, std::tuple<juce::String> item)
-                                   {
-                                       if constexpr (std::is_invocable_v<Fn&, size_t, const juce::String&>)
-                                           fn(index, std::get<0>(item));
-                                       else
-                                           fn(std::get<0>(item));
-                                   });
+        readSequence<juce::String>(
+            key,
+            [&fn](size_t index, std::tuple<juce::String> item)
+            {
+                if constexpr (std::is_invocable_v<Fn&, size_t, const juce::String&>)
+                    fn(index, std::get<0>(item));
+                else
+                    fn(std::get<0>(item));
+            },
+            maxBytes);
     }
 
     // A sequence whose payload the caller walks itself (readFixedUInt8, readStringPayload, ...)
@@ -408,7 +418,7 @@ public:
     static uint8_t readByteField(const RecordFields& fields, uint32_t key, uint8_t defaultValue);
     static int8_t readInt8Field(const RecordFields& fields, uint32_t key, int8_t defaultValue);
     static juce::String readStringField(const RecordFields& fields, uint32_t key,
-                                        const juce::String& defaultValue);
+                                        const juce::String& defaultValue, uint64_t maxBytes = maxTextBytes);
 
     static bool readBoolField(const RecordFields& fields, const ElementPath& path, bool defaultValue = false)
     {
@@ -423,19 +433,20 @@ public:
         return readInt8Field(fields, path.last(), defaultValue);
     }
     static juce::String readStringField(const RecordFields& fields, const ElementPath& path,
-                                        const juce::String& defaultValue)
+                                        const juce::String& defaultValue, uint64_t maxBytes = maxTextBytes)
     {
-        return readStringField(fields, path.last(), defaultValue);
+        return readStringField(fields, path.last(), defaultValue, maxBytes);
     }
 
     // Replaces the set's content when the field is there; leaves it untouched when missing.
     template <typename StringSet>
-    static void readStringSetField(const RecordFields& fields, const ElementPath& path, StringSet& strings)
+    static void readStringSetField(const RecordFields& fields, const ElementPath& path, StringSet& strings,
+                                   uint64_t maxBytes = maxTextBytes)
     {
         const auto* f = fields.find(path.last());
         if (f == nullptr)
             return;
-        SerializationV2Detail::ReadCursor c(fields.source(), f->position, f->position + f->size);
+        SerializationV2Detail::ReadCursor c(fields.source(), f->position, f->position + f->size, maxBytes);
         readStrings(c, strings);
     }
 

@@ -2,6 +2,11 @@
 // cannot be loaded, and the sound parameters of a live sample.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/SampleTestAudio.h"
@@ -9,6 +14,7 @@
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXSample.h"
 #include "state/KXManager.h"
+#include "support/DecodedAudio.h"
 #include "testing/AllocationCounter.h"
 
 using namespace sample_test;
@@ -250,7 +256,7 @@ TEST_F(SampleLoadTest, LoadFromAnotherThreadKeepsLaterChangesAndDoesNotAllocate)
         });
     audio.join();
     EXPECT_EQ(allocations, 0u);
-    EXPECT_FALSE(sample->isLoaded()); // released at once
+    EXPECT_TRUE(sample->isLoaded()); // plays on until the message thread has checked the new file
 
     ASSERT_TRUE(waitUntil([this] { return sample->isLoaded() && recorder.count("file") == 2; }));
     EXPECT_EQ(sample->getFile(), fileB);
@@ -371,22 +377,46 @@ TEST_F(SampleLoadTest, WaveformFollowsTheLoadedFile)
     EXPECT_EQ(waveform.getZoomLeft(), 0); // the release before the load resets the zoom
 }
 
-// Off the message thread the existence check waits for the message thread; the released sound is
-// then announced together with the report.
-TEST_F(SampleLoadTest, MissingFileFromAnotherThreadIsReportedOnTheMessageThread)
+// Off the message thread the existence check waits for the message thread; until then, and for
+// good when the file is missing, the loaded sound plays on with its parameters.
+TEST_F(SampleLoadTest, MissingFileFromAnotherThreadKeepsTheLoadedSound)
 {
-    ASSERT_TRUE(loadAndWait(fileA));
-    const auto missing = vek::File(temp.file("gone.wav"));
-    std::thread audio([&] { sample->loadFile(missing, false); });
-    audio.join();
-    settle();
-    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
-    EXPECT_FALSE(sample->isLoaded());
-    EXPECT_EQ(recorder.count("file"), 2);
+    auto& track = *manager.getTrack(5);
+    auto& trackSample = track.getSample();
+    trackSample.loadFile(fileA, false);
+    ASSERT_TRUE(waitUntil([&] { return trackSample.isLoaded(); }));
+    trackSample.setStartPosition(0.25, juce::sendNotificationAsync);
+    trackSample.setFadeOut(0.5);
+    track.setTune(7);
+    track.setFilterActive(true, false, true);
 
-    recorder.events.clear();
-    sample->clearFile(); // nothing left to clear or announce
-    EXPECT_TRUE(recorder.events.empty());
+    const auto missing = vek::File(temp.file("gone.wav"));
+    std::thread audio([&] { trackSample.loadFile(missing, false); });
+    audio.join();
+    EXPECT_TRUE(trackSample.isLoaded());
+    settle();
+
+    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
+    EXPECT_TRUE(trackSample.isLoaded());
+    EXPECT_EQ(trackSample.getFile(), fileA);
+    EXPECT_DOUBLE_EQ(trackSample.getStartPosition(), 0.25);
+    EXPECT_DOUBLE_EQ(trackSample.getFadeOut(), 0.5);
+    EXPECT_EQ(track.getTune(), 7);
+    EXPECT_TRUE(track.isFilterActive());
+
+    // A usable file from another thread replaces it, and what was set after the call stays.
+    std::thread other(
+        [&]
+        {
+            trackSample.loadFile(fileB, false);
+            track.setTune(3);
+        });
+    other.join();
+    ASSERT_TRUE(waitUntil([&] { return trackSample.isLoaded() && trackSample.getFile() == fileB; }));
+    settle();
+    EXPECT_EQ(track.getTune(), 3);
+    EXPECT_DOUBLE_EQ(trackSample.getStartPosition(), 0.0);
+    EXPECT_FALSE(track.isFilterActive());
 }
 
 // MIDI learn changes the sound and clears files from the audio thread.
@@ -443,4 +473,92 @@ TEST_F(SampleLoadTest, ReleasingResetsTheTracksSoundUnlessLocked)
     EXPECT_EQ(track.getTune(), 5);
     EXPECT_TRUE(track.isFilterActive());
     settle();
+}
+
+// Decoded audio never reaches the mix as NaN, infinity or a blast far above full scale.
+TEST_F(SampleLoadTest, NonFiniteAndHugeDecodedSamplesAreTamedAtLoad)
+{
+    juce::AudioBuffer<float> wild(2, 4096);
+    const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -3.0e38f, 0.25f};
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            wild.setSample(ch, i, values[(i + ch) % 6]);
+    ASSERT_TRUE(loadAndWait(vek::File(writeWav(temp.file("wild.wav"), wild, 44100.0, 32))));
+    ASSERT_TRUE(sample->isLoaded());
+
+    KXAudioSource voice(*sample);
+    voice.prepareToPlay(512, 44100.0);
+    sample->restartHit();
+    voice.startHit(1.0, 1.0f, 0.0f);
+    juce::AudioBuffer<float> block(2, 512);
+    bool sawQuarter = false;
+    for (int b = 0; b < 8; ++b)
+    {
+        block.clear();
+        voice.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 512));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = block.getSample(ch, i);
+                ASSERT_TRUE(std::isfinite(x)) << "block " << b << " sample " << i;
+                ASSERT_LE(std::abs(x), vek::maxDecodedPeak);
+                sawQuarter = sawQuarter || x == 0.25f;
+            }
+    }
+    EXPECT_TRUE(sawQuarter) << "ordinary samples pass unchanged";
+}
+
+// A file longer than the decoding limit is refused before anything is allocated, and reported.
+TEST_F(SampleLoadTest, AFileBeyondTheDecodingLimitIsRefusedAndReported)
+{
+    // A 16-bit mono WAV whose data claims one frame more than the limit; sparse, so it takes no disk.
+    const auto huge = temp.file("huge.wav");
+    {
+        const auto frames = (uint32_t)(vek::maxDecodedFrames + 1);
+        const uint32_t dataBytes = frames * 2;
+        juce::MemoryOutputStream header;
+        header.write("RIFF", 4);
+        header.writeInt((int)(36 + dataBytes));
+        header.write("WAVEfmt ", 8);
+        header.writeInt(16);
+        header.writeShort(1);     // PCM
+        header.writeShort(1);     // mono
+        header.writeInt(44100);   // rate
+        header.writeInt(88200);   // bytes per second
+        header.writeShort(2);     // block align
+        header.writeShort(16);    // bits
+        header.write("data", 4);
+        header.writeInt((int)dataBytes);
+        ASSERT_TRUE(huge.replaceWithData(header.getData(), header.getDataSize()));
+        ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), (off_t)(header.getDataSize() + dataBytes)), 0);
+    }
+
+    ASSERT_TRUE(loadAndWait(fileA));
+    ASSERT_TRUE(loadAndWait(vek::File(huge)));
+    settle();
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_EQ(missingFiles(), juce::StringArray(huge.getFullPathName()));
+}
+
+// A named pipe is no sample: it is reported at once, the loaded sound stays, and nothing waits on it.
+TEST_F(SampleLoadTest, ANamedPipeIsRefusedWithoutOpeningIt)
+{
+    const auto pipe = temp.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(loadAndWait(fileA));
+
+    sample->loadFile(vek::File(pipe), false);
+    settle();
+    EXPECT_EQ(missingFiles(), juce::StringArray(pipe.getFullPathName()));
+    EXPECT_TRUE(sample->isLoaded());
+    EXPECT_EQ(sample->getFile(), fileA);
+
+    // Straight to a load job, as a load from another thread gets there: it refuses the pipe too.
+    dismissPopups();
+    auto& track = *manager.getTrack(1);
+    std::thread other([&] { track.getSample().loadFile(vek::File(pipe), false); });
+    other.join();
+    settle();
+    EXPECT_EQ(missingFiles(), juce::StringArray(pipe.getFullPathName()));
 }

@@ -356,9 +356,40 @@ TEST_F(ActionManagerTest, UndoStepsFromOtherThreadsArePostedToTheMessageThread)
     EXPECT_EQ(instrumentBytes(model), before);
 }
 
+// The plug-in state chunk of the model.
+juce::MemoryBlock stateChunk(KXManager& model)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE(vek::writeDocument(block, [&](vek::Writer& w) { model.saveState(w, false); }));
+    return block;
+}
+
 TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
 {
     juce::Random random(20261216);
+
+    // A small preset library for the generations to draw from: four busy patterns in two genres,
+    // removed again so that later models of this process start without it.
+    struct Library
+    {
+        ~Library()
+        {
+            for (int k = 0; k < 4; ++k)
+                presets.getPresetFile("UWalk " + juce::String(k)).deleteFile();
+        }
+        KXPresetManager& presets;
+    } library{model.getPresetManager()};
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int t = 0; t < NumTracks; ++t)
+            testing_support::setVariedSteps(*model.getTrack(t), t + 3 * k);
+        ASSERT_TRUE(model.getPresetManager().savePreset("UWalk " + juce::String(k),
+                                                        {(uint8_t)(3 + k % 2), 0, 0}, true));
+    }
+    ASSERT_FALSE(model.getPresetManager().isIndexEmpty());
+    model.getPresetManager().setSmart("UWalk 1", true);
+    model.getPresetManager().setSmart("UWalk 2", true);
+
     std::vector<juce::MemoryBlock> past, future; // the undo model: states before each open step
     auto current = instrumentBytes(model);
     std::array<uint8_t, NumTracks> colours{};
@@ -382,8 +413,35 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
     {
         auto& track = *model.getTrack(random.nextInt(NumTracks));
         const auto step = (uint8_t)random.nextInt(NumSteps);
-        switch (random.nextInt(14))
+        const int kind = random.nextInt(17);
+        switch (kind)
         {
+        case 14:
+        case 15:
+        {
+            // A generation of one track or all, in any mode; Random draws from the library.
+            const auto head = actions.getHead();
+            const auto mode = (KXDiceMode)random.nextInt(3);
+            const auto selection =
+                mode == KXDiceMode::Remix ? KXGenerationSelection::Pattern : (KXGenerationSelection)random.nextInt(3);
+            const auto depth = actions.getUndoDepth();
+            controls.randomize((uint8_t)random.nextInt(NumTracks + 1), false, true, mode, selection);
+            // A step moves the head, or drops the redo states and lands where the head was.
+            if (actions.getHead() != head || actions.getUndoDepth() != depth)
+                stepDone();
+            break;
+        }
+        case 16:
+        {
+            // The state chunk reads back to the same bytes. Loading it starts a new history.
+            const auto saved = stateChunk(model);
+            model.loadState(saved.getData(), saved.getSize(), false, LoadingMode::Everything);
+            ASSERT_EQ(stateChunk(model), saved) << "operation " << i;
+            past.clear();
+            future.clear();
+            current = instrumentBytes(model);
+            break;
+        }
         case 0:
         case 1:
             edit([&] { track.setStepActive(step, !track.getStep(step).active); });
@@ -455,7 +513,7 @@ TEST_F(ActionManagerTest, SeededRandomWalkKeepsTheInstrumentConsistent)
             break;
         }
 
-        ASSERT_EQ(instrumentBytes(model), current) << "operation " << i;
+        ASSERT_EQ(instrumentBytes(model), current) << "operation " << i << " kind " << kind;
         ASSERT_LT(actions.getHead(), KXActionManager::historySize);
         ASSERT_EQ(actions.getUndoDepth(), (int)future.size());
         ASSERT_FALSE(actions.isActionOpen());

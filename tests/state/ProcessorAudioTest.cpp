@@ -298,3 +298,39 @@ TEST_F(ProcessorAudio, AudioBlockDoesNotAllocate)
     processor->setPlayHead(nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
+
+// The sample preview sounds in the main output at its gain under the master volume, leaves the
+// track buses alone, and costs the audio block no allocation.
+TEST_F(ProcessorAudio, PreviewIsMixedIntoTheMainOutputAtItsGainWithoutAllocating)
+{
+    build(false);
+    auto& model = processor->getManager();
+    auto& player = model.getSamplePlayer();
+    const auto file = sample_test::writeWav(temp.file("preview.wav"), sample_test::constant(96000, 0.5f, 2), sampleRate);
+
+    // The transport stands still, so every track is silent.
+    player.play(vek::File(file), "preview");
+    ASSERT_TRUE(sample_test::waitUntil([&] { return player.isPlaying(); }));
+
+    std::size_t allocations = 99;
+    float mainSample = 0.0f, trackPeak = 1.0f;
+    std::thread audio(
+        [&]
+        {
+            process(4); // past the first ramps of the preview gain and the master volume
+            testing_support::ScopedAllocationCount count;
+            process(40);
+            allocations = count.count();
+            mainSample = buffer.getSample(0, block / 2);
+            trackPeak = 0.0f;
+            for (int t = 0; t < NumTracks; ++t)
+                trackPeak = std::max(trackPeak, energy(trackBus(t)));
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NEAR(mainSample, 0.5f * 0.708f * model.masterVolume.load(), 1e-5f);
+    EXPECT_EQ(trackPeak, 0.0f);
+    player.stop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}

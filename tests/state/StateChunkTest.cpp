@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <thread>
 
 #include "engine/track/KXTrackStateRecord.h"
 #include "library/KXLibraryLocations.h"
@@ -217,6 +219,52 @@ TEST_F(StateChunk, RestoringOverAnotherStateGivesTheSameBytes)
     target->getManager().getPresetManager().toggleGenreRandomTag(20, true);
     target->getManager().getActionManager().saveSnapshot(2);
     restore(*target, chunk);
+    EXPECT_EQ(chunkOf(*target), chunk);
+}
+
+TEST_F(StateChunk, LockedMidiNotesRestoreAsStoredIntoAnInstanceThatHasThemLocked)
+{
+    // Locked after the pattern was made: the stored pitches are not the fixed pitch.
+    auto& model = source->getManager();
+    model.setLockMidiOutputNotes(true);
+    for (int t = 0; t < NumTracks; ++t)
+        model.getTrack(t)->getDice().setFixedValueStepper(KXSequencerMode::Pitch, 40 + t, false, false, true);
+    const auto locked = chunkOf(*source);
+
+    // Into the same instance, and into one that locks other notes.
+    target->getManager().setLockMidiOutputNotes(true);
+    target->getManager().getTrack(0)->getDice().setFixedValueStepper(KXSequencerMode::Pitch, 90, false, false,
+                                                                     true);
+    for (auto* instance : {source.get(), target.get()})
+    {
+        restore(*instance, locked);
+        EXPECT_EQ(chunkOf(*instance), locked);
+        EXPECT_TRUE(instance->getManager().lockMidiOutputNotes.load());
+        for (int t = 0; t < NumTracks; ++t)
+            EXPECT_EQ(instance->getManager().getTrack(t)->getSteps(), model.getTrack(t)->getSteps()) << t;
+    }
+}
+
+TEST_F(StateChunk, StatesLoadedOnAnotherThreadWhileTheMessageLoopRunsAreSafe)
+{
+    // As a host restores state from a thread of its own while the message thread delivers what
+    // the loads queued: no object made for a load may leave a delivery behind.
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 150; ++i)
+                restore(*target, i % 2 == 0 ? chunk : chunkOf(*source));
+            done = true;
+        });
+    while (!done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    host.join();
+
+    const auto idle = [&] { return target->getManager().getPool().getNumJobs() == 0; };
+    for (int i = 0; i < 500 && !idle(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(chunkOf(*target), chunk);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -309,6 +310,95 @@ TEST(ListenerListLifetime, DestroyedFromInsideAQueuedDeliveryDropsTheRest)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(ListenerListLifetime, WithoutListenersACallFromAnotherThreadLeavesNothingQueued)
+{
+    Log log;
+    Recorder a{"A", log};
+    List list;
+    auto destroyed = std::make_shared<bool>(false);
+
+    {
+        auto canary = std::make_shared<Canary>(destroyed);
+        onOtherThread([&] { list.call([canary](Listener& l) { l.ping(); }); });
+    }
+    EXPECT_TRUE(*destroyed) << "the call was kept although no one listens";
+
+    list.add(&a);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(ListenerListLifetime, DestroyedOnAnotherThreadWaitsOutTheDeliveryInProgress)
+{
+    struct Slow : Listener
+    {
+        void ping() override
+        {
+            started = true;
+            juce::Thread::sleep(150);
+            finished = true;
+        }
+        std::atomic<bool> started{false}, finished{false};
+    } slow;
+
+    auto list = std::make_unique<List>();
+    list->add(&slow);
+    std::atomic<bool> finishedWhenDestroyed{false}, done{false};
+
+    std::thread other(
+        [&]
+        {
+            list->call(&Listener::ping);
+            while (!slow.started)
+                juce::Thread::sleep(1);
+            list.reset();
+            finishedWhenDestroyed = slow.finished.load();
+            done = true;
+        });
+
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    other.join();
+    EXPECT_TRUE(finishedWhenDestroyed);
+}
+
+TEST(ListenerListLifetime, ListsDyingOnAnotherThreadWhileTheMessageLoopRunsAreNeverReached)
+{
+    // Short-lived observed objects made and destroyed off the message thread, as a state load on a
+    // host's thread does, while the message thread delivers what they queued.
+    constexpr int rounds = 400;
+    struct Counter : Listener
+    {
+        void ping() override { ++count; }
+        int count = 0;
+    } counter;
+
+    std::vector<std::unique_ptr<List>> lists;
+    for (int i = 0; i < rounds; ++i)
+    {
+        lists.push_back(std::make_unique<List>());
+        lists.back()->add(&counter);
+    }
+
+    std::atomic<bool> done{false};
+    std::thread other(
+        [&]
+        {
+            for (auto& l : lists)
+            {
+                l->call(&Listener::ping);
+                if ((&l - lists.data()) % 3 != 0)
+                    juce::Thread::yield();
+                l.reset();
+            }
+            done = true;
+        });
+
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 20000));
+    other.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_LE(counter.count, rounds);
 }
 
 TEST(ListenerListOrder, CallsFromTwoThreadsKeepEachThreadsOrderBeyondTheInitialCapacity)

@@ -14,7 +14,7 @@ class FakePatternSource : public KXPatternSource
 public:
     std::map<int, std::map<uint8_t, std::set<juce::String>>> index;
     std::set<uint8_t> selectedGenres;
-    std::set<juce::String> smart;
+    std::vector<juce::String> smart; // handed out in this order
     juce::File folder;
     uint64_t version = 1;
 
@@ -54,10 +54,9 @@ public:
             for (const auto& [genre, set] : l->second)
                 keys.insert(keys.end(), set.begin(), set.end());
     }
-    size_t getSmartPresetCount() const override { return smart.size(); }
-    juce::String getSmartPreset(size_t position) const override
+    void appendSmartPresets(std::vector<juce::String>& keys) const override
     {
-        return *std::next(smart.begin(), (long)position);
+        keys.insert(keys.end(), smart.begin(), smart.end());
     }
     juce::File getPresetFile(const juce::String& key) const override
     {

@@ -125,6 +125,21 @@ TEST_F(Picker, OneCandidateFillsEveryTrackAndIsFew)
     EXPECT_EQ(picker.getRecentKeys().size(), 16u);
 }
 
+TEST_F(Picker, AfterTenRejectedDrawsTheEleventhIsTakenUntested)
+{
+    // One candidate: the first pick takes it at once; each later pick finds it recent, rejects ten
+    // draws and takes the eleventh. 1 + 7 x 11 draws in all.
+    source.add(2, 0, "Uonly");
+    juce::Random seeded{99}, replay{99};
+    picker.setComplexity(40);
+    picker.prepareRandomPatterns(8, false, false, 2, seeded);
+    EXPECT_EQ(picker.getQueuedKeys(), Keys(8, "Uonly"));
+
+    for (int i = 0; i < 1 + 7 * 11; ++i)
+        replay.nextInt(1);
+    EXPECT_EQ(seeded.nextInt(), replay.nextInt()) << "the picks made another number of draws";
+}
+
 TEST_F(Picker, RecentPicksAreAvoidedAndTheHistoryIsTrimmedToTheTrackCount)
 {
     fill(source, 2, 0, 24);
@@ -188,15 +203,17 @@ TEST_F(Picker, SeededPicksRepeat)
     EXPECT_EQ(other.getQueuedKeys(), a);
 }
 
-TEST_F(Picker, SmartPresetIsDrawnFromTheSmartSet)
+TEST_F(Picker, SmartPresetIsDrawnByItsPositionInPlainStringOrder)
 {
     juce::Random r{7};
     EXPECT_EQ(picker.getRandomSmartPreset(r), "");
-    source.smart = {"Ua", "Ub", "Uc"};
+    // The library keeps natural order ignoring case; the draw counts positions in plain order,
+    // where "U10" comes before "U9" and capitals before small letters.
+    source.smart = {"U9", "U10", "Ua", "UB"};
     juce::Random expected{7};
-    const Keys order{"Ua", "Ub", "Uc"};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(picker.getRandomSmartPreset(r), order[(size_t)expected.nextInt(3)]);
+    const Keys order{"U10", "U9", "UB", "Ua"};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(picker.getRandomSmartPreset(r), order[(size_t)expected.nextInt(4)]);
 
     KXPatternPicker unconnected;
     EXPECT_EQ(unconnected.getRandomSmartPreset(r), "");

@@ -360,6 +360,59 @@ TEST(DocumentReader, ErrorTable)
                 << c.what << ", " << accessName(access);
 }
 
+TEST(DocumentReader, TextsLongerThanTheirLimitAreDamage)
+{
+    const auto k = key("k");
+    const auto format = std::string("wrong format structure");
+    const auto text = [](uint64_t length) { return juce::String::repeatedString("a", (int)length); };
+
+    struct Case
+    {
+        const char* what;
+        uint64_t length;
+        std::function<juce::String(const vek::Reader&)> read;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"path at its limit", vek::maxPathBytes,
+         [&](auto& r) { return r.readStringProperty(k, {}, vek::maxPathBytes); }, false},
+        {"path one byte over", vek::maxPathBytes + 1,
+         [&](auto& r) { return r.readStringProperty(k, {}, vek::maxPathBytes); }, true},
+        {"free text at its limit", vek::maxTextBytes, [&](auto& r) { return r.readStringProperty(k, {}); },
+         false},
+        {"free text one byte over", vek::maxTextBytes + 1, [&](auto& r) { return r.readStringProperty(k, {}); },
+         true},
+        {"sixteen megabytes", 16u << 20, [&](auto& r) { return r.readStringProperty(k, {}); }, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = text(c.length);
+        const auto doc = makeDocument([&](vek::Writer& w) { w.writeStringProperty(k, value); });
+        for (const auto access : allAccesses)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + accessName(access));
+            juce::String read;
+            const auto error = errorOf([&] { withReader(doc, access, [&](const vek::Reader& r) { read = c.read(r); }); });
+            EXPECT_EQ(error, c.refused ? format : std::string());
+            if (!c.refused)
+                EXPECT_EQ(read.length(), (int)c.length);
+        }
+    }
+
+    // Names in a sequence obey the limit given to the sequence.
+    const auto longName = text(vek::maxNameBytes + 1);
+    const auto seqDoc = makeDocument(
+        [&](vek::Writer& w)
+        { w.writeSequence<juce::String>(k, 2, [&](size_t i) { return std::make_tuple(i == 0 ? juce::String("ok") : longName); }); });
+    for (const auto access : allAccesses)
+    {
+        SCOPED_TRACE(accessName(access));
+        EXPECT_EQ(errorOf([&] { withReader(seqDoc, access, [&](const vek::Reader& r) { r.readObjectArray(k, [](const juce::String&) {}, vek::maxNameBytes); }); }), format);
+        EXPECT_EQ(errorOf([&] { withReader(seqDoc, access, [&](const vek::Reader& r) { r.readObjectArray(k, [](const juce::String&) {}); }); }), "");
+    }
+}
+
 TEST(DocumentReader, OpeningChecksTheRootHeader)
 {
     auto good = makeDocument([](vek::Writer& w) { w.writeBoolProperty(key("mute"), true); });

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vek
+{
+// Longest file, in frames, that is decoded into memory (about six minutes at 44.1 kHz, 128 MB in
+// stereo). A longer one is refused before anything is allocated: eight tracks of a huge file would
+// otherwise take the whole machine's memory.
+constexpr int64_t maxDecodedFrames = int64_t(1) << 24;
+
+// Highest magnitude that decoded audio keeps (+12 dBFS). Floating-point files and damaged
+// compressed streams can decode to values that would blast the mix far beyond any sane level.
+constexpr float maxDecodedPeak = 4.0f;
+
+// True for an existing regular file. Devices, sockets and named pipes are not audio files, and
+// opening a pipe blocks until someone writes to it.
+bool isRegularFile(const juce::File& file);
+
+// Non-finite samples become silence, the rest is limited to +/- maxDecodedPeak.
+void sanitizeDecodedAudio(juce::AudioBuffer<float>& audio);
+
+// Decodes the first frames of a reader, at most 2 channels, in chunks; sanitised. Nothing when the
+// count exceeds maxDecodedFrames, memory runs out or shouldStop (asked between chunks) says so.
+std::optional<juce::AudioBuffer<float>> decodeWhole(juce::AudioFormatReader& reader, int64_t frames,
+                                                    const std::function<bool()>& shouldStop = {});
+
+// A decoded file held in memory: playing it never touches the disk. Channels the file lacks are
+// copies of its first channel, as the framework's readers give them.
+class DecodedAudioSource : public juce::PositionableAudioSource
+{
+public:
+    explicit DecodedAudioSource(juce::AudioBuffer<float>&& audio) : data(std::move(audio)) {}
+
+    void prepareToPlay(int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
+
+    void setNextReadPosition(juce::int64 p) override { position = p; }
+    juce::int64 getNextReadPosition() const override { return position; }
+    juce::int64 getTotalLength() const override { return data.getNumSamples(); }
+    bool isLooping() const override { return false; }
+
+private:
+    juce::AudioBuffer<float> data;
+    int64_t position = 0;
+};
+} // namespace vek
