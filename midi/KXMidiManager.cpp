@@ -1,8 +1,10 @@
 #include "midi/KXMidiManager.h"
 
 #include <mutex>
+#include <thread>
 #include <utility>
 
+#include "midi/KXMidiLearnManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXManager.h"
 #include "support/documents/Documents.h"
@@ -33,9 +35,30 @@ bool isSequence(const vek::Reader& reader, uint32_t key)
     const auto e = reader.findElement(key);
     return e && e->is(ElementType::sequence);
 }
+
+bool sameDevices(const juce::Array<juce::MidiDeviceInfo>& a, const juce::Array<juce::MidiDeviceInfo>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a.getReference(i).name != b.getReference(i).name ||
+            a.getReference(i).identifier != b.getReference(i).identifier)
+            return false;
+    return true;
+}
 } // namespace
 
-KXMidiManager::KXMidiManager(KXManager& m) : manager(m)
+class KXMidiManager::AudioUse
+{
+public:
+    explicit AudioUse(std::atomic<int>& u) : uses(u) { uses.fetch_add(1, std::memory_order_acq_rel); }
+    ~AudioUse() { uses.fetch_sub(1, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<int>& uses;
+};
+
+KXMidiManager::KXMidiManager(KXManager& m) : manager(m), devices(KXMidiDevices::createSystemDevices())
 {
     for (int i = 0; i < NumTracks; ++i)
     {
@@ -48,28 +71,73 @@ KXMidiManager::KXMidiManager(KXManager& m) : manager(m)
         performanceChannels[r].store(0);
         performanceOctaves[r].store(defaultOctaves[r]);
     }
+    allNotesOffEvent.ensureSize(64);
+    startTimer(devicePollMillis);
+}
+
+KXMidiManager::~KXMidiManager()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    // Each output stops its sending thread (at most 5000 ms) as it goes.
+    for (uint8_t t = 0; t < NumTracks; ++t)
+        replaceOutput(t, nullptr);
 }
 
 const juce::Array<juce::MidiDeviceInfo>& KXMidiManager::getInputDevices()
 {
     if (!std::exchange(inputsListed, true))
-        inputDevices = juce::MidiInput::getAvailableDevices();
+        inputDevices = devices->getInputs();
     return inputDevices;
 }
 
 const juce::Array<juce::MidiDeviceInfo>& KXMidiManager::getOutputDevices()
 {
     if (!std::exchange(outputsListed, true))
-        outputDevices = juce::MidiOutput::getAvailableDevices();
+        outputDevices = devices->getOutputs();
     return outputDevices;
 }
 
-KXMidiManager::~KXMidiManager()
+void KXMidiManager::setDevices(std::unique_ptr<KXMidiDevices> newDevices)
 {
-    cancelPendingUpdate();
-    // Each output stops its background thread (at most 5000 ms) as it goes.
-    for (auto& out : trackOutputs)
-        out.output.reset();
+    for (uint8_t t = 0; t < NumTracks; ++t)
+    {
+        {
+            const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+            silenceTrack(t);
+            trackOutputs[t].deviceName.clear();
+            trackOutputs[t].deviceIdentifier.clear();
+        }
+        replaceOutput(t, nullptr);
+    }
+    devices = std::move(newDevices);
+    inputDevices = devices->getInputs();
+    outputDevices = devices->getOutputs();
+    inputsListed = outputsListed = true;
+}
+
+void KXMidiManager::timerCallback()
+{
+    pollDevices();
+}
+
+void KXMidiManager::pollDevices()
+{
+    // A list that became empty is not taken: the last devices seen stay.
+    auto inputs = devices->getInputs();
+    if (!inputs.isEmpty() && !sameDevices(inputs, inputDevices))
+    {
+        inputDevices = std::move(inputs);
+        inputsListed = true;
+        listeners.call([](Listener& l) { l.midiInputsChanged(); });
+    }
+    auto outputs = devices->getOutputs();
+    if (!outputs.isEmpty() && !sameDevices(outputs, outputDevices))
+    {
+        outputDevices = std::move(outputs);
+        outputsListed = true;
+        listeners.call([](Listener& l) { l.midiOutputsChanged(); });
+    }
 }
 
 bool KXMidiManager::hostReceivesTrackMidi() const
@@ -84,16 +152,19 @@ uint8_t KXMidiManager::getTrackChannel(int track) const
     return trackOutputs[(size_t)track].channel.load(std::memory_order_relaxed);
 }
 
+bool KXMidiManager::hasOutput(int track) const
+{
+    return track >= 0 && track < NumTracks && trackOutputs[(size_t)track].output.load() != nullptr;
+}
+
 void KXMidiManager::setSampleRate(double rate)
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
     sampleRate = rate;
 }
 
 double KXMidiManager::getSampleRate() const
 {
-    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
-    return sampleRate;
+    return sampleRate.load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,12 +192,12 @@ void KXMidiManager::handleMessage(const juce::MidiMessage& message)
             const int channel = performanceChannels[(size_t)row].load();
             if ((channel == 0 || channel == message.getChannel()) && (row >= 2 || note % 12 <= 8))
             {
-                auto& keys = manager.getPerformanceManager().getKeyboardState();
+                auto& keys = manager.getPerformanceManager();
                 const int key = note % 12 + 12 * row;
                 if (message.isNoteOn())
-                    keys.noteOn(1, key, message.getFloatVelocity());
+                    keys.pressKey(key, message.getFloatVelocity());
                 else
-                    keys.noteOff(1, key, 0.0f);
+                    keys.releaseKey(key);
                 return;
             }
             break;
@@ -136,27 +207,36 @@ void KXMidiManager::handleMessage(const juce::MidiMessage& message)
     const int ccChannel = midiCCChannel.load();
     if (ccChannel != 0 && message.getChannel() != ccChannel)
         return;
-    // Notes and controllers are for MIDI learn, which is not part of the instrument yet; pitch
-    // bend, aftertouch, program change and system messages are dropped.
+    // Notes and controllers are for MIDI learn; pitch bend, aftertouch, program change and system
+    // messages are dropped.
+    if (message.isNoteOnOrOff() || message.isController())
+        manager.getMidiLearnManager().handleIncomingMidi(message);
 }
 
 void KXMidiManager::sendToOutput(uint8_t track, const juce::MidiBuffer& buffer)
 {
     if (track >= NumTracks)
         return;
-    const std::lock_guard<vek::RecursiveMutex> lock(mutex);
-    if (auto& out = trackOutputs[track].output)
-        out->sendBlockOfMessages(buffer, juce::Time::getMillisecondCounterHiRes(), sampleRate);
+    const AudioUse use(audioUses);
+    if (auto* out = trackOutputs[track].output.load(std::memory_order_acquire))
+        out->sendBlockOfMessages(buffer, juce::Time::getMillisecondCounterHiRes(), sampleRate.load());
 }
 
 void KXMidiManager::allNotesOff()
 {
     {
-        const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+        const AudioUse use(audioUses);
+        const double now = juce::Time::getMillisecondCounterHiRes();
         for (int t = 0; t < NumTracks; ++t)
-            if (auto& out = trackOutputs[(size_t)t].output)
-                out->sendMessageNow(
-                    juce::MidiMessage::allNotesOff(juce::jlimit(1, 16, (int)getTrackChannel(t))));
+        {
+            if (auto* out = trackOutputs[(size_t)t].output.load(std::memory_order_acquire))
+            {
+                allNotesOffEvent.clear();
+                allNotesOffEvent.addEvent(
+                    juce::MidiMessage::allNotesOff(juce::jlimit(1, 16, (int)getTrackChannel(t))), 0);
+                out->sendBlockOfMessages(allNotesOffEvent, now, sampleRate.load());
+            }
+        }
     }
     allNotesOffRequest = false;
 }
@@ -190,7 +270,7 @@ void KXMidiManager::silenceTrack(uint8_t track)
     if (t == nullptr || !t->midiNoteActive)
         return;
     const auto& noteOn = t->lastMidiNoteOn;
-    if (auto& out = trackOutputs[track].output)
+    if (auto* out = trackOutputs[track].output.load())
     {
         const int channel = noteOn.getChannel();
         out->sendMessageNow(
@@ -219,38 +299,42 @@ void KXMidiManager::setMidiImportNotes(uint8_t track, uint8_t note)
     listeners.call([track, note](Listener& l) { l.midiImportNotesChanged(track, note); });
 }
 
+void KXMidiManager::replaceOutput(uint8_t track, std::unique_ptr<KXMidiOutput> output)
+{
+    std::unique_ptr<KXMidiOutput> previous(trackOutputs[track].output.exchange(output.release()));
+    if (previous == nullptr)
+        return;
+    // The audio thread may still be sending through the old device: wait until it has left every
+    // output once (a use lasts a fraction of a block), then the old one can go.
+    while (audioUses.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+    previous.reset();
+}
+
 void KXMidiManager::setMidiOutputDevice(uint8_t track, uint8_t device)
 {
     if (track >= NumTracks)
         return;
 
-    std::unique_ptr<juce::MidiOutput> previous;
+    // Opening may take a while: it happens before any lock is taken, and the old device is closed
+    // after they are released.
+    juce::MidiDeviceInfo info;
+    std::unique_ptr<KXMidiOutput> opened;
+    const auto& list = getOutputDevices();
+    if (device >= 1 && device <= list.size())
+    {
+        info = list.getReference(device - 1);
+        opened = devices->openOutput(info);
+    }
+
     {
         const std::lock_guard<vek::RecursiveMutex> lock(mutex);
         silenceTrack(track);
         auto& out = trackOutputs[track];
-        previous = std::move(out.output);
-
-        const auto& devices = getOutputDevices();
-        if (device >= 1 && device <= devices.size())
-        {
-            const auto& info = devices.getReference(device - 1);
-            if (auto opened = juce::MidiOutput::openDevice(info.identifier))
-            {
-                opened->startBackgroundThread();
-                out.output = std::move(opened);
-                out.deviceName = info.name;
-                out.deviceIdentifier = info.identifier;
-            }
-        }
-        if (out.output == nullptr)
-        {
-            out.deviceName.clear();
-            out.deviceIdentifier.clear();
-        }
+        out.deviceName = opened != nullptr ? info.name : juce::String();
+        out.deviceIdentifier = opened != nullptr ? info.identifier : juce::String();
     }
-    // Stopping the old output's thread may take a while: the audio block must not wait for it.
-    previous.reset();
+    replaceOutput(track, std::move(opened));
 }
 
 void KXMidiManager::setMidiOutputChannel(uint8_t track, uint8_t channel)
@@ -291,6 +375,39 @@ void KXMidiManager::setPerformanceChannel(uint8_t row, uint8_t channel)
         return;
     const std::lock_guard<vek::RecursiveMutex> lock(mutex);
     performanceChannels[row] = channel;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Note names
+
+int KXMidiManager::noteNameToNumber(const juce::String& text, int middleCOctave)
+{
+    static const juce::String numberCharacters("0123456789-");
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return -1;
+    if (numberCharacters.containsChar(trimmed[0]))
+        return trimmed.getIntValue();
+
+    const int p = trimmed.indexOfAnyOf(numberCharacters);
+    const auto name = (p >= 0 ? trimmed.substring(0, p) : trimmed).trim().toUpperCase();
+    const int octaveTerm = p >= 0 ? trimmed.substring(p).getIntValue() - middleCOctave + 5 : middleCOctave;
+
+    // Letter, then at most one sharp or flat; anything else is not a note name.
+    static constexpr int letterClasses[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    if (name.isEmpty() || name.length() > 2 || name[0] < 'A' || name[0] > 'G')
+        return -1;
+    int pitchClass = letterClasses[name[0] - 'A'];
+    if (name.length() == 2)
+    {
+        if (name[1] == '#')
+            ++pitchClass;
+        else if (name[1] == 'B')
+            --pitchClass;
+        else
+            return -1;
+    }
+    return pitchClass + 12 * octaveTerm;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,14 +488,12 @@ void KXMidiManager::applyState(const StoredSettings& s)
     {
         for (int t = 0; t < s.numOutputs; ++t)
         {
-            const auto& name = s.outputNames[(size_t)t];
-            if (name.isNotEmpty())
-                for (int d = 0; d < getOutputDevices().size(); ++d)
-                    if (getOutputDevices().getReference(d).name == name)
-                    {
-                        setMidiOutputDevice((uint8_t)t, (uint8_t)(d + 1));
-                        break;
-                    }
+            // The device opens on the message thread: loading runs under the callback lock, which
+            // the audio thread needs, and opening a device may take seconds.
+            {
+                const juce::ScopedLock sl(outputsToOpenLock);
+                outputsToOpen[(size_t)t] = s.outputNames[(size_t)t];
+            }
             trackOutputs[(size_t)t].channel = s.outputChannels[(size_t)t];
         }
         midiCCChannel = s.midiCCChannel;
@@ -401,5 +516,25 @@ void KXMidiManager::applyState(const StoredSettings& s)
 
 void KXMidiManager::handleAsyncUpdate()
 {
+    std::array<juce::String, NumTracks> names;
+    {
+        const juce::ScopedLock sl(outputsToOpenLock);
+        std::swap(names, outputsToOpen);
+    }
+    // A name that is not among the devices leaves the track's output as it is.
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        const auto& name = names[(size_t)t];
+        if (name.isEmpty())
+            continue;
+        const auto& list = getOutputDevices();
+        for (int d = 0; d < list.size(); ++d)
+            if (list.getReference(d).name == name)
+            {
+                setMidiOutputDevice((uint8_t)t, (uint8_t)(d + 1));
+                break;
+            }
+    }
+
     listeners.call([](Listener& l) { l.midiStateLoaded(); });
 }

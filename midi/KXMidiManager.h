@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "midi/KXMidiDevices.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
@@ -20,10 +21,15 @@ class Writer;
 class Reader;
 } // namespace vek
 
-// The instrument's MIDI switchboard: routes incoming MIDI to the performance keyboard, keeps one
-// MIDI output device and channel per track, queues note-offs for the host's MIDI output and keeps
-// the plug-in's choice of which track's MIDI reaches the host.
-class KXMidiManager : private juce::AsyncUpdater
+// The instrument's MIDI switchboard: routes incoming MIDI to the performance keyboard and to MIDI
+// learn, keeps one MIDI output device and channel per track, queues note-offs for the host's MIDI
+// output, keeps the plug-in's choice of which track's MIDI reaches the host and follows the
+// system's MIDI devices.
+//
+// Devices are opened and closed on the message thread, never under a lock the audio thread takes:
+// the audio thread reaches a track's device through an atomic pointer, and a replaced device is
+// deleted only once the audio thread is known to be out of it.
+class KXMidiManager : private juce::AsyncUpdater, private juce::Timer
 {
 public:
     class Listener
@@ -42,7 +48,8 @@ public:
         juce::String deviceIdentifier;
         // 1..16; 0 is sent as channel 1, values above 16 as channel 16.
         std::atomic<uint8_t> channel{1};
-        std::unique_ptr<juce::MidiOutput> output;
+        // Owned; swapped by the message thread, read by the audio thread.
+        std::atomic<KXMidiOutput*> output{nullptr};
     };
 
     // The "midi" section of the instrument-state document, read but not yet applied. Reading stops
@@ -64,6 +71,7 @@ public:
 
     static constexpr uint8_t allTracks = 8;
     static constexpr int numPerformanceRows = 4;
+    static constexpr int devicePollMillis = 2000;
 
     explicit KXMidiManager(KXManager& manager);
     ~KXMidiManager() override;
@@ -75,6 +83,11 @@ public:
     void sendToOutput(uint8_t track, const juce::MidiBuffer& buffer);
     // Audio thread: all-notes-off to every open track output; clears the request.
     void allNotesOff();
+
+    // A note name with an octave ("C3", "d#3", "Eb-1") or a plain number to a note number, with
+    // middleCOctave naming the octave of note 60. Sharps and flats are both accepted; a name that
+    // is not a note gives -1.
+    static int noteNameToNumber(const juce::String& text, int middleCOctave);
 
     // A note-off waiting for the host's MIDI output; the audio block takes it at its next start.
     bool takeHostNoteOff(juce::MidiMessage& noteOff);
@@ -91,6 +104,7 @@ public:
     // device is 1-based in the list of output devices; 0 closes the track's output.
     void setMidiOutputDevice(uint8_t track, uint8_t device);
     void setMidiOutputChannel(uint8_t track, uint8_t channel);
+    bool hasOutput(int track) const;
     void setPluginMidiOutputTrack(uint8_t track);
     void setPerformanceOctave(uint8_t row, uint8_t octave);
     void setPerformanceChannel(uint8_t row, uint8_t channel);
@@ -118,12 +132,22 @@ public:
     std::array<TrackOutput, NumTracks> trackOutputs;
 
     // The system's MIDI devices as last listed; listed on first use (asking the system is slow
-    // and, without MIDI hardware, noisy).
+    // and, without MIDI hardware, noisy) and then every two seconds.
     const juce::Array<juce::MidiDeviceInfo>& getInputDevices();
     const juce::Array<juce::MidiDeviceInfo>& getOutputDevices();
+    // Message thread: another source of devices (tests); closes every track output first.
+    void setDevices(std::unique_ptr<KXMidiDevices> devices);
+    // Message thread: the device poll, also run by the timer.
+    void pollDevices();
 
 private:
     void handleAsyncUpdate() override;
+    void timerCallback() override;
+    // Message thread: puts output in the track's place and deletes the one it replaces once the
+    // audio thread no longer uses it.
+    void replaceOutput(uint8_t track, std::unique_ptr<KXMidiOutput> output);
+    // Marks the audio thread inside a track output for as long as it lives.
+    class AudioUse;
     // Ends the note a track is sounding: its device, the host (in a plug-in) and the track's flag.
     void silenceTrack(uint8_t track);
     void queueHostNoteOff(const juce::MidiMessage& noteOn);
@@ -134,9 +158,18 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputDevices;
     bool inputsListed = false;
     bool outputsListed = false;
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate{44100.0};
     // Status, note and velocity of the waiting note-off in the low bytes, bit 24 set when one waits.
     std::atomic<uint32_t> hostNoteOff{0};
+    std::unique_ptr<KXMidiDevices> devices;
+    // Uses of a track output by the audio thread in progress.
+    std::atomic<int> audioUses{0};
+    // All-notes-off for the devices, sized once.
+    juce::MidiBuffer allNotesOffEvent;
+    // Devices chosen by a loaded state, opened on the message thread; a name per track, empty for
+    // none waiting.
+    std::array<juce::String, NumTracks> outputsToOpen;
+    juce::CriticalSection outputsToOpenLock;
     vek::ListenerList<Listener> listeners;
     mutable vek::RecursiveMutex mutex;
 

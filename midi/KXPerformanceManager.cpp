@@ -53,10 +53,10 @@ KXPerformanceManager::KXPerformanceManager(KXManager& owner)
 
 KXPerformanceManager::~KXPerformanceManager()
 {
+    keyboardState.removeListener(this);
     for (int i = 0; i < NumTracks; ++i)
         if (auto* track = manager->getTrack(i))
             track->removeListener(this);
-    keyboardState.removeListener(this);
 }
 
 bool KXPerformanceManager::hasPendingEvents() const
@@ -86,11 +86,102 @@ void KXPerformanceManager::setSolo(int index, bool on)
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+bool KXPerformanceManager::isKeyDown(int key) const
+{
+    return key >= 0 && key < numKeys && (keysDown.load() & (uint64_t{1} << key)) != 0;
+}
+
+void KXPerformanceManager::setKeyDown(int key, bool down)
+{
+    const auto bit = uint64_t{1} << key;
+    if (down)
+        keysDown.fetch_or(bit);
+    else
+        keysDown.fetch_and(~bit);
+}
+
 void KXPerformanceManager::handleNoteOn(juce::MidiKeyboardState*, int, int key, float velocity)
 {
-    // Snapshot keys store and recall through the snapshot store's restore, which is not here yet.
-    if (isSnapshotKey(key))
+    if (showingMidiKeys || key < 0 || key >= numKeys)
         return;
+    setKeyDown(key, true);
+    keyPressed(key, velocity);
+}
+
+void KXPerformanceManager::handleNoteOff(juce::MidiKeyboardState*, int, int key, float)
+{
+    if (showingMidiKeys || key < 0 || key >= numKeys)
+        return;
+    setKeyDown(key, false);
+    keyReleased(key);
+}
+
+void KXPerformanceManager::pressKey(int key, float velocity)
+{
+    if (key < 0 || key >= numKeys)
+        return;
+    setKeyDown(key, true);
+    keysToShow.push({(int8_t)key, true, velocity});
+    showKeysOnScreen();
+    keyPressed(key, velocity);
+}
+
+void KXPerformanceManager::releaseKey(int key)
+{
+    if (key < 0 || key >= numKeys)
+        return;
+    setKeyDown(key, false);
+    keysToShow.push({(int8_t)key, false, 0.0f});
+    showKeysOnScreen();
+    keyReleased(key);
+}
+
+void KXPerformanceManager::showKeysOnScreen()
+{
+    if (showPosted.exchange(true))
+        return;
+    inbox.post(
+        [this]
+        {
+            showPosted = false;
+            const juce::ScopedValueSetter<bool> replaying(showingMidiKeys, true);
+            KeyEvent e;
+            while (keysToShow.pop(e))
+            {
+                if (e.on)
+                    keyboardState.noteOn(1, e.key, e.velocity);
+                else
+                    keyboardState.noteOff(1, e.key, 0.0f);
+            }
+        });
+}
+
+bool KXPerformanceManager::onlyAllTracksSoloHeld() const
+{
+    std::bitset<numKeys> onlyKey12;
+    onlyKey12.set(12);
+    return heldKeys == onlyKey12;
+}
+
+void KXPerformanceManager::keyPressed(int key, float velocity)
+{
+    if (isSnapshotKey(key))
+    {
+        // Handled first, also in quantised mode: an empty slot stores at once, and so does any slot
+        // while a cue key or a solo key other than the all-tracks key is in force.
+        const auto slot = (uint8_t)(key - 24);
+        if (!actionManager->getSnapshot(slot).initialized)
+        {
+            actionManager->saveSnapshot(slot);
+            return;
+        }
+        const std::lock_guard<vek::RecursiveMutex> lock(mutex);
+        if (heldKeys.any() && !onlyAllTracksSoloHeld())
+        {
+            actionManager->saveSnapshot(slot);
+            return;
+        }
+    }
 
     if (!quantMode.load() || !playhead->playing)
     {
@@ -100,22 +191,26 @@ void KXPerformanceManager::handleNoteOn(juce::MidiKeyboardState*, int, int key, 
 
     {
         const std::lock_guard<vek::RecursiveMutex> lock(mutex);
-        // A press after a release inside the same sixteenth cancels the release.
-        auto it = std::find_if(pendingEvents.begin(), pendingEvents.end(),
-                               [key](const PendingEvent& e) { return e.key == key && !e.on; });
-        if (it != pendingEvents.end())
-            pendingEvents.erase(it);
-        else if (pendingEvents.size() < pendingCapacity)
-            pendingEvents.push_back({key, true, velocity});
+        if (isSnapshotKey(key))
+        {
+            pendingSnapshot = key - 24; // a later request replaces an earlier one
+        }
+        else
+        {
+            // A press after a release inside the same sixteenth cancels the release.
+            auto it = std::find_if(pendingEvents.begin(), pendingEvents.end(),
+                                   [key](const PendingEvent& e) { return e.key == key && !e.on; });
+            if (it != pendingEvents.end())
+                pendingEvents.erase(it);
+            else if (pendingEvents.size() < pendingCapacity)
+                pendingEvents.push_back({key, true, velocity});
+        }
     }
     listeners.call([](Listener& l) { l.keysChanged(); });
 }
 
-void KXPerformanceManager::handleNoteOff(juce::MidiKeyboardState*, int, int key, float)
+void KXPerformanceManager::keyReleased(int key)
 {
-    if (isSnapshotKey(key))
-        return;
-
     if (!quantMode.load() || !playhead->playing)
     {
         performNoteOff(key, false);
@@ -124,12 +219,22 @@ void KXPerformanceManager::handleNoteOff(juce::MidiKeyboardState*, int, int key,
 
     {
         const std::lock_guard<vek::RecursiveMutex> lock(mutex);
-        auto it = std::find_if(pendingEvents.begin(), pendingEvents.end(),
-                               [key](const PendingEvent& e) { return e.key == key && e.on; });
-        if (it != pendingEvents.end())
-            pendingEvents.erase(it);
-        else if (pendingEvents.size() < pendingCapacity)
-            pendingEvents.push_back({key, false, 1.0f});
+        if (isSnapshotKey(key))
+        {
+            const int32_t slot = key - 24;
+            if (slot == currentSnapshot.load() || slot == pendingSnapshot.load())
+                pendingSnapshot = -1;
+        }
+        else
+        {
+            // A press and a release inside one sixteenth cancel each other.
+            auto it = std::find_if(pendingEvents.begin(), pendingEvents.end(),
+                                   [key](const PendingEvent& e) { return e.key == key && e.on; });
+            if (it != pendingEvents.end())
+                pendingEvents.erase(it);
+            else if (pendingEvents.size() < pendingCapacity)
+                pendingEvents.push_back({key, false, 1.0f});
+        }
     }
     listeners.call([](Listener& l) { l.keysChanged(); });
 }
@@ -145,7 +250,7 @@ void KXPerformanceManager::applyPendingEvents(bool force)
             return;
 
         const auto snapshot = pendingSnapshot.load();
-        if (snapshot >= 0 && snapshot < 24)
+        if (snapshot >= 0 && snapshot < KXActionManager::numSnapshots)
             performNoteOn(snapshot + 24, 1.0f);
         else if (snapshot == -1)
             performNoteOff(currentSnapshot.load() + 24, false);
@@ -164,8 +269,42 @@ void KXPerformanceManager::applyPendingEvents(bool force)
     listeners.call([](Listener& l) { l.keysChanged(); });
 }
 
+void KXPerformanceManager::applyCueSoloStates(const KXActionManager::StateRecord* snapshot)
+{
+    for (int index = 0; index < NumTracks; ++index)
+    {
+        setCue(index, (snapshot != nullptr && snapshot->cueFlags[(size_t)index] != 0) ||
+                          heldKeys.test((size_t)index));
+        setSolo(index, (snapshot != nullptr && snapshot->soloFlags[(size_t)index] != 0) ||
+                           heldKeys.test((size_t)index + 12));
+    }
+    setSolo(NumTracks, (snapshot != nullptr && snapshot->soloFlags[NumTracks] != 0) || heldKeys.test(20));
+}
+
 void KXPerformanceManager::performNoteOn(int key, float velocity)
 {
+    if (isSnapshotKey(key))
+    {
+        const ScopedModelLock lock(*this);
+        const auto slot = (uint8_t)(key - 24);
+        actionManager->loadSnapshot(slot);
+        currentSnapshot = slot;
+        applyCueSoloStates(&actionManager->getSnapshot(slot));
+
+        // Retrigger restarts every play head, unless the host drives the transport.
+        const bool start = playhead->playing || playhead->manualTrigger;
+        const bool restart = retriggerMode.load() && (!playhead->syncToHost || playhead->manualTrigger);
+        if (!playhead->playing || restart)
+            playhead->setPlaying(start, false, restart);
+        if (restart)
+            for (int t = 0; t < NumTracks; ++t)
+                if (auto* track = manager->getTrack(t))
+                    track->stepOffset = 0;
+
+        listeners.call([](Listener& l) { l.keysChanged(); });
+        return;
+    }
+
     if (!isCueKey(key) && !isSoloKey(key))
         return;
 
@@ -201,6 +340,26 @@ void KXPerformanceManager::performNoteOn(int key, float velocity)
 
 void KXPerformanceManager::performNoteOff(int key, bool force)
 {
+    if (isSnapshotKey(key))
+    {
+        const ScopedModelLock lock(*this);
+        if ((holdSnapshot.load() && !force) || key != currentSnapshot.load() + 24)
+            return;
+
+        // Edits made while the snapshot was in force are written back into it.
+        const auto slot = (uint8_t)(key - 24);
+        if (actionManager->edited.load() && !actionManager->getSnapshot(slot).lock)
+            actionManager->saveSnapshot(slot);
+
+        // The snapshot's own cue and solo states go; those of keys still in force stay.
+        applyCueSoloStates(nullptr);
+        currentSnapshot = -1;
+        if (playhead->manualTrigger && heldKeys.none())
+            playhead->setPlaying(false, false, false);
+        listeners.call([](Listener& l) { l.keysChanged(); });
+        return;
+    }
+
     if (!isCueKey(key) && !isSoloKey(key))
         return;
 
@@ -208,19 +367,27 @@ void KXPerformanceManager::performNoteOff(int key, bool force)
     if (heldKeys.none())
         return;
 
-    if (isCueKey(key))
+    // A state the snapshot in force holds stays on, and a running preview goes on.
+    const auto current = currentSnapshot.load();
+    const auto* snapshot = current >= 0 ? &actionManager->getSnapshot(current) : nullptr;
+    const bool keptBySnapshot = snapshot != nullptr && (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0
+                                                                      : snapshot->soloFlags[(size_t)(key - 12)] != 0);
+    if (!keptBySnapshot)
     {
-        if (holdCue.load() && !force)
-            return;
-        if (auto* track = manager->getTrack(key))
-            track->setPreviewed(false, 60, 0.0f);
-        setCue(key, false);
-    }
-    else
-    {
-        if (holdSolo.load() && !force)
-            return;
-        setSolo(key - 12, false);
+        if (isCueKey(key))
+        {
+            if (holdCue.load() && !force)
+                return;
+            if (auto* track = manager->getTrack(key))
+                track->setPreviewed(false, 60, 0.0f);
+            setCue(key, false);
+        }
+        else
+        {
+            if (holdSolo.load() && !force)
+                return;
+            setSolo(key - 12, false);
+        }
     }
 
     heldKeys.reset((size_t)key);
@@ -247,7 +414,7 @@ void KXPerformanceManager::releaseHeldKeysOfGroup(bool cue)
     const int first = cue ? 0 : 12;
     const int last = cue ? 7 : 20;
     for (int key = first; key <= last; ++key)
-        if (heldKeys.test((size_t)key) && !keyboardState.isNoteOn(1, key))
+        if (heldKeys.test((size_t)key) && !isKeyDown(key))
             performNoteOff(key, false);
 }
 
@@ -273,6 +440,14 @@ void KXPerformanceManager::setHoldSnapshot(bool on)
 {
     if (holdSnapshot.exchange(on) == on)
         return;
+    if (!on)
+    {
+        // A snapshot whose key is still down stays until the key goes up.
+        const ScopedModelLock lock(*this);
+        const auto current = currentSnapshot.load();
+        if (current >= 0 && !isKeyDown(current + 24))
+            performNoteOff(current + 24, false);
+    }
     listeners.call([this](Listener& l) { l.holdSnapshotChanged(holdSnapshot.load()); });
 }
 
@@ -340,9 +515,24 @@ void KXPerformanceManager::clearAllSnapshots()
         clearSnapshot(slot);
 }
 
+void KXPerformanceManager::generateSnapshots()
+{
+    // Each variation reads every track and allocates: one post for the whole run.
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        inbox.post([this] { generateSnapshots(); });
+        return;
+    }
+    for (uint8_t slot = 0; slot < KXActionManager::numSnapshots; ++slot)
+        if (!actionManager->getSnapshot(slot).lock)
+            actionManager->generateSnapshot(slot);
+}
+
 void KXPerformanceManager::releaseAllKeys()
 {
     const ScopedModelLock lock(*this);
+    if (const auto current = currentSnapshot.load(); current >= 0)
+        performNoteOff(current + 24, true);
     for (int key = 0; key < numKeys; ++key)
         if (heldKeys.test((size_t)key))
             performNoteOff(key, true);

@@ -9,14 +9,15 @@
 #include <cstdint>
 
 #include "engine/track/KXTrack.h"
+#include "state/KXActionManager.h"
 #include "state/KXProcessorListener.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
+#include "support/SpscQueue.h"
 
 class KXManager;
 class KXProcessor;
 class KXPlayhead;
-class KXActionManager;
 
 namespace vek
 {
@@ -36,6 +37,13 @@ enum class KXSnapshotAction : uint8_t
 // The performance keyboard: keys 0..7 cue tracks, 12 solos all tracks, 13..20 solo tracks 0..7,
 // 24..47 are the 24 snapshots. Key events can latch (hold) and, while the transport plays, wait
 // for the next sixteenth note (quant), which the audio block announces through applyPendingEvents.
+//
+// Keys come from two sides. The on-screen keyboard presses keys in keyboardState on the message
+// thread. MIDI presses them on the audio thread through pressKey and releaseKey, which never touch
+// keyboardState (its lock and its event buffer are not for the audio thread): the key acts at once,
+// and the event reaches keyboardState, for display only, through a lock-free queue emptied on the
+// message thread. So the audio thread, which holds the callback lock, never waits for the keyboard
+// state's lock, and the message thread may take the callback lock inside it.
 class KXPerformanceManager : public juce::MidiKeyboardState::Listener,
                              private KXProcessorListener,
                              public KXTrack::Listener
@@ -81,9 +89,17 @@ public:
     explicit KXPerformanceManager(KXManager& owner);
     ~KXPerformanceManager() override;
 
-    // juce::MidiKeyboardState::Listener; the channel is ignored.
+    // juce::MidiKeyboardState::Listener: the on-screen keyboard, message thread; the channel is
+    // ignored.
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int key, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int key, float velocity) override;
+
+    // A key of the keyboard from MIDI, on the audio thread (or any thread other than the message
+    // thread's keyboard): acts without allocating; keyboardState shows it later.
+    void pressKey(int key, float velocity);
+    void releaseKey(int key);
+    // Whether a key is down on either side.
+    bool isKeyDown(int key) const;
 
     // Audio block, at each new sixteenth note (force false); the quant and retrigger switches
     // flush with force true.
@@ -103,6 +119,8 @@ public:
 
     void clearSnapshot(uint8_t slot);
     void clearAllSnapshots();
+    // A new variation in every unlocked slot; runs on the message thread (posted there otherwise).
+    void generateSnapshots();
     void releaseAllKeys();
 
     void saveState(vek::Writer& writer, bool withoutSnapshotAction) const;
@@ -137,14 +155,29 @@ public:
 private:
     class ScopedModelLock;
 
+    struct KeyEvent
+    {
+        int8_t key = 0;
+        bool on = false;
+        float velocity = 0.0f;
+    };
+
     static bool isCueKey(int key) { return key >= 0 && key <= 7; }
     static bool isSoloKey(int key) { return key >= 12 && key <= 20; }
     static bool isSnapshotKey(int key) { return key >= 24 && key < numKeys; }
 
+    // The key logic shared by both sides: act at once, or queue for the next sixteenth.
+    void keyPressed(int key, float velocity);
+    void keyReleased(int key);
     void setCue(int track, bool on);
     void setSolo(int index, bool on);
+    // Cue and solo states from the keys in force, each or-ed with the snapshot's own when given.
+    void applyCueSoloStates(const KXActionManager::StateRecord* snapshot);
+    bool onlyAllTracksSoloHeld() const;
     void stopTransportWhenIdle();
     void releaseHeldKeysOfGroup(bool cue);
+    void setKeyDown(int key, bool down);
+    void showKeysOnScreen();
 
     vek::ListenerList<Listener> listeners;
     KXManager* manager;
@@ -159,6 +192,15 @@ private:
     std::bitset<numKeys> heldKeys;
     boost::container::static_vector<PendingEvent, pendingCapacity> pendingEvents;
     mutable vek::RecursiveMutex mutex;
+    // Keys down on the on-screen keyboard or from MIDI, bit per key.
+    std::atomic<uint64_t> keysDown{0};
+    // MIDI keys on their way to keyboardState for display; one writer (the MIDI side), one reader
+    // (the message thread).
+    vek::SpscQueue<KeyEvent, 256> keysToShow;
+    std::atomic<bool> showPosted{false};
+    // Set while keyboardState replays MIDI keys for display, so that they do not act twice.
+    bool showingMidiKeys = false;
+    KXMessageThreadInbox inbox;
 
     JUCE_DECLARE_NON_COPYABLE(KXPerformanceManager)
 };

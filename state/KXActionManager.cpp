@@ -61,8 +61,11 @@ void KXActionManager::capture(bool toSnapshot, uint8_t index)
 {
     if (toSnapshot ? index >= numSnapshots : index >= historySize)
         return;
-    auto& record = toSnapshot ? snapshotSlots[index] : history[index];
+    captureInto(toSnapshot ? snapshotSlots[index] : history[index], toSnapshot);
+}
 
+void KXActionManager::captureInto(StateRecord& record, bool toSnapshot)
+{
     record.masterVolume = model->masterVolume.load();
     if (!toSnapshot)
     {
@@ -130,11 +133,15 @@ void KXActionManager::restore(bool fromSnapshot, uint8_t index)
 {
     if (fromSnapshot ? index >= numSnapshots : index >= historySize)
         return;
-    const auto& record = fromSnapshot ? snapshotSlots[index] : history[index];
 
     // A startAction made by a listener while the record is applied opens nothing.
     actionOpen = true;
+    applyRecord(fromSnapshot ? snapshotSlots[index] : history[index], fromSnapshot);
+    actionOpen = false;
+}
 
+void KXActionManager::applyRecord(const StateRecord& record, bool fromSnapshot)
+{
     if (fromSnapshot)
     {
         model->setMasterVolume(record.masterVolume, false);
@@ -198,8 +205,6 @@ void KXActionManager::restore(bool fromSnapshot, uint8_t index)
         dice.setLockPan(s.lockPan);
         dice.setPitchScaleId(s.pitchScaleId);
     }
-
-    actionOpen = false;
 }
 
 void KXActionManager::startAction()
@@ -310,10 +315,9 @@ void KXActionManager::loadSnapshot(uint8_t slot)
     if (slot >= numSnapshots || !snapshotSlots[slot].initialized)
         return;
 
-    // The recall is an undo step, and undo steps belong to the message thread.
     if (!onMessageThread())
     {
-        inbox.post([this, slot] { loadSnapshot(slot); });
+        recallOffMessageThread(slot);
         return;
     }
 
@@ -333,6 +337,44 @@ void KXActionManager::loadSnapshot(uint8_t slot)
         currentSnapshot = slot;
         edited = false;
     }
+    listeners.call([](Listener& l) { l.historyChanged(); });
+}
+
+void KXActionManager::recallOffMessageThread(uint8_t slot)
+{
+    const OptionalLock callback(callbackLock());
+    // Recalls made before the message thread took the first one join its undo step.
+    if (!recallUndoPending.load(std::memory_order_acquire))
+    {
+        captureInto(recallUndoRecord, false);
+        recallUndoPending.store(true, std::memory_order_release);
+        inbox.post([this] { commitRecallUndoStep(); });
+    }
+    applyRecord(snapshotSlots[slot], true);
+    currentSnapshot = slot;
+    edited = false;
+    listeners.call([](Listener& l) { l.historyChanged(); });
+}
+
+void KXActionManager::commitRecallUndoStep()
+{
+    if (!recallUndoPending.load(std::memory_order_acquire))
+        return;
+    {
+        const juce::ScopedLock sl(ringLock);
+        // Inside an open step the recall joins it: that step already holds the state before it.
+        if (!actionOpen)
+        {
+            for (; undoDepth > 0; --undoDepth)
+            {
+                history[head].initialized = false;
+                head = ringIndex(head - 1);
+            }
+            history[head] = recallUndoRecord;
+            head = ringIndex(head + 1);
+        }
+    }
+    recallUndoPending.store(false, std::memory_order_release);
     listeners.call([](Listener& l) { l.historyChanged(); });
 }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -132,7 +133,9 @@ public:
 
     // Captures into a snapshot slot as the user's own and makes it current.
     void saveSnapshot(uint8_t slot);
-    // Recalls a filled slot as one undo step. Posted to the message thread from any other thread.
+    // Recalls a filled slot as one undo step. Off the message thread (the performance keys on the
+    // audio thread) the slot is applied at once without allocating or waiting; the state it replaces
+    // is kept aside and becomes the undo step on the message thread.
     void loadSnapshot(uint8_t slot);
     // Empties and unlocks a slot.
     void resetSnapshot(uint8_t slot);
@@ -147,6 +150,9 @@ public:
     // Copies the running instrument into a snapshot slot or a history record, and applies one back.
     void capture(bool toSnapshot, uint8_t index);
     void restore(bool fromSnapshot, uint8_t index);
+    // The same on any record; neither allocates.
+    void captureInto(StateRecord& record, bool snapshot);
+    void applyRecord(const StateRecord& record, bool snapshot);
 
     // The "snapshots" section of the instrument-state document. Reading handles each slot's
     // document errors itself: a damaged slot reads as empty.
@@ -156,7 +162,7 @@ public:
     const StateRecord& getSnapshot(int slot) const { return snapshotSlots[(size_t)slot]; }
     StateRecord& getSnapshot(int slot) { return snapshotSlots[(size_t)slot]; }
     const StateRecord& getHistoryRecord(int index) const { return history[(size_t)index]; }
-    uint8_t getCurrentSnapshot() const { return currentSnapshot; }
+    uint8_t getCurrentSnapshot() const { return currentSnapshot.load(); }
     uint8_t getHead() const { return head; }
     int8_t getUndoDepth() const { return undoDepth; }
     bool isActionOpen() const { return actionOpen; }
@@ -164,8 +170,9 @@ public:
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }
 
-    // An undo step was opened since the last snapshot recall.
-    bool edited = false;
+    // An undo step was opened since the last snapshot recall; read by the performance keys on the
+    // audio thread.
+    std::atomic<bool> edited{false};
 
 private:
     void readSnapshot(const vek::Reader& slots, uint8_t slot);
@@ -173,6 +180,8 @@ private:
     const juce::CriticalSection* callbackLock() const;
     static bool onMessageThread();
     static bool autosaveRemix();
+    void recallOffMessageThread(uint8_t slot);
+    void commitRecallUndoStep();
 
     KXProcessor* processor;
     KXManager* model;
@@ -182,7 +191,12 @@ private:
     uint8_t head = 0;
     int8_t undoDepth = 0;
     bool actionOpen = false;
-    uint8_t currentSnapshot = noSnapshot;
+    std::atomic<uint8_t> currentSnapshot{noSnapshot};
+    // The running state a recall off the message thread replaced, waiting to become an undo step:
+    // written by the recalling thread while recallUndoPending is clear, read by the message thread
+    // while it is set.
+    StateRecord recallUndoRecord;
+    std::atomic<bool> recallUndoPending{false};
     // Guards the ring against a state chunk that resets it from the host's thread while the
     // message thread brackets an edit. Taken after the callback lock, never before it.
     juce::CriticalSection ringLock;

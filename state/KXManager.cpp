@@ -8,7 +8,7 @@
 KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
     : processor(owner), playhead(transport), popupController(std::make_unique<KXPopupController>()),
       actionManager(owner, this, tracks), performanceManager(*this), midiManager(*this),
-      controlsManager(*this)
+      midiLearnManager(*this), controlsManager(*this)
 {
     jassert(playhead != nullptr);
     formatManager.registerBasicFormats();

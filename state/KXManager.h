@@ -10,6 +10,7 @@
 #include "engine/track/KXTrack.h"
 #include "library/KXPresetManager.h"
 #include "library/KXSampleManager.h"
+#include "midi/KXMidiLearnManager.h"
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXActionManager.h"
@@ -82,6 +83,7 @@ public:
     KXActionManager& getActionManager() { return actionManager; }
     KXPerformanceManager& getPerformanceManager() { return performanceManager; }
     KXMidiManager& getMidiManager() { return midiManager; }
+    KXMidiLearnManager& getMidiLearnManager() { return midiLearnManager; }
     KXControlsManager& getControlsManager() { return controlsManager; }
     KXPresetManager& getPresetManager() { return *presetManager; }
     KXSampleManager& getSampleManager() { return *sampleManager; }
@@ -147,6 +149,7 @@ private:
     KXActionManager actionManager;
     KXPerformanceManager performanceManager;
     KXMidiManager midiManager;
+    KXMidiLearnManager midiLearnManager;
     KXControlsManager controlsManager;
     juce::AudioFormatManager formatManager;
 

@@ -77,16 +77,28 @@ TEST_F(Snapshots, StoreAndRecall)
     EXPECT_EQ(track.getRange(), (KXTrackRange{2, 17}));
 }
 
-TEST_F(Snapshots, RecallFromAnotherThreadIsPosted)
+TEST_F(Snapshots, RecallFromAnotherThreadActsAtOnceAndItsUndoStepFollowsOnTheMessageThread)
 {
     actions.saveSnapshot(1);
     model.getTrack(0)->setStepActive(0, true);
-    std::thread other([this] { actions.loadSnapshot(1); });
+    size_t allocations = 1;
+    std::thread other(
+        [&]
+        {
+            testing_support::ScopedAllocationCount count;
+            actions.loadSnapshot(1);
+            allocations = count.count();
+        });
     other.join();
-    EXPECT_TRUE(model.getTrack(0)->getStep(0).active);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(model.getTrack(0)->getStep(0).active) << "applied by the recalling thread";
+    EXPECT_EQ(actions.getCurrentSnapshot(), 1);
+    EXPECT_EQ(actions.getHead(), 0) << "the undo step is written on the message thread";
+
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_FALSE(model.getTrack(0)->getStep(0).active);
     EXPECT_EQ(actions.getHead(), 1) << "the recall is an undo step";
+    actions.undo();
+    EXPECT_TRUE(model.getTrack(0)->getStep(0).active) << "undo brings back the state before the recall";
 }
 
 TEST_F(Snapshots, MoveKeepsTheTargetsLockAndEmptiesTheSource)

@@ -1,0 +1,94 @@
+#include "midi/KXMidiDevices.h"
+
+#include "support/SpscQueue.h"
+
+namespace
+{
+// A framework output with a sending thread of its own. The audio thread only puts events into a
+// preallocated queue (the framework's own timed sending allocates per event and takes a lock); the
+// thread sends each one when its time has come.
+class SystemMidiOutput final : public KXMidiOutput, private juce::Thread
+{
+public:
+    explicit SystemMidiOutput(std::unique_ptr<juce::MidiOutput> device)
+        : juce::Thread("MIDI output"), output(std::move(device))
+    {
+        startThread(juce::Thread::Priority::high);
+    }
+
+    ~SystemMidiOutput() override { stopThread(5000); }
+
+    void sendBlockOfMessages(const juce::MidiBuffer& events, double startMillis, double sampleRate) override
+    {
+        const double millisPerSample = sampleRate > 0.0 ? 1000.0 / sampleRate : 0.0;
+        for (const auto meta : events)
+        {
+            // Track events are notes and controllers; anything longer is not for this queue.
+            if (meta.numBytes < 1 || meta.numBytes > 3)
+                continue;
+            Event e;
+            e.time = startMillis + meta.samplePosition * millisPerSample;
+            e.size = (uint8_t)meta.numBytes;
+            std::copy(meta.data, meta.data + meta.numBytes, e.bytes);
+            queue.push(e); // a full queue drops the event rather than wait
+        }
+        notify();
+    }
+
+    void sendMessageNow(const juce::MidiMessage& message) override { output->sendMessageNow(message); }
+
+private:
+    struct Event
+    {
+        double time = 0.0;
+        uint8_t bytes[3]{};
+        uint8_t size = 0;
+    };
+
+    void run() override
+    {
+        Event e;
+        bool waiting = false;
+        while (!threadShouldExit())
+        {
+            if (!waiting && !queue.pop(e))
+            {
+                wait(100);
+                continue;
+            }
+            const double delay = e.time - juce::Time::getMillisecondCounterHiRes();
+            if (delay > 1.0)
+            {
+                waiting = true;
+                wait(juce::jmin(100, (int)delay));
+                continue;
+            }
+            waiting = false;
+            output->sendMessageNow(juce::MidiMessage(e.bytes, (int)e.size));
+        }
+    }
+
+    std::unique_ptr<juce::MidiOutput> output;
+    vek::SpscQueue<Event, 2048> queue;
+};
+
+class SystemMidiDevices final : public KXMidiDevices
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getInputs() override { return juce::MidiInput::getAvailableDevices(); }
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override { return juce::MidiOutput::getAvailableDevices(); }
+
+    std::unique_ptr<KXMidiOutput> openOutput(const juce::MidiDeviceInfo& device) override
+    {
+        auto opened = juce::MidiOutput::openDevice(device.identifier);
+        if (opened == nullptr)
+            return nullptr;
+        return std::make_unique<SystemMidiOutput>(std::move(opened));
+    }
+};
+} // namespace
+
+std::unique_ptr<KXMidiDevices> KXMidiDevices::createSystemDevices()
+{
+    return std::make_unique<SystemMidiDevices>();
+}

@@ -1,0 +1,343 @@
+// The performance keyboard played through MIDI: every block runs on an audio thread that holds the
+// callback lock, as a host's does, and none of them may allocate.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "midi/KXPerformanceManager.h"
+#include "state/KXAppSettings.h"
+#include "state/KXProcessor.h"
+#include "testing/AllocationCounter.h"
+#include "testing/VariedPattern.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// Note numbers of the default performance rows: octave 3 cue keys, octave 4 solo keys, octaves 5
+// and 6 the snapshot keys.
+constexpr int cueNote(int track)
+{
+    return 36 + track;
+}
+constexpr int soloNote(int index)
+{
+    return 48 + index;
+}
+constexpr int snapshotNote(int slot)
+{
+    return 60 + slot;
+}
+
+juce::MidiMessage press(int note, uint8_t velocity = 100)
+{
+    return juce::MidiMessage::noteOn(1, note, velocity);
+}
+
+juce::MidiMessage release(int note)
+{
+    return juce::MidiMessage::noteOff(1, note);
+}
+
+class PerformanceKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KXAppSettings::instance().autosaveRemix = false;
+        processor.prepareToPlay(sampleRate, blockSize);
+        transport.setSyncToHost(false, false);
+        audio.setSize(processor.getTotalNumOutputChannels(), blockSize);
+        // The host's buffer and the processor's own swap storage every block: both keep room.
+        midi.ensureSize(64 * 1024);
+        for (int t = 0; t < NumTracks; ++t)
+            testing_support::setVariedSteps(*model.getTrack(t), t);
+        block({}, false); // first use of the audio thread's paths
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(allocations, 0u) << "allocations in the audio blocks of this test";
+        deliver();
+    }
+
+    // One block with these events at their time stamps, on an audio thread; then the message
+    // thread delivers what the block posted.
+    void block(const std::vector<juce::MidiMessage>& events, bool count = true)
+    {
+        midi.clear();
+        for (const auto& e : events)
+            midi.addEvent(e, (int)e.getTimeStamp());
+        size_t made = 0;
+        std::thread audioThread(
+            [&]
+            {
+                const juce::ScopedLock lock(processor.getCallbackLock());
+                testing_support::ScopedAllocationCount counter;
+                processor.processBlock(audio, midi);
+                made = counter.count();
+            });
+        audioThread.join();
+        if (count)
+        {
+            EXPECT_EQ(made, 0u) << "block " << blocks;
+            allocations += made;
+        }
+        ++blocks;
+        deliver();
+    }
+
+    void blocks_(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            block({});
+    }
+
+    static void deliver() { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); }
+
+    // Runs blocks until the sixteenth-note hook has just fired: the next boundary is then more than
+    // twenty blocks away.
+    void runToNextSixteenth()
+    {
+        const auto sixteenth = [this] { return (int)std::floor(transport.beatPhase * 4.0); };
+        const int now = sixteenth();
+        for (int i = 0; i < 100 && sixteenth() == now; ++i)
+            block({});
+    }
+
+    void play() { transport.setPlaying(true, false, true); }
+
+    KXProcessor processor;
+    KXManager& model = processor.getManager();
+    KXPlayhead& transport = processor.getTransport();
+    KXPerformanceManager& keys = model.getPerformanceManager();
+    KXActionManager& actions = model.getActionManager();
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer midi;
+    size_t allocations = 0;
+    int blocks = 0;
+};
+} // namespace
+
+TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
+{
+    auto& track = *model.getTrack(0);
+    const auto stored = track.getSteps();
+
+    // Snapshot 1 is empty: its key stores the running instrument.
+    block({press(snapshotNote(0))});
+    block({release(snapshotNote(0))});
+    ASSERT_TRUE(actions.getSnapshot(0).initialized);
+    EXPECT_EQ(actions.getSnapshot(0).tracks[0].steps, stored);
+    EXPECT_EQ(keys.getCurrentSnapshot(), -1) << "a store is no recall";
+
+    track.setStepActive(1, !track.getStep(1).active);
+    ASSERT_NE(track.getSteps(), stored);
+
+    // Now it recalls: the pattern bytes are those stored, and the key shows on the keyboard.
+    block({press(snapshotNote(0))});
+    EXPECT_EQ(track.getSteps(), stored);
+    EXPECT_EQ(keys.getCurrentSnapshot(), 0);
+    EXPECT_TRUE(keys.getKeyboardState().isNoteOn(1, 24));
+
+    // An edit while the snapshot is in force is written back when its key goes up.
+    actions.startAction();
+    track.setStepActive(2, !track.getStep(2).active);
+    actions.endAction();
+    const auto edited = track.getSteps();
+    block({release(snapshotNote(0))});
+    EXPECT_EQ(keys.getCurrentSnapshot(), -1);
+    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 24));
+    EXPECT_EQ(actions.getSnapshot(0).tracks[0].steps, edited);
+
+    // The recall was an undo step of its own: undoing the edit and then the recall brings back the
+    // pattern that ran before it.
+    actions.undo();
+    actions.undo();
+    EXPECT_NE(track.getSteps(), stored);
+    EXPECT_NE(track.getSteps(), edited);
+}
+
+TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)
+{
+    struct Case
+    {
+        int note;
+        bool cue;
+        int index;
+    };
+    const Case cases[] = {{cueNote(0), true, 0}, {cueNote(7), true, 7}, {soloNote(0), false, 0},
+                          {soloNote(1), false, 1}, {soloNote(8), false, 8}};
+    for (const auto& c : cases)
+    {
+        const auto state = [&] { return c.cue ? processor.getCueState(c.index) : processor.getSoloState(c.index); };
+        block({press(c.note)});
+        EXPECT_TRUE(state()) << c.note;
+        block({release(c.note)});
+        EXPECT_FALSE(state()) << c.note;
+    }
+    // Pitch classes 9..11 of the cue and solo rows are no keys: MIDI learn gets them.
+    block({press(cueNote(9)), press(soloNote(10))});
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_FALSE(processor.getCueState(t));
+}
+
+TEST_F(PerformanceKeys, QuantisedKeysWaitForTheSixteenthAndCancelInsideIt)
+{
+    actions.saveSnapshot(1);
+    auto& track = *model.getTrack(3);
+    const auto stored = track.getSteps();
+    track.setStepActive(0, !track.getStep(0).active);
+    const auto running = track.getSteps();
+    keys.setQuantMode(true);
+    play();
+    runToNextSixteenth();
+
+    // A cue key pressed and released inside one sixteenth leaves no trace.
+    block({press(cueNote(2))});
+    EXPECT_TRUE(keys.hasPendingEvents());
+    block({release(cueNote(2))});
+    EXPECT_FALSE(keys.hasPendingEvents());
+
+    // A solo key waits for the sixteenth.
+    block({press(soloNote(1))});
+    EXPECT_FALSE(processor.getSoloState(1));
+    // A snapshot request waits too, and its release inside the sixteenth cancels it.
+    block({press(snapshotNote(1))});
+    EXPECT_EQ(keys.getPendingSnapshot(), 1);
+    block({release(snapshotNote(1))});
+    EXPECT_EQ(keys.getPendingSnapshot(), -1);
+    EXPECT_EQ(track.getSteps(), running);
+
+    runToNextSixteenth();
+    EXPECT_TRUE(processor.getSoloState(1));
+    EXPECT_FALSE(processor.getCueState(2));
+    EXPECT_EQ(track.getSteps(), running) << "the cancelled recall did not happen";
+    EXPECT_EQ(keys.getPendingSnapshot(), KXPerformanceManager::noPendingSnapshot);
+
+    // With the solo key released, a request that stays is recalled at the sixteenth, not before.
+    block({release(soloNote(1))});
+    runToNextSixteenth();
+    EXPECT_FALSE(processor.getSoloState(1));
+    block({press(snapshotNote(1))});
+    EXPECT_EQ(track.getSteps(), running);
+    runToNextSixteenth();
+    EXPECT_EQ(track.getSteps(), stored);
+    EXPECT_EQ(keys.getCurrentSnapshot(), 1);
+}
+
+TEST_F(PerformanceKeys, HoldLatchesSoloKeysAndSnapshots)
+{
+    keys.setHoldSolo(true);
+    block({press(soloNote(3))});
+    block({release(soloNote(3))});
+    EXPECT_TRUE(processor.getSoloState(3)) << "latched";
+    block({press(soloNote(3))});
+    EXPECT_FALSE(processor.getSoloState(3)) << "a second press releases";
+    block({release(soloNote(3))});
+
+    actions.saveSnapshot(2);
+    keys.setHoldSnapshot(true);
+    block({press(snapshotNote(2))});
+    block({release(snapshotNote(2))});
+    EXPECT_EQ(keys.getCurrentSnapshot(), 2) << "held after its key went up";
+
+    // Switching the hold off while the key is down keeps the snapshot until the key goes up.
+    block({press(snapshotNote(2))});
+    keys.setHoldSnapshot(false);
+    EXPECT_EQ(keys.getCurrentSnapshot(), 2);
+    block({release(snapshotNote(2))});
+    EXPECT_EQ(keys.getCurrentSnapshot(), -1);
+}
+
+TEST_F(PerformanceKeys, HeldCueKeyMakesASnapshotKeyStoreAndSnapshotStatesOutliveTheirKeys)
+{
+    actions.saveSnapshot(6);
+    auto& snapshot = actions.getSnapshot(6);
+    snapshot.soloFlags[4] = 1;
+
+    // While the all-tracks solo key alone is in force, a filled snapshot key recalls.
+    block({press(soloNote(0))});
+    block({press(snapshotNote(6))});
+    EXPECT_EQ(keys.getCurrentSnapshot(), 6);
+    EXPECT_TRUE(processor.getSoloState(4)) << "the snapshot's own solo state";
+    EXPECT_TRUE(processor.getSoloState(0)) << "the key in force";
+    block({release(snapshotNote(6)), release(soloNote(0))});
+    EXPECT_FALSE(processor.getSoloState(4));
+
+    // With a cue key held, the same key stores instead.
+    auto& track = *model.getTrack(5);
+    track.setStepActive(9, !track.getStep(9).active);
+    const auto running = track.getSteps();
+    block({press(cueNote(3))});
+    block({press(snapshotNote(6))});
+    EXPECT_EQ(keys.getCurrentSnapshot(), -1);
+    EXPECT_EQ(actions.getSnapshot(6).tracks[5].steps, running);
+    EXPECT_EQ(actions.getSnapshot(6).cueFlags[3], 1);
+    block({release(snapshotNote(6)), release(cueNote(3))});
+
+    // A solo state the snapshot holds stays when its key is released.
+    block({press(snapshotNote(6))});
+    block({press(soloNote(4))});
+    block({release(soloNote(4))});
+    EXPECT_FALSE(processor.getSoloState(4)) << "the stored snapshot's solo state 4 is off";
+    actions.getSnapshot(6).soloFlags[5] = 1;
+    block({press(soloNote(5))});
+    block({release(soloNote(5))});
+    EXPECT_TRUE(processor.getSoloState(5)) << "kept by the snapshot in force";
+    block({release(snapshotNote(6))});
+    EXPECT_FALSE(processor.getSoloState(5));
+}
+
+TEST_F(PerformanceKeys, RetriggerRestartsEveryTrackAtTheFirstStepOfItsRange)
+{
+    actions.saveSnapshot(0);
+    keys.setRetriggerMode(true);
+    play();
+    blocks_(40);
+    for (int t = 0; t < NumTracks; ++t)
+        model.getTrack(t)->stepOffset = (int16_t)(t + 1);
+    ASSERT_GT(transport.position, 40 * blockSize / 2);
+
+    block({press(snapshotNote(0))});
+    // The recall set the position back to 0; the block then advanced it once.
+    EXPECT_EQ(transport.position, blockSize);
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_EQ(model.getTrack(t)->stepOffset, 0) << t;
+    EXPECT_TRUE(transport.playing);
+}
+
+TEST_F(PerformanceKeys, ManualTriggerStartsWithASnapshotKeyAndStopsWithTheLastKey)
+{
+    actions.saveSnapshot(12);
+    transport.setManualTrigger(true);
+    ASSERT_FALSE(transport.playing);
+    block({press(snapshotNote(12))});
+    EXPECT_TRUE(transport.playing);
+    block({release(snapshotNote(12))});
+    EXPECT_FALSE(transport.playing);
+}
+
+TEST_F(PerformanceKeys, BurstsInEveryRowNeitherAllocateNorLoseKeys)
+{
+    actions.saveSnapshot(0);
+    actions.saveSnapshot(23);
+    std::vector<juce::MidiMessage> burst;
+    int time = 0;
+    for (int round = 0; round < 4; ++round)
+        for (int note : {cueNote(0), cueNote(5), soloNote(0), soloNote(8), snapshotNote(0), 83, 47, 59})
+        {
+            burst.push_back(press(note).withTimeStamp(time++));
+            burst.push_back(release(note).withTimeStamp(time++));
+        }
+    for (int pass = 0; pass < 8; ++pass)
+        block(burst);
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_FALSE(processor.getCueState(t)) << t;
+    for (int i = 0; i <= NumTracks; ++i)
+        EXPECT_FALSE(processor.getSoloState(i)) << i;
+    EXPECT_EQ(keys.getCurrentSnapshot(), -1);
+    for (int key = 0; key < KXPerformanceManager::numKeys; ++key)
+        EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, key)) << key;
+}
