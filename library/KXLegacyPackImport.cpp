@@ -50,52 +50,17 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
         return false;
     }
 
-    packRecord = std::make_unique<KXPackRecord>();
-    packRecord->name = m.name;
-    packRecord->author = m.author;
-    factoryPack = factoryInstall && m.namesFactoryPack();
-    packName = m.name;
-    if (!factoryPack && !checkPackNameConflict())
+    juce::File presetFolder;
+    if (!installRecordAndSamples(reader, m, presetFolder))
         return false;
-
-    const auto presetFolder = createPackPresetFolder(factoryPack, packName);
-    if (presetFolder == juce::File())
-    {
-        fail(KXPopupType::packImportError);
-        revertImport();
-        return false;
-    }
-    if (!factoryPack)
-    {
-        packRecord->description = m.description;
-        importImage(reader, m.image);
-    }
-    const auto sampleFolder = createPackSampleFolder(factoryPack, packName);
-    if (sampleFolder == juce::File())
-    {
-        fail(KXPopupType::packImportError);
-        revertImport();
-        return false;
-    }
-
-    installedSamples.assign(m.samples.size(), juce::File());
-    const double sampleStep =
-        m.samples.empty() ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
-    for (size_t i = 0; i < m.samples.size(); ++i)
-    {
-        if (stopRequested())
-            return false;
-        installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
-        advanceProgress(sampleStep);
-    }
 
     const int count = presetsList->getNumChildElements();
-    const double presetStep = count == 0 ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) / (double)count;
+    const auto step = presetStep((size_t)count);
     for (int i = 0; i < count; ++i)
     {
         if (stopRequested())
             return false;
-        advanceProgress(presetStep);
+        advanceProgress(step);
 
         const auto* child = presetsList->getChildElement(i);
         const auto name = child->getStringAttribute("name");

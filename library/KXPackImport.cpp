@@ -170,7 +170,9 @@ bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader,
     return freeBytes <= 0 || total + spareDiskBytes <= freeBytes;
 }
 
-bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& m)
+bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& reader,
+                                                             const KXPackArchive::Manifest& m,
+                                                             juce::File& presetFolder)
 {
     packRecord = std::make_unique<KXPackRecord>();
     packRecord->name = m.name;
@@ -182,7 +184,7 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
     if (!factoryPack && !checkPackNameConflict())
         return false;
 
-    const auto presetFolder = createPackPresetFolder(factoryPack, packName);
+    presetFolder = createPackPresetFolder(factoryPack, packName);
     if (presetFolder == juce::File())
     {
         fail(KXPopupType::packImportError);
@@ -212,18 +214,27 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
         installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
         advanceProgress(sampleStep);
     }
+    return !stopRequested();
+}
 
-    if (stopRequested())
+double KXPresetManager::ImportPackJob::presetStep(size_t count) const
+{
+    return count == 0 ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) / (double)count;
+}
+
+bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& m)
+{
+    juce::File presetFolder;
+    if (!installRecordAndSamples(reader, m, presetFolder))
         return false;
 
     // The count the manifest gives may be 0 or smaller than the records it holds.
-    const auto count = std::max<size_t>(m.numOfPresets, m.presets.size());
-    const double presetStep = count == 0 ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) / (double)count;
+    const auto step = presetStep(std::max<size_t>(m.numOfPresets, m.presets.size()));
     for (size_t i = 0; i < m.presets.size(); ++i)
     {
         if (stopRequested())
             return false;
-        advanceProgress(presetStep);
+        advanceProgress(step);
         const auto& record = m.presets[i];
         if (record.name.isEmpty())
             continue;
@@ -255,12 +266,11 @@ bool KXPresetManager::ImportPackJob::checkPackNameConflict()
     return false;
 }
 
-juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, const juce::String& name)
+juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& base, const juce::String& name)
 {
-    const auto base = factory ? owner.factoryFolder : owner.importedFolder;
     if (base == juce::File())
         return {};
-    const auto folder = factory ? base : base.getChildFile(name);
+    const auto folder = name.isEmpty() ? base : base.getChildFile(name);
     if (folder != base && !folder.isAChildOf(base))
         return {};
     const bool existed = folder.isDirectory();
@@ -271,18 +281,17 @@ juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, 
     return folder;
 }
 
+juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, const juce::String& name)
+{
+    return factory ? createFolderInside(owner.factoryFolder, {}) : createFolderInside(owner.importedFolder, name);
+}
+
 juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, const juce::String& name)
 {
-    const auto base = libraryFolder.getChildFile(factory ? "Factory Samples" : "Imported Samples");
-    const auto folder = factory ? base : base.getChildFile(name);
-    if (!folder.isAChildOf(libraryFolder))
+    if (libraryFolder == juce::File())
         return {};
-    const bool existed = folder.isDirectory();
-    if (!folder.createDirectory())
-        return {};
-    if (!existed)
-        createdFolders.add(folder);
-    return folder;
+    return factory ? createFolderInside(libraryFolder.getChildFile("Factory Samples"), {})
+                   : createFolderInside(libraryFolder.getChildFile("Imported Samples"), name);
 }
 
 void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const juce::String& image)

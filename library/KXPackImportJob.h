@@ -50,7 +50,14 @@ protected:
     // Checks that nothing the manifest names could write outside its folder or blow up on disk.
     bool isSafeToInstall(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest) const;
 
+    // The record, the name check, the folders, the image and the samples; false when the import
+    // ended on the way (it has reported and reverted then). presetFolder receives the preset folder.
+    bool installRecordAndSamples(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest,
+                                 juce::File& presetFolder);
+    double presetStep(size_t count) const;
+
     bool checkPackNameConflict();
+    juce::File createFolderInside(const juce::File& base, const juce::String& name);
     juce::File createPackPresetFolder(bool factory, const juce::String& name);
     juce::File createPackSampleFolder(bool factory, const juce::String& name);
     void importImage(vek::ZipReader& reader, const juce::String& image);

@@ -286,3 +286,40 @@ TEST_F(PackArchive, HostileArchivesWriteNothingAndReportAnError)
     }
     EXPECT_EQ(presets().factoryPresets.size(), 1u);
 }
+
+TEST_F(PackArchive, ImportsStartedTogetherAllReachTheSavedIndex)
+{
+    makePack();
+    for (auto name : {"Second", "Third"})
+    {
+        auto pack = std::make_unique<KXPackRecord>();
+        pack->name = name;
+        pack->presets = {"UGroove One"};
+        ASSERT_TRUE(presets().addPack(std::move(pack)));
+    }
+    std::vector<juce::File> archives;
+    for (int16_t i = 0; i < 3; ++i)
+    {
+        archives.push_back(home.getChildFile("out/pack" + juce::String(i) + ".qzpack"));
+        ASSERT_TRUE(exportPackNow(i, archives.back(), false));
+    }
+
+    destroy();
+    const auto secondHome = home.getChildFile("Second");
+    vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{secondHome.getChildFile("Music/Brevonix 4")};
+    build();
+    std::atomic<int> finished{0};
+    presets().onPackImportFinished = [&finished] { ++finished; };
+    for (const auto& archive : archives)
+        presets().importPack(juce::URL(archive), "", "");
+    waitForJobs();
+    EXPECT_GE(finished.load(), 1); // once per batch: the last import to end reports
+    EXPECT_EQ(presets().packList.size(), 3u);
+    EXPECT_EQ(presets().browserFolder, KXPresetManager::Pack);
+
+    destroy();
+    build();
+    EXPECT_EQ(presets().packList.size(), 3u);
+    destroy();
+}

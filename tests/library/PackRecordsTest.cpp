@@ -200,3 +200,96 @@ TEST_F(PackRecords, RemovePackDeletesOnlyInsideItsFolders)
     EXPECT_EQ(presets().favoritePresets, (KXPresetKeySet{"UA"}));
     EXPECT_FALSE(indexed("IDrums/X"));
 }
+
+TEST_F(PackRecords, PresetNamesThatWouldVanishOrDoubleAreHandled)
+{
+    const auto user = presetsFolder().getChildFile("User");
+    ASSERT_TRUE(presets().savePreset("UGroove", {1, 0, 0}, false));
+    // The same name in other letters overwrites the one preset instead of adding a second file.
+    ASSERT_TRUE(presets().savePreset("UGROOVE", {2, 0, 0}, true));
+    EXPECT_EQ(user.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_TRUE(user.getChildFile("Groove.kxp").existsAsFile());
+    EXPECT_EQ(presets().getCurrentPresetKey(), "UGroove");
+
+    // A hidden name would be saved and then never listed.
+    EXPECT_FALSE(presets().savePreset("U.Secret", {}, false));
+    EXPECT_FALSE(user.getChildFile(".Secret.kxp").exists());
+
+    // A name near the file system's limit still saves: the temporary file's name stays short.
+    const auto longName = juce::String::repeatedString("n", 245);
+    ASSERT_TRUE(presets().savePreset("U" + longName, {}, false));
+    EXPECT_TRUE(user.getChildFile(longName + ".kxp").existsAsFile());
+    EXPECT_EQ(user.getNumberOfChildFiles(juce::File::findFiles), 2);
+
+    reload();
+    EXPECT_EQ(presets().userPresets, (KXPresetKeySet{"UGroove", "U" + longName}));
+}
+
+namespace
+{
+struct ImageEvents : KXPresetManager::Listener
+{
+    void packImageChanged(int16_t index) override { indexes.push_back(index); }
+    std::vector<int> indexes;
+};
+
+juce::File writePicture(const juce::File& file, int w, int h)
+{
+    juce::Image image(juce::Image::RGB, w, h, true);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (file.hasFileExtension("jpg"))
+        juce::JPEGImageFormat().writeImageToStream(image, out);
+    else
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    return file;
+}
+} // namespace
+
+TEST_F(PackRecords, PackImagesAreScaledIntoTheCacheAndLandSafely)
+{
+    makeLibrary();
+    ImageEvents imageEvents;
+    presets().addListener(&imageEvents);
+    const auto cache = presets().getImageCacheFolder();
+
+    struct Case
+    {
+        int w, h, expectedW, expectedH;
+    };
+    const Case cases[] = {{1000, 500, 200, 100}, {50, 100, 100, 200}, {4000, 2, 200, 1}, {1, 3000, 1, 200}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.w) + "x" + juce::String(c.h));
+        presets().setPackImage(0, writePicture(home.getChildFile("pictures/cover.jpg"), c.w, c.h), {});
+        waitForJobs();
+        const auto& image = presets().packList[0]->image;
+        EXPECT_EQ(image.second.getWidth(), c.expectedW);
+        EXPECT_EQ(image.second.getHeight(), c.expectedH);
+        EXPECT_TRUE(cache.getChildFile(image.first + ".png").existsAsFile());
+    }
+    EXPECT_EQ(presets().packList[0]->image.first, "cover (4)");
+    EXPECT_EQ(imageEvents.indexes, (std::vector<int>{0, 0, 0, 0}));
+
+    // The pack being created keeps its image in the manager; clearing it saves nothing.
+    presets().setPackImage(-1, writePicture(home.getChildFile("pictures/new.png"), 20, 10), {});
+    waitForJobs();
+    EXPECT_EQ(presets().getNewPackImage().first, "new");
+    EXPECT_EQ(presets().getNewPackImage().second.getWidth(), 200);
+    presets().setPackImage(-1, {}, {});
+    EXPECT_TRUE(presets().getNewPackImage().first.isEmpty());
+
+    // A result that arrives after its pack has gone changes nothing.
+    presets().setPackImage(0, writePicture(home.getChildFile("pictures/late.png"), 30, 30), {});
+    presets().removePack(0, false, false);
+    waitForJobs();
+    EXPECT_TRUE(presets().packList.empty());
+
+    // A file that is no picture is reported.
+    home.getChildFile("pictures/broken.png").replaceWithText("not a picture");
+    presets().setPackImage(-1, home.getChildFile("pictures/broken.png"), {});
+    waitForJobs();
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::imageLoadError});
+    presets().removeListener(&imageEvents);
+}
