@@ -4,6 +4,7 @@
 #include "support/zip/ZipReader.h"
 #include "support/zip/ZipWriter.h"
 #include "support/zip/ZipTestSupport.h"
+#include "support/tables/KXTextTables.h"
 
 #include <gtest/gtest.h>
 
@@ -322,4 +323,59 @@ TEST_F(PackArchive, ImportsStartedTogetherAllReachTheSavedIndex)
     build();
     EXPECT_EQ(presets().packList.size(), 3u);
     destroy();
+}
+
+TEST_F(PackArchive, OlderPacksInstallThroughTheConverter)
+{
+    auto olderPreset = [](int pitch)
+    {
+        juce::XmlElement root(kx::LegacyPresetTag);
+        root.setAttribute("v", 1);
+        auto* tracks = root.createNewChildElement("Tracks");
+        for (int n = 0; n < 8; ++n)
+        {
+            auto* t = tracks->createNewChildElement("T");
+            t->createNewChildElement("Range")->setAttribute("end", 31);
+            t->createNewChildElement("Steps")->createNewChildElement("s")->setAttribute("pitch", pitch);
+        }
+        return root.toString();
+    };
+
+    juce::XmlElement manifest(kx::LegacyPackTag);
+    manifest.setAttribute("name", "Old Pack");
+    manifest.setAttribute("author", "Someone");
+    manifest.createNewChildElement("Samples")->createNewChildElement("s")->addTextElement("clap.wav");
+    auto* list = manifest.createNewChildElement("Presets");
+    auto* first = list->createNewChildElement("p");
+    first->setAttribute("name", "Old Groove");
+    first->setAttribute("s0", 0);
+    list->createNewChildElement("p")->setAttribute("name", "Empty"); // a factory name: skipped
+
+    auto text = [](const juce::String& s)
+    {
+        auto bytes = std::make_shared<juce::MemoryBlock>(s.toRawUTF8(), s.getNumBytesAsUTF8());
+        return [bytes] { return std::make_unique<juce::MemoryInputStream>(*bytes, false); };
+    };
+    vek::ZipWriter writer;
+    writer.addEntry(text(manifest.toString()), 6, "pack.kxb", 0);
+    writer.addEntry(text(olderPreset(64)), 6, "_presets/p0.kxp", 0);
+    writer.addEntry(text(olderPreset(65)), 6, "_presets/p1.kxp", 0);
+    writer.addFile(writeSample(home.getChildFile("src/clap.wav"), 5), 0, "_samples/s0");
+    const auto archive = home.getChildFile("src/old.qzpack");
+    {
+        juce::FileOutputStream out(archive);
+        ASSERT_TRUE(writer.writeToStream(out, nullptr));
+    }
+
+    importArchive(archive);
+    EXPECT_TRUE(popupTypes().empty());
+    ASSERT_EQ(presets().packList.size(), 1u);
+    EXPECT_EQ(presets().packList[0]->presets, (KXPresetKeySet{"IOld Pack/Old Groove"}));
+    presets().loadPreset("IOld Pack/Old Groove", LoadingMode::Everything);
+    const auto clap = music.getChildFile("Imported Samples/Old Pack/clap.wav");
+    EXPECT_TRUE(sample_test::waitUntil([&] { return fileOf(0) == clap && track(0).getSample().isLoaded(); }));
+    EXPECT_EQ(fileOf(1), juce::File()); // no "s1": no sample
+    EXPECT_EQ(track(0).getSteps()[0].pitch, 64);
+    EXPECT_EQ(track(0).getSteps()[16].pitch, 64);
+    EXPECT_FALSE(presetsFolder().getChildFile("Imported/Old Pack/Empty.kxp").exists());
 }
