@@ -3,7 +3,7 @@
 #include "support/tables/KXTextTables.h"
 #include "ui/shell/KXPanelLook.h"
 #include "ui/resources/KXFonts.h"
-#include "ui/resources/KXImageStore.h"
+#include "ui/resources/KXResourceCredits.h"
 
 #ifndef JucePlugin_VersionString
 #define JucePlugin_VersionString "4"
