@@ -3,6 +3,7 @@
 #include "library/KXPresetManager.h"
 
 #include "state/KXManager.h"
+#include "support/FreeFileName.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ public:
             stem = "img";
 
         const auto cache = owner.imageCacheFolder;
-        const auto target = cache.getNonexistentChildFile(stem, ".png", true);
+        const auto target = vek::firstFreeFile(cache, stem, ".png");
         bool written = cache != juce::File() && target.isAChildOf(cache) && target.create().wasOk();
         if (written)
         {

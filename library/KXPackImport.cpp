@@ -5,6 +5,7 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
+#include "support/FreeFileName.h"
 #include "support/documents/Documents.h"
 #include "support/zip/ZipReader.h"
 
@@ -302,7 +303,7 @@ void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const j
     const auto cache = owner.imageCacheFolder;
     if (entry < 0 || cache == juce::File() || !cache.createDirectory())
         return;
-    const auto target = cache.getNonexistentChildFile(image, ".png", true);
+    const auto target = vek::firstFreeFile(cache, image, ".png");
     if (!target.isAChildOf(cache) || !reader.extractEntry(entry, target))
         return;
     createdFiles.add(target);
@@ -319,7 +320,7 @@ juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, 
         return {};
     const auto named = folder.getChildFile(sampleName);
     const auto target =
-        folder.getNonexistentChildFile(named.getFileNameWithoutExtension(), named.getFileExtension(), true);
+        vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension());
     if (!target.isAChildOf(folder) || !reader.extractEntry(entry, target))
         return {};
     createdFiles.add(target);
