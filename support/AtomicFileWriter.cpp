@@ -33,6 +33,10 @@ bool AtomicFileWriter::write(const juce::File& target,
         out.flush(); // also syncs the file to the disk
         if (!written || out.getStatus().failed())
             return false;
+        // The stream reports a short write (a file size limit, a nearly full disk) as success: the
+        // file on disk must hold every byte that was written to it.
+        if (temp.getFile().getSize() != out.getPosition())
+            return false;
     }
     return temp.overwriteTargetFileWithTemporary();
 }
