@@ -158,26 +158,29 @@ bool KXPresetManager::setCurrentPackName(const juce::String& name)
     return true;
 }
 
+namespace
+{
+// Sets one text of the current pack; false when there is none.
+bool setCurrentPackText(KXPresetManager& m, juce::String KXPackRecord::*field, const juce::String& value)
+{
+    const ContentLock l(m.getContentLock());
+    if (m.browserPackIndex < 0 || m.browserPackIndex >= (int)m.packList.size())
+        return false;
+    (*m.packList[(size_t)m.browserPackIndex]).*field = value;
+    return true;
+}
+} // namespace
+
 void KXPresetManager::setCurrentPackAuthor(const juce::String& author)
 {
-    {
-        const ContentLock l(contentLock);
-        if (browserPackIndex < 0 || browserPackIndex >= (int)packList.size())
-            return;
-        packList[(size_t)browserPackIndex]->author = author;
-    }
-    saveLibrary();
+    if (setCurrentPackText(*this, &KXPackRecord::author, author))
+        saveLibrary();
 }
 
 void KXPresetManager::setCurrentPackDescription(const juce::String& description)
 {
-    {
-        const ContentLock l(contentLock);
-        if (browserPackIndex < 0 || browserPackIndex >= (int)packList.size())
-            return;
-        packList[(size_t)browserPackIndex]->description = description;
-    }
-    saveLibrary();
+    if (setCurrentPackText(*this, &KXPackRecord::description, description))
+        saveLibrary();
 }
 
 bool KXPresetManager::addPresetToPack(juce::String& key, int16_t packIndex)
