@@ -119,11 +119,15 @@ TEST_F(PackRecords, PackRenameMovesFolderAndKeys)
     EXPECT_EQ(presets().getCurrentPresetKey(), "IBeats/X");
     EXPECT_TRUE(presetsFolder().getChildFile("Imported/Beats/X.kxp").existsAsFile());
     EXPECT_FALSE(presetsFolder().getChildFile("Imported/Drums").exists());
+    presets().setCurrentPackAuthor("Me");
+    presets().setCurrentPackDescription("Loud");
 
     reload();
     auto& p = presets();
     ASSERT_EQ(p.packList.size(), 1u);
     EXPECT_EQ(p.packList[0]->name, "Beats");
+    EXPECT_EQ(p.packList[0]->author, "Me");
+    EXPECT_EQ(p.packList[0]->description, "Loud");
     EXPECT_EQ(p.packList[0]->presets, (KXPresetKeySet{"IBeats/X", "IBeats/Y", "UA"}));
     EXPECT_EQ(p.favoritePresets, (KXPresetKeySet{"IBeats/X", "UA"}));
     EXPECT_EQ(p.smartPresets, (KXPresetKeySet{"IBeats/Y"}));
