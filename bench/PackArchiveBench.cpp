@@ -11,7 +11,7 @@
 #include "library/KXLibraryLocations.h"
 #include "library/KXPresetManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
 
