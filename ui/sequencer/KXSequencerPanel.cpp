@@ -44,6 +44,41 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
         lanes[(size_t)t]->setFlamViewActive(manager.flamViewActive.load());
         addAndMakeVisible(*lanes[(size_t)t]);
     }
+
+    shiftComponent = std::make_unique<KXShiftComponent>(manager);
+    shiftComponent->transposeMode = manager.sequencerMode.load() == KXSequencerMode::Pitch;
+    addAndMakeVisible(*shiftComponent);
+
+    copyColumnsButton.setClickingTogglesState(true);
+    copyColumnsButton.setTriggeredOnMouseDown(false);
+    kxshell::setButtonImages(copyColumnsButton, "copy_off", "copy_on");
+    copyColumnsButton.shapeVisible = true;
+    copyColumnsButton.shapeColour = juce::Colour(0xff343548);
+    copyColumnsButton.shapeOnColour = copyColumnsButton.shapeDownColour = juce::Colour(0xff474963);
+    copyColumnsButton.cornerRadius = 15.0f;
+    copyColumnsButton.roundTopLeft = copyColumnsButton.roundBottomLeft = copyColumnsButton.roundBottomRight = false;
+    copyColumnsButton.imageMargin = 35.0f;
+    copyColumnsButton.setTooltip("This enables copy/paste mode, allowing you to copy any section to another within the "
+                                 "pattern once activated.");
+    copyColumnsButton.onClick = [this]
+    {
+        copyColumnsActive = copyColumnsButton.getToggleState();
+        for (auto& column : columnComponents)
+        {
+            column.setVisible(copyColumnsActive);
+            column.toFront(false);
+        }
+    };
+    addAndMakeVisible(copyColumnsButton);
+    for (int c = 0; c < (int)columnComponents.size(); ++c)
+    {
+        auto& column = columnComponents[(size_t)c];
+        column.onPress = [this, c] { columnPressed(c); };
+        addChildComponent(column);
+        column.toFront(false);
+    }
+    // The columns follow the first lane's cells: four per column, three in triplet mode.
+    lanes[0]->onCellsLaidOut = [this] { placeColumns(); };
     manager.addListener(this);
 }
 
@@ -56,12 +91,46 @@ void KXSequencerPanel::sequencerModeChanged(KXSequencerMode mode)
 {
     for (auto& lane : lanes)
         lane->setSequencerMode(mode);
+    shiftComponent->transposeMode = mode == KXSequencerMode::Pitch;
+    shiftComponent->repaint();
 }
 
 void KXSequencerPanel::flamViewActiveChanged(bool on)
 {
     for (auto& lane : lanes)
         lane->setFlamViewActive(on);
+}
+
+void KXSequencerPanel::columnPressed(int column)
+{
+    if (selectedCopyColumn < 0)
+    {
+        selectedCopyColumn = (int8_t)column;
+        columnComponents[(size_t)column].active = true;
+        columnComponents[(size_t)column].repaint();
+    }
+    else if (selectedCopyColumn == column)
+    {
+        columnComponents[(size_t)column].active = false;
+        columnComponents[(size_t)column].repaint();
+        selectedCopyColumn = -1;
+    }
+    else
+    {
+        manager.getControlsManager().copyColumns(selectedCopyColumn, column);
+    }
+}
+
+void KXSequencerPanel::placeColumns()
+{
+    const auto& first = *lanes[0];
+    const auto& last = *lanes[NumTracks - 1];
+    for (int c = 0; c < (int)columnComponents.size(); ++c)
+    {
+        const auto cells = first.getColumnBounds(c) + first.getPosition();
+        columnComponents[(size_t)c].setBounds(cells.getX(), first.getY(), cells.getWidth(),
+                                              last.getBottom() - first.getY());
+    }
 }
 
 void KXSequencerPanel::paint(juce::Graphics& g)
@@ -86,7 +155,9 @@ void KXSequencerPanel::resized()
     auto toolbar = area.removeFromTop(getHeight() * 12 / 100);
     allTracksSampleButton.setBounds(toolbar.removeFromLeft(W * 15 / 100).withTrimmedLeft(W * 3 / 100));
     scaleButton.setBounds(toolbar.removeFromRight(W * 10 / 100));
+    shiftComponent->setBounds(toolbar.removeFromLeft(W * 12 / 100).withTrimmedLeft(W / 100).reduced(0, toolbar.getHeight() / 6));
     sampleEditorButton.setBounds(toolbar.removeFromRight(W * 13 / 100));
+    copyColumnsButton.setBounds(toolbar.removeFromRight(W * 5 / 100).reduced(0, toolbar.getHeight() / 6));
 
     const int rowH = area.getHeight() / NumTracks;
     for (int t = 0; t < NumTracks; ++t)
@@ -97,4 +168,5 @@ void KXSequencerPanel::resized()
         row.removeFromLeft(W / 200);
         lanes[(size_t)t]->setBounds(row);
     }
+    placeColumns();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "state/KXManager.h"
+#include "ui/sequencer/KXColumnComponent.h"
+#include "ui/sequencer/KXShiftComponent.h"
 #include "ui/sequencer/KXTrackView.h"
 #include "ui/shell/KXButton.h"
 
@@ -26,9 +28,20 @@ public:
     KXTextButton sampleEditorButton{juce::Colours::transparentBlack};
     std::array<std::unique_ptr<KXTextButton>, NumTracks> sampleButtons;
 
+    std::unique_ptr<KXShiftComponent> shiftComponent;
+
+    // Copy-columns mode: the overlays of the eight beat columns; a first click picks the source, a
+    // click on another column pastes it there on every track, a click on the source drops it.
+    KXDrawableButton copyColumnsButton{juce::Colours::transparentBlack};
+    std::array<KXColumnComponent, 8> columnComponents;
+    bool copyColumnsActive = false;
+    int8_t selectedCopyColumn = -1;
+
 private:
     void sequencerModeChanged(KXSequencerMode mode) override;
     void flamViewActiveChanged(bool on) override;
+    void columnPressed(int column);
+    void placeColumns();
 
     KXManager& manager;
     std::array<std::unique_ptr<KXTrackView>, NumTracks> lanes;

@@ -136,6 +136,8 @@ void KXTrackView::layoutCells()
             cells[(size_t)k]->setVisible(false);
         i = end + 1;
     }
+    if (onCellsLaidOut)
+        onCellsLaidOut();
 }
 
 void KXTrackView::paint(juce::Graphics& g)
@@ -143,10 +145,11 @@ void KXTrackView::paint(juce::Graphics& g)
     g.fillAll(laneColour);
 }
 
-juce::Rectangle<int> KXTrackView::groupOutline(int group) const
+juce::Rectangle<int> KXTrackView::getColumnBounds(int column) const
 {
     const int size = groupSize();
-    const int first = group * size, last = juce::jmin(first + size - 1, NumSteps - 1);
+    const int first = juce::jlimit(0, NumSteps - 1, column * size);
+    const int last = juce::jmin(first + size - 1, NumSteps - 1);
     const auto a = cells[(size_t)first]->getBounds();
     const auto b = cells[(size_t)last]->getBounds();
     return {a.getX(), a.getY(), juce::jmax(0, b.getRight() - a.getX()), a.getHeight()};
@@ -162,7 +165,7 @@ void KXTrackView::paintOverChildren(juce::Graphics& g)
     if (hoveredGroup >= 0)
     {
         g.setColour(juce::Colour(0xffeeeeee));
-        g.drawRect(groupOutline(hoveredGroup).toFloat(), (float)getHeight() * 0.03f);
+        g.drawRect(getColumnBounds(hoveredGroup).toFloat(), (float)getHeight() * 0.03f);
     }
 }
 

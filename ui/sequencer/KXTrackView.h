@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,13 @@ public:
     // The topmost visible cell under a point in lane coordinates; joined and hidden cells never.
     KXTrackStepView* findStepView(juce::Point<int> point) const;
     KXTrackStepView& getStepView(int step) const { return *cells[(size_t)step]; }
+
+    // Lane coordinates of beat column c: its cells (four, three in triplet mode) from the first one's
+    // left edge to the last one's right edge.
+    juce::Rectangle<int> getColumnBounds(int column) const;
+
+    // Runs after every layout of the cells (size, joins, triplet mode).
+    std::function<void()> onCellsLaidOut;
 
     // What a row's swap or copy handle drags.
     juce::Image createDragImage(bool swap) const;
@@ -71,7 +79,6 @@ private:
     void layoutCells();
     void repaintCells();
     int groupSize() const { return track.isTripletMode() ? 3 : 4; }
-    juce::Rectangle<int> groupOutline(int group) const;
 
     void pressValue(KXTrackStepView& cell, const juce::MouseEvent& e, bool doubleClickInValue);
     void dragValue(const juce::MouseEvent& e);
