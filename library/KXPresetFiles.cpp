@@ -68,8 +68,18 @@ bool KXPresetManager::isRefusedVersion(const void* data, size_t size) const
     return r.readByteProperty(stateVersionKey, 0) > KXManager::stateVersion;
 }
 
-bool KXPresetManager::savePreset(const juce::String& key, const KXGenreTags& requestedTags, bool overwrite)
+bool KXPresetManager::savePreset(const juce::String& requestedKey, const KXGenreTags& requestedTags, bool overwrite)
 {
+    // Names that differ only in letter case are one key in the sets: saving over such a preset
+    // keeps its spelling and so its one file, instead of leaving a second file beside it.
+    auto key = requestedKey;
+    if (KXPresetKeys::isUserKey(key))
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(contentLock);
+        if (const auto it = userPresets.find(key); it != userPresets.end())
+            key = *it;
+    }
+
     // A name that is not one path component would write outside the preset folders.
     const auto file = getPresetFile(key);
     if (key.isEmpty() || file == juce::File())

@@ -8,7 +8,8 @@ namespace KXPresetKeys
 {
 bool isValidName(const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    // A leading dot would make a hidden file, which the folder scans skip: the preset would vanish.
+    if (name.isEmpty() || name.startsWithChar('.'))
         return false;
 
     for (auto p = name.getCharPointer(); !p.isEmpty();)

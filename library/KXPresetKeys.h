@@ -45,7 +45,8 @@ inline bool isImportedKey(const juce::String& key)
 }
 
 // A name the user may give a preset or a pack: one path component that stays inside its folder.
-// Empty names, "." and "..", separators and control characters are refused.
+// Empty names, names starting with "." (hidden files, "." and ".."), separators and control
+// characters are refused.
 bool isValidName(const juce::String& name);
 
 // Whether the key's path below its folder is made only of valid names: one for factory and user keys,

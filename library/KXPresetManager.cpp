@@ -38,7 +38,11 @@ KXPresetManager::KXPresetManager(KXManager& m) : manager(m), indexWriter(m.getPo
     updateContent();
 }
 
-KXPresetManager::~KXPresetManager() = default;
+KXPresetManager::~KXPresetManager()
+{
+    // Results still posted by pool jobs find no manager.
+    *self = nullptr;
+}
 
 void KXPresetManager::createFolders()
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +75,9 @@ public:
     explicit KXPresetManager(KXManager& manager);
     // Writes a library index save that is still queued; no other file.
     ~KXPresetManager() override;
+
+    // The largest width and height of a stored pack image.
+    static constexpr float packImageSize = 200.0f;
 
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }
@@ -166,6 +170,61 @@ public:
     static std::optional<PresetInfo> readPresetInfo(const juce::File& file);
 
     //==============================================================================
+    // Rename and removal
+
+    // Gives a preset a new key, carrying it through the sets, the packs, the index and the current,
+    // previewed and preloaded keys. False (popup 8 or 7) when the name is taken (letter case
+    // ignored), invalid, or the file can't be moved.
+    bool renamePreset(const juce::String& oldKey, const juce::String& newKey);
+    // Deletes a preset's file and takes its key out of every set. keepPacks leaves the pack sets alone.
+    void removePreset(const juce::String& key, bool keepPacks, bool saveIndex);
+    // For an imported key, the index of the pack it names (exact name); -1 otherwise.
+    int16_t getPackIndexOfKey(const juce::String& key) const;
+
+    //==============================================================================
+    // Packs (message thread)
+
+    // Inserts a pack in name order and makes it the current one; false when the name is taken
+    // exactly or is not a valid folder name (the record then stays with the caller).
+    bool addPack(std::unique_ptr<KXPackRecord>&& pack);
+    // Removes a pack with its imported presets, optionally with its user presets and its samples.
+    void removePack(int16_t packIndex, bool deleteUserPresets, bool deleteImportedSamples);
+    // Renames the current pack; its folder and the keys of its imported presets follow. False when
+    // there is no current pack, the name is taken (letter case ignored) or invalid, or the folder
+    // can't be moved.
+    bool setCurrentPackName(const juce::String& name);
+    void setCurrentPackAuthor(const juce::String& author);
+    void setCurrentPackDescription(const juce::String& description);
+    // Puts a preset into a pack (and out of every other). An imported preset moves into the pack's
+    // folder and key is rewritten; every holder of the old key follows. False when it can't move
+    // (the target pack already holds a preset of that name, or the file move failed).
+    bool addPresetToPack(juce::String& key, int16_t packIndex);
+
+    //==============================================================================
+    // Pack archives
+
+    class ImportPackJob;
+    class ExportPackJob;
+    class CreatePackImageJob;
+
+    // Queues the import of a pack archive. packName only seeds the name of a clash report.
+    void importPack(const juce::URL& packUrl, const juce::String& jobName, const juce::String& packName);
+    // Queues the export of pack packIndex into target; onDone (may be empty) is called on the pool
+    // thread with the outcome. Samples are re-encoded as FLAC when convertToFlac.
+    void exportPack(int16_t packIndex, const juce::File& target, std::function<void(bool)> onDone,
+                    bool convertToFlac);
+    // The same for a record that need not be in the library (the factory set's generator).
+    void exportPackRecord(const KXPackRecord& pack, const juce::File& target, std::function<void(bool)> onDone,
+                          bool convertToFlac);
+
+    // Sets (or, with no file and a null image, clears) the image of pack packIndex; a negative index
+    // means the pack being created, whose image the manager keeps in newPackImage until the record
+    // is made. The image is scaled and stored on the pool; the result lands on the message thread
+    // (and only while the pack still exists), followed by packImageChanged.
+    void setPackImage(int16_t packIndex, const juce::File& imageFile, const juce::Image& image);
+    const std::pair<juce::String, juce::Image>& getNewPackImage() const { return newPackImage; }
+
+    //==============================================================================
     // Keys; any thread.
 
     juce::String getCurrentPresetKey() const;
@@ -223,7 +282,6 @@ public:
     uint8_t lastSelectedGenre = 0;
     std::vector<std::unique_ptr<KXPackRecord>> packList;
 
-    const float packImageSize = 200.0f;
 
     // Browser state; message thread.
     juce::String filterText;
@@ -231,10 +289,42 @@ public:
     FolderId browserFolder = All;
     int16_t browserPackIndex = -1;
 
-    double importProgress = 0.0;
-    double exportProgress = 0.0;
+    // Written by pool jobs, read by progress bars.
+    std::atomic<double> importProgress{0.0};
+    std::atomic<double> exportProgress{0.0};
 
 private:
+    // Imports running or queued: only the last one to end saves the index and reports, so packs of
+    // a batch never miss the save, and no import rebuilds the library under another.
+    struct ImportBatch
+    {
+        std::mutex mutex;
+        int running = 0;
+        bool installedSinceSave = false;
+        std::set<juce::String> reservedNames; // pack names being installed now
+    };
+    void enterImport();
+    void leaveImport(bool installedPack);
+    bool reservePackName(const juce::String& name);
+    void releasePackName(const juce::String& name);
+
+    // The sample folders whose files a pack export may carry: the library and the user's own.
+    struct SampleRoots
+    {
+        juce::File library;
+        std::vector<juce::File> folders;
+        std::vector<juce::File> files;
+        bool contains(const juce::File& file) const;
+    };
+    SampleRoots getSampleRoots() const;
+
+    // Message thread: a finished pack image for the pack record (null: the pack being created).
+    void packImageCreated(int16_t packIndex, const KXPackRecord* record,
+                          const std::pair<juce::String, juce::Image>& result);
+
+    // Replaces oldKey by newKey in every set and key that holds it; true when a stored set changed.
+    bool replaceKeyEverywhere(const juce::String& oldKey, const juce::String& newKey);
+
     // damaged tells a damaged document from a file that can't be read at all.
     static std::optional<PresetInfo> readPresetInfo(const juce::File& file, bool& damaged);
     // The two values from the first bytes of a preset laid out as this program writes it.
@@ -298,6 +388,11 @@ private:
     vek::RecursiveMutex changeLock;
 
     KXIndexWriter indexWriter;
+    ImportBatch importBatch;
+    std::pair<juce::String, juce::Image> newPackImage;
+    juce::PNGImageFormat pngFormat;
+    // Keeps posted results of image jobs away from a manager that has gone.
+    std::shared_ptr<KXPresetManager*> self = std::make_shared<KXPresetManager*>(this);
 
     JUCE_DECLARE_NON_COPYABLE(KXPresetManager)
 };

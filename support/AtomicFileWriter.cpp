@@ -2,13 +2,25 @@
 
 namespace vek
 {
+juce::File shortTemporarySibling(const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    for (;;)
+    {
+        const auto candidate =
+            folder.getChildFile(".kx" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        if (!candidate.exists())
+            return candidate;
+    }
+}
+
 bool AtomicFileWriter::write(const juce::File& target,
                              const std::function<bool(juce::OutputStream&)>& writeContent)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temp(target, shortTemporarySibling(target));
     {
         juce::FileOutputStream out(temp.getFile());
         if (!out.openedOk())
@@ -20,6 +32,10 @@ bool AtomicFileWriter::write(const juce::File& target,
         const bool written = writeContent(out);
         out.flush(); // also syncs the file to the disk
         if (!written || out.getStatus().failed())
+            return false;
+        // The stream reports a short write (a file size limit, a nearly full disk) as success: the
+        // file on disk must hold every byte that was written to it.
+        if (temp.getFile().getSize() != out.getPosition())
             return false;
     }
     return temp.overwriteTargetFileWithTemporary();

@@ -6,6 +6,10 @@
 
 namespace vek
 {
+// A fresh hidden file beside target whose name does not grow with target's name, so that a target
+// whose name is near the file system's limit can still be written through it.
+juce::File shortTemporarySibling(const juce::File& target);
+
 // Replaces a file only when its new content was written completely: the content goes to a
 // temporary file beside the target, reaches the disk, and is then renamed over the old file.
 // On any failure the old file stays as it was and the temporary file is removed.

@@ -45,7 +45,9 @@ TEST(PresetKeys, NamesAreSinglePathComponents)
         {"U../x", ""},
         {"Ua\\b", ""},
         {"Ua\tb", ""},
-        {"U...dots", "...dots"},
+        {"U...dots", ""}, // hidden files are never listed, so such a preset would vanish
+        {"U.hidden", ""},
+        {"Udots...", "dots..."},
         {"IPack/Groove", "Pack/Groove"},
         {"IPack/../Groove", ""},
         {"I../Groove", ""},

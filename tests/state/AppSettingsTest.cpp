@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "testing/TempFolder.h"
 
 namespace
@@ -104,11 +107,12 @@ TEST_F(AppSettingsTest, MissingOrUnreadableFilesLeaveTheValuesAlone)
 
 TEST_F(AppSettingsTest, AFailedSaveIsReportedAndKeepsTheOldFile)
 {
-    // The temporary file beside it gets a longer name, beyond what the file system allows, so writing it
-    // fails even for a privileged user; the old file must survive that.
+    // A file size limit makes the write fail even for a privileged user (a name near the file
+    // system's limit no longer does: the temporary file's name stays short); the old file must
+    // survive that.
     const auto longName = folder.getChildFile(juce::String::repeatedString("s", 246) + ".kxb");
     {
-        juce::FileOutputStream out(longName); // written in place: it cannot have a temporary either
+        juce::FileOutputStream out(longName);
         ASSERT_TRUE(out.openedOk());
         out.writeText(savedText, false, false, nullptr);
     }
@@ -116,7 +120,19 @@ TEST_F(AppSettingsTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     KXAppSettings settings(longName);
     ASSERT_EQ(settings.extraFontHeight, 10);
     settings.extraFontHeight = 20;
-    EXPECT_FALSE(settings.save());
+    {
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = old;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        const bool saved = settings.save();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary file is left";
     EXPECT_EQ(longName.loadFileAsString(), savedText);
     EXPECT_EQ(settings.extraFontHeight, 20) << "the value stays in memory";
 

@@ -1,0 +1,501 @@
+// Pack archive import: the job that installs a ".qzpack" archive into the library.
+
+#include "library/KXPackImportJob.h"
+
+#include "library/KXLibraryLocations.h"
+#include "state/KXManager.h"
+#include "support/AtomicFileWriter.h"
+#include "support/FreeFileName.h"
+#include "support/documents/Documents.h"
+#include "support/zip/ZipReader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+using namespace vek::literals;
+
+constexpr uint32_t genreTagsKey = "genreTags"_key;
+constexpr uint32_t complexityKey = "complexity"_key;
+constexpr uint32_t sampleKey = "sample"_key;
+
+// Upper bounds that keep a hostile archive from exhausting memory or disk.
+constexpr juce::int64 maxManifestBytes = 16 << 20;
+constexpr juce::int64 maxPresetBytes = 16 << 20;
+// Entries beyond this size must not expand by more than maxExpansion from their stored bytes.
+constexpr juce::int64 expansionCheckedFrom = 16 << 20;
+constexpr juce::int64 maxExpansion = 100;
+// Disk space an import leaves free.
+constexpr juce::int64 spareDiskBytes = 64 << 20;
+
+bool isFactoryName(const juce::String& s)
+{
+    return s == "factory";
+}
+} // namespace
+
+KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url, const juce::String& jobName,
+                                              const juce::String& name, std::atomic<double>* p)
+    : juce::ThreadPoolJob("import-pack_" + jobName), owner(o), packUrl(url), progress(p), jobSuffix(jobName),
+      packName(name), factoryInstall(isFactoryName(jobName) || isFactoryName(name))
+{
+    if (progress != nullptr)
+        progress->store(0.0);
+    owner.enterImport();
+}
+
+KXPresetManager::ImportPackJob::~ImportPackJob()
+{
+    // A job removed from the queue before it ran still leaves the batch.
+    if (!finished)
+        owner.leaveImport(false);
+}
+
+juce::ThreadPoolJob::JobStatus KXPresetManager::ImportPackJob::runJob()
+{
+    install();
+    return jobHasFinished;
+}
+
+bool KXPresetManager::ImportPackJob::install()
+{
+    jassert(!finished);
+    if (!factoryInstall)
+    {
+        if (progress != nullptr)
+            progress->store(0.1);
+        if (owner.onPackImportStarted)
+            owner.onPackImportStarted();
+    }
+
+    libraryFolder = KXLibraryLocations::get().getLibraryFolder();
+
+    std::unique_ptr<juce::InputStream> stream;
+    if (packUrl.isLocalFile())
+    {
+        auto in = std::make_unique<juce::FileInputStream>(packUrl.getLocalFile());
+        if (in->openedOk())
+            stream = std::move(in);
+    }
+    else
+    {
+        stream = packUrl.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
+                                               .withConnectionTimeoutMs(1000)
+                                               .withNumRedirectsToFollow(5));
+    }
+
+    bool ok = false;
+    if (stream != nullptr)
+    {
+        vek::ZipReader reader(stream.release(), true);
+        ok = installArchive(reader);
+    }
+    else
+    {
+        fail(KXPopupType::packImportError);
+    }
+
+    finished = true;
+    if (reservedName.isNotEmpty())
+        owner.releasePackName(reservedName);
+    owner.leaveImport(ok && installed);
+    return ok && installed;
+}
+
+bool KXPresetManager::ImportPackJob::installArchive(vek::ZipReader& reader)
+{
+    // A stream that isn't a zip archive reads as an archive without a manifest.
+    const int manifestIndex = reader.findEntry(KXPackArchive::manifestEntry);
+    if (manifestIndex < 0)
+    {
+        const int legacy = reader.findEntry(KXPackArchive::legacyManifestEntry);
+        if (legacy >= 0)
+            return importLegacyManifest(reader, legacy);
+        fail(KXPopupType::packImportError);
+        return false;
+    }
+
+    juce::MemoryBlock bytes;
+    const auto manifest = reader.readEntry(manifestIndex, bytes, maxManifestBytes)
+                              ? KXPackArchive::readManifest(bytes)
+                              : std::nullopt;
+    if (!manifest || !isSafeToInstall(reader, *manifest))
+    {
+        fail(KXPopupType::packImportError);
+        return false;
+    }
+    return installManifest(reader, *manifest);
+}
+
+bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader,
+                                                     const KXPackArchive::Manifest& m) const
+{
+    // Only the factory download installs into the factory folders.
+    if (m.namesFactoryPack() && !factoryInstall)
+        return false;
+    if (!KXPackArchive::hasSafeNames(m))
+        return false;
+    if (libraryFolder == juce::File())
+        return false;
+
+    const auto archiveLength = reader.getArchiveLength();
+    juce::int64 total = 0;
+    auto check = [&](const juce::String& name, juce::int64 limit)
+    {
+        const auto* e = reader.getEntry(reader.findEntry(name));
+        if (e == nullptr)
+            return true; // missing entries are skipped later
+        if (e->compressedSize > archiveLength || e->uncompressedSize < 0 || e->uncompressedSize > limit)
+            return false;
+        if (e->uncompressedSize > expansionCheckedFrom &&
+            e->uncompressedSize / std::max<juce::int64>(e->compressedSize, 1) > maxExpansion)
+            return false;
+        total += e->uncompressedSize;
+        return true;
+    };
+
+    constexpr auto unlimited = std::numeric_limits<juce::int64>::max();
+    if (m.image.isNotEmpty() && !check(m.image + ".png", maxPresetBytes))
+        return false;
+    for (size_t i = 0; i < m.samples.size(); ++i)
+        if (m.samples[i].isNotEmpty() && !check(KXPackArchive::sampleEntry((int)i), unlimited))
+            return false;
+    for (size_t i = 0; i < m.presets.size(); ++i)
+        if (!check(KXPackArchive::presetEntry((int)i), maxPresetBytes))
+            return false;
+
+    // Everything must fit on the disk with room to spare.
+    const auto volume = libraryFolder.exists() ? libraryFolder : libraryFolder.getParentDirectory();
+    const auto freeBytes = volume.getBytesFreeOnVolume();
+    return freeBytes <= 0 || total + spareDiskBytes <= freeBytes;
+}
+
+bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& reader,
+                                                             const KXPackArchive::Manifest& m,
+                                                             juce::File& presetFolder)
+{
+    packRecord = std::make_unique<KXPackRecord>();
+    packRecord->name = m.name;
+    packRecord->author = m.author;
+    packRecord->description = m.description;
+    factoryPack = factoryInstall && m.namesFactoryPack();
+    packName = m.name;
+
+    if (!factoryPack && !checkPackNameConflict())
+        return false;
+
+    presetFolder = createPackPresetFolder(factoryPack, packName);
+    if (presetFolder == juce::File())
+    {
+        fail(KXPopupType::packImportError);
+        revertImport();
+        return false;
+    }
+
+    if (!factoryPack)
+        importImage(reader, m.image);
+
+    const auto sampleFolder = createPackSampleFolder(factoryPack, packName);
+    if (sampleFolder == juce::File())
+    {
+        fail(KXPopupType::packImportError);
+        revertImport();
+        return false;
+    }
+
+    // Samples take half of what is left, the presets the rest.
+    installedSamples.assign(m.samples.size(), juce::File());
+    const double sampleStep =
+        m.samples.empty() ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
+    for (size_t i = 0; i < m.samples.size(); ++i)
+    {
+        if (stopRequested())
+            return false;
+        installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
+        advanceProgress(sampleStep);
+    }
+    return !stopRequested();
+}
+
+double KXPresetManager::ImportPackJob::presetStep(size_t count) const
+{
+    return count == 0 ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) / (double)count;
+}
+
+bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& m)
+{
+    juce::File presetFolder;
+    if (!installRecordAndSamples(reader, m, presetFolder))
+        return false;
+
+    // The count the manifest gives may be 0 or smaller than the records it holds.
+    const auto step = presetStep(std::max<size_t>(m.numOfPresets, m.presets.size()));
+    for (size_t i = 0; i < m.presets.size(); ++i)
+    {
+        if (stopRequested())
+            return false;
+        advanceProgress(step);
+        const auto& record = m.presets[i];
+        if (record.name.isEmpty())
+            continue;
+        const int entry = reader.findEntry(KXPackArchive::presetEntry((int)i));
+        if (entry < 0)
+            continue;
+        installPreset(&reader, entry, record.name, presetFolder.getChildFile(record.name + ".kxp"), record.samples);
+    }
+
+    finalizePackImport();
+    return true;
+}
+
+bool KXPresetManager::ImportPackJob::checkPackNameConflict()
+{
+    bool taken = !KXPresetKeys::isValidName(packName);
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+        for (const auto& pack : owner.packList)
+            taken = taken || pack->name == packName;
+    }
+    if (!taken && owner.reservePackName(packName))
+    {
+        reservedName = packName;
+        return true;
+    }
+    fail(KXPopupType::packNameExists, packName);
+    revertImport();
+    return false;
+}
+
+juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& base, const juce::String& name)
+{
+    if (base == juce::File())
+        return {};
+    const auto folder = name.isEmpty() ? base : base.getChildFile(name);
+    if (folder != base && !folder.isAChildOf(base))
+        return {};
+    const bool existed = folder.isDirectory();
+    if (!folder.createDirectory())
+        return {};
+    if (!existed)
+        createdFolders.add(folder);
+    return folder;
+}
+
+juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, const juce::String& name)
+{
+    return factory ? createFolderInside(owner.factoryFolder, {}) : createFolderInside(owner.importedFolder, name);
+}
+
+juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, const juce::String& name)
+{
+    if (libraryFolder == juce::File())
+        return {};
+    return factory ? createFolderInside(libraryFolder.getChildFile("Factory Samples"), {})
+                   : createFolderInside(libraryFolder.getChildFile("Imported Samples"), name);
+}
+
+void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const juce::String& image)
+{
+    if (image.isEmpty())
+        return;
+    const int entry = reader.findEntry(image + ".png");
+    const auto cache = owner.imageCacheFolder;
+    if (entry < 0 || cache == juce::File() || !cache.createDirectory())
+        return;
+    const auto target = vek::firstFreeFile(cache, image, ".png");
+    if (!target.isAChildOf(cache) || !reader.extractEntry(entry, target))
+        return;
+    createdFiles.add(target);
+    packRecord->image = {target.getFileNameWithoutExtension(), juce::ImageFileFormat::loadFrom(target)};
+}
+
+juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, int index,
+                                                        const juce::String& sampleName, const juce::File& folder)
+{
+    if (sampleName.isEmpty())
+        return {};
+    const int entry = reader.findEntry(KXPackArchive::sampleEntry(index));
+    if (entry < 0)
+        return {};
+    const auto named = folder.getChildFile(sampleName);
+    const auto target =
+        vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension());
+    if (!target.isAChildOf(folder) || !reader.extractEntry(entry, target))
+        return {};
+    createdFiles.add(target);
+    return target;
+}
+
+bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int entryIndex, const juce::String& name,
+                                                   const juce::File& target,
+                                                   const std::array<uint16_t, 8>& references,
+                                                   std::optional<KXPresetManager::PresetInfo> info)
+{
+    if (!target.isAChildOf(factoryPack ? owner.factoryFolder : owner.importedFolder))
+        return false;
+    if (reader != nullptr && !reader->extractEntry(entryIndex, target))
+    {
+        target.deleteFile();
+        return false;
+    }
+    createdFiles.addIfNotAlreadyThere(target);
+
+    try
+    {
+        juce::MemoryBlock bytes;
+        if (target.getSize() > maxPresetBytes || !target.loadFileAsData(bytes))
+            throw vek::SerializationFormatError();
+        juce::MemoryInputStream in(bytes, false);
+        vek::TreeReader tree(in, nullptr);
+        if (!info)
+        {
+            info.emplace();
+            info->genreTags = tree.requireBytes3Property(genreTagsKey);
+            info->complexity = tree.requireByteProperty(complexityKey);
+        }
+        if (!rewriteTrackSamples(tree, target, references))
+            throw vek::SerializationFormatError();
+    }
+    catch (const std::exception&)
+    {
+        createdFiles.removeFirstMatchingValue(target);
+        target.deleteFile();
+        return false;
+    }
+
+    if (!factoryPack)
+    {
+        const auto key = juce::String::charToString(KXPresetKeys::importedPrefix) + packName + "/" + name;
+        packRecord->presets.insert(key);
+        owner.addPresetToIndex(key, std::min<uint8_t>(info->complexity, 5), info->genreTags);
+        indexedKeys.emplace_back(key, *info);
+    }
+    return true;
+}
+
+bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, const juce::File& presetFile,
+                                                         const std::array<uint16_t, 8>& references)
+{
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        const auto r = references[k];
+        juce::String value;
+        if (r >= 1 && r <= installedSamples.size())
+        {
+            const auto& file = installedSamples[r - 1u];
+            if (file != juce::File() && file.existsAsFile())
+                value = file.getRelativePathFrom(libraryFolder);
+        }
+        tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
+    }
+    return vek::AtomicFileWriter::write(presetFile, [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
+}
+
+void KXPresetManager::ImportPackJob::finalizePackImport()
+{
+    if (factoryPack)
+    {
+        owner.rescanFactoryPresets();
+        installed = true;
+        return;
+    }
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+        owner.packList.push_back(std::move(packRecord));
+    }
+    installed = true;
+}
+
+void KXPresetManager::ImportPackJob::revertImport()
+{
+    for (int i = createdFiles.size(); --i >= 0;)
+        createdFiles.getReference(i).deleteFile();
+    createdFiles.clear();
+    for (const auto& [key, info] : indexedKeys)
+        owner.removePresetFromIndex(key, std::min<uint8_t>(info.complexity, 5), info.genreTags);
+    indexedKeys.clear();
+    // Folders this import made go again when nothing else landed in them.
+    for (int i = createdFolders.size(); --i >= 0;)
+    {
+        const auto& folder = createdFolders.getReference(i);
+        if (folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+    }
+    createdFolders.clear();
+    if (factoryPack)
+        owner.rescanFactoryPresets();
+}
+
+bool KXPresetManager::ImportPackJob::stopRequested()
+{
+    if (!shouldExit())
+        return false;
+    revertImport();
+    fail(KXPopupType::packImportError);
+    return true;
+}
+
+void KXPresetManager::ImportPackJob::fail(KXPopupType popup, const juce::String& text)
+{
+    owner.manager.getPopupController().addPopupMessage(popup, text);
+}
+
+void KXPresetManager::ImportPackJob::advanceProgress(double step)
+{
+    if (progress != nullptr)
+        progress->store(std::min(1.0, progress->load() + step));
+}
+
+//==============================================================================
+// The manager's side
+
+void KXPresetManager::importPack(const juce::URL& packUrl, const juce::String& jobName, const juce::String& name)
+{
+    manager.getPool().addJob(new ImportPackJob(*this, packUrl, jobName, name, &importProgress), true);
+}
+
+void KXPresetManager::enterImport()
+{
+    const std::lock_guard<std::mutex> l(importBatch.mutex);
+    ++importBatch.running;
+}
+
+void KXPresetManager::leaveImport(bool installedPack)
+{
+    bool last = false, save = false;
+    {
+        const std::lock_guard<std::mutex> l(importBatch.mutex);
+        importBatch.installedSinceSave = importBatch.installedSinceSave || installedPack;
+        last = --importBatch.running == 0;
+        save = last && importBatch.installedSinceSave;
+        if (last)
+            importBatch.installedSinceSave = false;
+    }
+    if (save)
+    {
+        saveLibrary();
+        notify([](Listener& l) { l.packsChanged(); });
+        int16_t newest = -1;
+        {
+            const std::lock_guard<vek::RecursiveMutex> l(contentLock);
+            newest = (int16_t)((int)packList.size() - 1);
+        }
+        if (newest >= 0)
+            setBrowserFolder(Pack, newest);
+    }
+    if (last && onPackImportFinished)
+        onPackImportFinished();
+}
+
+bool KXPresetManager::reservePackName(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> l(importBatch.mutex);
+    return importBatch.reservedNames.insert(name).second;
+}
+
+void KXPresetManager::releasePackName(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> l(importBatch.mutex);
+    importBatch.reservedNames.erase(name);
+}

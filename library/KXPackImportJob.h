@@ -1,0 +1,99 @@
+#pragma once
+
+#include "library/KXPackArchive.h"
+#include "library/KXPresetManager.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum class KXPopupType : uint8_t;
+
+namespace vek
+{
+class ZipReader;
+class TreeReader;
+} // namespace vek
+
+// Installs one pack archive into the library: samples into the sample library, presets into the
+// preset folders with their sample references rewritten, the image into the image cache, and the
+// pack record into the library. Everything a manifest names is checked before the first byte is
+// written: a name that is not one path component, an entry larger than its archive allows, or an
+// archive posing as the factory set outside the factory download fails the whole import.
+//
+// The job's name is "import-pack_" + jobName; jobName (or packName) "factory" marks the factory
+// download's install, the only one that may install into the factory folders.
+class KXPresetManager::ImportPackJob : public juce::ThreadPoolJob
+{
+public:
+    ImportPackJob(KXPresetManager& owner, const juce::URL& packUrl, const juce::String& jobName,
+                  const juce::String& packName, std::atomic<double>* progress);
+    ~ImportPackJob() override;
+
+    JobStatus runJob() override;
+
+    // The whole import on the calling thread; true when a pack (or the factory set) was installed.
+    // Failures have been reported through the popup queue by then. Call once.
+    bool install();
+
+    bool isFactoryInstall() const { return factoryInstall; }
+
+protected:
+    bool installArchive(vek::ZipReader& reader);
+    bool installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest);
+    bool importLegacyManifest(vek::ZipReader& reader, int entryIndex);
+
+    // Checks that nothing the manifest names could write outside its folder or blow up on disk.
+    bool isSafeToInstall(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest) const;
+
+    // The record, the name check, the folders, the image and the samples; false when the import
+    // ended on the way (it has reported and reverted then). presetFolder receives the preset folder.
+    bool installRecordAndSamples(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest,
+                                 juce::File& presetFolder);
+    double presetStep(size_t count) const;
+
+    bool checkPackNameConflict();
+    juce::File createFolderInside(const juce::File& base, const juce::String& name);
+    juce::File createPackPresetFolder(bool factory, const juce::String& name);
+    juce::File createPackSampleFolder(bool factory, const juce::String& name);
+    void importImage(vek::ZipReader& reader, const juce::String& image);
+    // Installs sample index into folder; the installed file, or an empty one when it failed.
+    juce::File importSample(vek::ZipReader& reader, int index, const juce::String& sampleName,
+                            const juce::File& folder);
+    // Installs the preset file at target from entry entryIndex (or from what target already holds
+    // when entryIndex is negative); false when it was left out.
+    bool installPreset(vek::ZipReader* reader, int entryIndex, const juce::String& name,
+                       const juce::File& target, const std::array<uint16_t, 8>& references,
+                       std::optional<KXPresetManager::PresetInfo> info = std::nullopt);
+    bool rewriteTrackSamples(vek::TreeReader& tree, const juce::File& presetFile,
+                             const std::array<uint16_t, 8>& references);
+    void finalizePackImport();
+    void revertImport();
+    bool stopRequested();
+    void fail(KXPopupType popup, const juce::String& text = {});
+    void advanceProgress(double step);
+
+    KXPresetManager& owner;
+    std::unique_ptr<KXPackRecord> packRecord;
+    juce::URL packUrl;
+    juce::Array<juce::File> createdFiles;
+    juce::Array<juce::File> createdFolders;
+    std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
+    std::atomic<double>* progress;
+    juce::String jobSuffix;
+    juce::String packName;
+    juce::String reservedName;
+    bool factoryInstall = false;
+    bool factoryPack = false;
+    bool installed = false;
+    bool finished = false;
+
+    juce::File libraryFolder;
+    std::vector<juce::File> installedSamples;
+
+    JUCE_DECLARE_NON_COPYABLE(ImportPackJob)
+};

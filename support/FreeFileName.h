@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vek
+{
+// The first name in folder that nothing uses yet: stem + extension, then "stem (2)" + extension,
+// "stem (3)" + extension and so on. extension includes its dot (or is empty).
+juce::File firstFreeFile(const juce::File& folder, const juce::String& stem, const juce::String& extension);
+} // namespace vek

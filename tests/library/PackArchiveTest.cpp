@@ -1,0 +1,381 @@
+#include "PackTestSupport.h"
+
+#include "library/KXPackArchive.h"
+#include "support/zip/ZipReader.h"
+#include "support/zip/ZipWriter.h"
+#include "support/zip/ZipTestSupport.h"
+#include "support/tables/KXTextTables.h"
+
+#include <gtest/gtest.h>
+
+using namespace library_testing;
+
+namespace
+{
+class PackArchive : public PackFixture
+{
+protected:
+    juce::File fileOf(int t) { return track(t).getSample().getFile().file; }
+
+    juce::Image pngOf(int w, int h)
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        image.clear(image.getBounds(), juce::Colours::orange);
+        return image;
+    }
+
+    // A pack of two user presets playing three samples (two of them named kick.wav), an image, and a
+    // sample reference that points outside every sample folder.
+    void makePack()
+    {
+        writeSample(music.getChildFile("Factory Samples/Kit/kick.wav"), 1);
+        writeSample(music.getChildFile("Other/kick.wav"), 2);
+        writeSample(music.getChildFile("Factory Samples/snare.wav"), 3, 24);
+        outsider = writeSample(home.getChildFile("Elsewhere/private.wav"), 4);
+
+        const auto user = presetsFolder().getChildFile("User");
+        writePresetWithSamples(user.getChildFile("Groove One.kxp"),
+                               {"Factory Samples/Kit/kick.wav", "Other/kick.wav", "Factory Samples/snare.wav"},
+                               {5, 0, 0}, 3);
+        writePresetWithSamples(user.getChildFile("Groove Two.kxp"),
+                               {"Factory Samples\\Kit\\kick.wav", outsider.getFullPathName(), "../../Elsewhere/private.wav"});
+
+        const auto cover = presets().getImageCacheFolder().getChildFile("cover.png");
+        {
+            juce::FileOutputStream out(cover);
+            juce::PNGImageFormat().writeImageToStream(pngOf(200, 100), out);
+        }
+        presets().updateContent();
+
+        auto pack = std::make_unique<KXPackRecord>();
+        pack->name = "Beat Pack";
+        pack->author = "Someone";
+        pack->description = "Two grooves";
+        pack->image = {"cover", pngOf(200, 100)};
+        pack->presets = {"UGroove One", "UGroove Two", "UMissing"};
+        ASSERT_TRUE(presets().addPack(std::move(pack)));
+    }
+
+    juce::File outsider;
+};
+} // namespace
+
+TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
+{
+    makePack();
+    for (const bool flac : {false, true})
+    {
+        SCOPED_TRACE(flac ? "FLAC" : "as is");
+        const auto archive = home.getChildFile(flac ? "out/flac.qzpack" : "out/plain.qzpack");
+        dismissPopups();
+        ASSERT_TRUE(exportPackNow(0, archive, flac));
+        EXPECT_GE(presets().exportProgress.load(), 1.0);
+        // The outside file was not packed, and the user was told.
+        bool told = false;
+        for (const auto& p : manager->getPopupController().getPendingPopups())
+            told = told || (p->type == KXPopupType::packExportedWithoutSamples &&
+                            (p->message + p->fileList).contains("private.wav"));
+        EXPECT_TRUE(told);
+
+        {
+            vek::ZipReader reader(new juce::FileInputStream(archive), true);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(reader.readEntry(reader.findEntry("packV4.kxb"), bytes, 1 << 20));
+            const auto m = KXPackArchive::readManifest(bytes);
+            ASSERT_TRUE(m.has_value());
+            const std::vector<juce::String> names =
+                flac ? std::vector<juce::String>{"kick.flac", "kick (2).flac", "snare.flac"}
+                     : std::vector<juce::String>{"kick.wav", "kick (2).wav", "snare.wav"};
+            EXPECT_EQ(m->samples, names);
+            // The missing preset counts until a fresh start drops it from the pack.
+            EXPECT_EQ(m->numOfPresets, flac ? 2 : 3);
+            ASSERT_EQ(m->presets.size(), 2u);
+            EXPECT_EQ(m->presets[0].samples, (std::array<uint16_t, 8>{1, 2, 3, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(m->presets[1].samples, (std::array<uint16_t, 8>{1, 0, 0, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(m->image, "cover");
+            EXPECT_GE(reader.findEntry("cover.png"), 0);
+        }
+
+        // A second, empty home.
+        const auto original = decode(music.getChildFile("Factory Samples/Kit/kick.wav"));
+        const auto originalOther = decode(music.getChildFile("Other/kick.wav"));
+        const auto originalSnare = decode(music.getChildFile("Factory Samples/snare.wav"));
+        destroy();
+        const auto secondHome = home.getChildFile(flac ? "SecondFlac" : "Second");
+        {
+            vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
+            const auto musicB = secondHome.getChildFile("Music/Brevonix 4");
+            KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{musicB};
+            build();
+
+            importArchive(archive);
+            EXPECT_TRUE(popupTypes().empty());
+            ASSERT_EQ(presets().packList.size(), 1u);
+            const auto& pack = *presets().packList[0];
+            EXPECT_EQ(pack.name, "Beat Pack");
+            EXPECT_EQ(pack.author, "Someone");
+            EXPECT_EQ(pack.description, "Two grooves");
+            EXPECT_EQ(pack.image.first, "cover");
+            EXPECT_EQ(pack.image.second.getWidth(), 200);
+            EXPECT_EQ(pack.presets, (KXPresetKeySet{"IBeat Pack/Groove One", "IBeat Pack/Groove Two"}));
+            const auto info = presets().getPresetInfo("IBeat Pack/Groove One");
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->complexity, 3);
+            EXPECT_EQ(info->genreTags[0], 5);
+
+            const auto folder = musicB.getChildFile("Imported Samples/Beat Pack");
+            const juce::String ext = flac ? ".flac" : ".wav";
+            presets().loadPreset("IBeat Pack/Groove One", LoadingMode::Everything);
+            ASSERT_TRUE(sample_test::waitUntil(
+                [&] { return fileOf(2) == folder.getChildFile("snare" + ext) && track(2).getSample().isLoaded(); }));
+            EXPECT_EQ(fileOf(0), folder.getChildFile("kick" + ext));
+            EXPECT_EQ(fileOf(1), folder.getChildFile("kick (2)" + ext));
+            EXPECT_TRUE(sameAudio(decode(fileOf(0)), original));
+            EXPECT_TRUE(sameAudio(decode(fileOf(1)), originalOther));
+            EXPECT_TRUE(sameAudio(decode(fileOf(2)), originalSnare));
+            EXPECT_EQ(fileOf(3), juce::File());
+
+            // The same archive again clashes by name and leaves nothing new behind.
+            const auto before = snapshot(secondHome);
+            importArchive(archive);
+            EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::packNameExists});
+            EXPECT_EQ(snapshot(secondHome), before);
+            EXPECT_EQ(presets().packList.size(), 1u);
+
+            // The index was saved: the pack is there after a fresh start.
+            destroy();
+            build();
+            ASSERT_EQ(presets().packList.size(), 1u);
+            EXPECT_EQ(presets().packList[0]->presets.size(), 2u);
+            destroy();
+        }
+        build();
+    }
+}
+
+namespace
+{
+struct HostileCase
+{
+    const char* what;
+    std::function<void(KXPackArchive::Manifest&)> editManifest;
+    std::function<void(juce::MemoryBlock& archive)> editArchive;
+    std::function<void(juce::MemoryBlock& manifest)> editManifestBytes = {};
+    bool bomb = false;
+};
+
+juce::MemoryBlock manifestBytes(const KXPackArchive::Manifest& m)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out(bytes, false);
+    KXPackArchive::writeManifest(out, m);
+    return bytes;
+}
+
+// Replaces the first occurrence of a byte string inside a block.
+void patch(juce::MemoryBlock& block, const juce::String& find, const juce::MemoryBlock& replacement)
+{
+    const auto* data = static_cast<const char*>(block.getData());
+    const std::string haystack(data, block.getSize());
+    const auto at = haystack.find(find.toStdString());
+    ASSERT_NE(at, std::string::npos) << find;
+    block.copyFrom(replacement.getData(), (int)at, replacement.getSize());
+}
+
+// The 32-bit central-directory sizes of an entry set to a value far beyond the archive.
+void inflateDeclaredSize(juce::MemoryBlock& archive, const juce::String& entryName)
+{
+    auto* b = static_cast<uint8_t*>(archive.getData());
+    for (size_t i = 0; i + 46 < archive.getSize(); ++i)
+    {
+        if (b[i] != 'P' || b[i + 1] != 'K' || b[i + 2] != 1 || b[i + 3] != 2)
+            continue;
+        const int nameLength = b[i + 28] | (b[i + 29] << 8);
+        if (juce::String::fromUTF8((const char*)b + i + 46, nameLength) != entryName)
+            continue;
+        for (int k = 0; k < 4; ++k)
+        {
+            b[i + 20 + k] = k == 3 ? 0x70 : 0;
+            b[i + 24 + k] = k == 3 ? 0x70 : 0;
+        }
+        return;
+    }
+    FAIL() << "entry not found";
+}
+} // namespace
+
+TEST_F(PackArchive, HostileArchivesWriteNothingAndReportAnError)
+{
+    const HostileCase cases[] = {
+        {"pack name climbs out", [](auto& m) { m.name = "../Escaped"; }, {}},
+        {"absolute pack name", [](auto& m) { m.name = "/tmp/abs-pack"; }, {}},
+        {"sample name climbs out", [](auto& m) { m.samples[0] = "../../../escaped.wav"; }, {}},
+        {"absolute sample name", [this](auto& m) { m.samples[0] = home.getChildFile("abs.wav").getFullPathName(); },
+         {}},
+        {"preset name climbs out", [](auto& m) { m.presets[0].name = "../../../../escaped"; }, {}},
+        {"image name climbs out", [](auto& m) { m.image = "../../escaped"; }, {}},
+        {"hidden sample name", [](auto& m) { m.samples[0] = ".hidden.wav"; }, {}},
+        {"NUL inside a sample name", [](auto& m) { m.samples[0] = "kickX.wav"; }, {},
+         [](juce::MemoryBlock& bytes)
+         {
+             juce::MemoryBlock nul("kick\0.wav", 9);
+             patch(bytes, "kickX.wav", nul);
+         }},
+        {"factory impersonation",
+         [](auto& m)
+         {
+             m.author = KXPackArchive::factoryAuthor;
+             m.name = KXPackArchive::factoryName;
+         },
+         {}},
+        {"size far beyond the file", {}, [](juce::MemoryBlock& a) { inflateDeclaredSize(a, "_samples/s0"); }},
+        {"truncated", {}, [](juce::MemoryBlock& a) { a.setSize(a.getSize() * 2 / 3); }},
+        {"zip bomb", {}, {}, {}, true},
+    };
+
+    writeSample(music.getChildFile("Factory Samples/keep.wav"), 7);
+    presets().waitForLibrarySaves();
+    const auto baseline = snapshot(home);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KXPackArchive::Manifest m;
+        m.name = "Hostile";
+        m.author = "Nobody";
+        m.samples = {"kick.wav"};
+        m.presets = {{"Groove", {1, 0, 0, 0, 0, 0, 0, 0}}};
+        m.numOfPresets = 1;
+        if (c.editManifest)
+            c.editManifest(m);
+
+        const auto preset = writePresetWithSamples(home.getChildFile("src/p.kxp"), {});
+        const auto sample = writeSample(home.getChildFile("src/s.wav"), 9);
+        auto manifest = std::make_shared<juce::MemoryBlock>(manifestBytes(m));
+        if (c.editManifestBytes)
+            c.editManifestBytes(*manifest);
+
+        vek::ZipWriter writer;
+        writer.addFile(preset, 0, "_presets/p0.kxp");
+        if (c.bomb)
+            writer.addEntry([] { return std::make_unique<zip_testing::ZeroStream>(96 << 20); }, 9, "_samples/s0", 0);
+        else
+            writer.addFile(sample, 0, "_samples/s0");
+        writer.addEntry([manifest] { return std::make_unique<juce::MemoryInputStream>(*manifest, false); }, 0,
+                        "packV4.kxb", 0);
+        const auto archiveFile = home.getChildFile("src/hostile.qzpack");
+        {
+            archiveFile.deleteFile();
+            juce::FileOutputStream out(archiveFile);
+            ASSERT_TRUE(writer.writeToStream(out, nullptr));
+        }
+        juce::MemoryBlock archive;
+        ASSERT_TRUE(archiveFile.loadFileAsData(archive));
+        if (c.editArchive)
+            c.editArchive(archive);
+        ASSERT_TRUE(archiveFile.replaceWithData(archive.getData(), archive.getSize()));
+
+        const auto before = snapshot(home);
+        importArchive(archiveFile);
+        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::packImportError});
+        dismissPopups();
+        EXPECT_EQ(snapshot(home), before);
+        EXPECT_TRUE(presets().packList.empty());
+        EXPECT_FALSE(home.getParentDirectory().getChildFile("escaped.wav").exists());
+        EXPECT_FALSE(home.getParentDirectory().getChildFile("Escaped").exists());
+        juce::File("/tmp/abs-pack").deleteRecursively();
+    }
+    EXPECT_EQ(presets().factoryPresets.size(), 1u);
+}
+
+TEST_F(PackArchive, ImportsStartedTogetherAllReachTheSavedIndex)
+{
+    makePack();
+    for (auto name : {"Second", "Third"})
+    {
+        auto pack = std::make_unique<KXPackRecord>();
+        pack->name = name;
+        pack->presets = {"UGroove One"};
+        ASSERT_TRUE(presets().addPack(std::move(pack)));
+    }
+    std::vector<juce::File> archives;
+    for (int16_t i = 0; i < 3; ++i)
+    {
+        archives.push_back(home.getChildFile("out/pack" + juce::String(i) + ".qzpack"));
+        ASSERT_TRUE(exportPackNow(i, archives.back(), false));
+    }
+
+    destroy();
+    const auto secondHome = home.getChildFile("Second");
+    vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{secondHome.getChildFile("Music/Brevonix 4")};
+    build();
+    std::atomic<int> finished{0};
+    presets().onPackImportFinished = [&finished] { ++finished; };
+    for (const auto& archive : archives)
+        presets().importPack(juce::URL(archive), "", "");
+    waitForJobs();
+    EXPECT_GE(finished.load(), 1); // once per batch: the last import to end reports
+    EXPECT_EQ(presets().packList.size(), 3u);
+    EXPECT_EQ(presets().browserFolder, KXPresetManager::Pack);
+
+    destroy();
+    build();
+    EXPECT_EQ(presets().packList.size(), 3u);
+    destroy();
+}
+
+TEST_F(PackArchive, OlderPacksInstallThroughTheConverter)
+{
+    auto olderPreset = [](int pitch)
+    {
+        juce::XmlElement root(kx::LegacyPresetTag);
+        root.setAttribute("v", 1);
+        auto* tracks = root.createNewChildElement("Tracks");
+        for (int n = 0; n < 8; ++n)
+        {
+            auto* t = tracks->createNewChildElement("T");
+            t->createNewChildElement("Range")->setAttribute("end", 31);
+            t->createNewChildElement("Steps")->createNewChildElement("s")->setAttribute("pitch", pitch);
+        }
+        return root.toString();
+    };
+
+    juce::XmlElement manifest(kx::LegacyPackTag);
+    manifest.setAttribute("name", "Old Pack");
+    manifest.setAttribute("author", "Someone");
+    manifest.createNewChildElement("Samples")->createNewChildElement("s")->addTextElement("clap.wav");
+    auto* list = manifest.createNewChildElement("Presets");
+    auto* first = list->createNewChildElement("p");
+    first->setAttribute("name", "Old Groove");
+    first->setAttribute("s0", 0);
+    list->createNewChildElement("p")->setAttribute("name", "Empty"); // a factory name: skipped
+
+    auto text = [](const juce::String& s)
+    {
+        auto bytes = std::make_shared<juce::MemoryBlock>(s.toRawUTF8(), s.getNumBytesAsUTF8());
+        return [bytes] { return std::make_unique<juce::MemoryInputStream>(*bytes, false); };
+    };
+    vek::ZipWriter writer;
+    writer.addEntry(text(manifest.toString()), 6, "pack.kxb", 0);
+    writer.addEntry(text(olderPreset(64)), 6, "_presets/p0.kxp", 0);
+    writer.addEntry(text(olderPreset(65)), 6, "_presets/p1.kxp", 0);
+    writer.addFile(writeSample(home.getChildFile("src/clap.wav"), 5), 0, "_samples/s0");
+    const auto archive = home.getChildFile("src/old.qzpack");
+    {
+        juce::FileOutputStream out(archive);
+        ASSERT_TRUE(writer.writeToStream(out, nullptr));
+    }
+
+    importArchive(archive);
+    EXPECT_TRUE(popupTypes().empty());
+    ASSERT_EQ(presets().packList.size(), 1u);
+    EXPECT_EQ(presets().packList[0]->presets, (KXPresetKeySet{"IOld Pack/Old Groove"}));
+    presets().loadPreset("IOld Pack/Old Groove", LoadingMode::Everything);
+    const auto clap = music.getChildFile("Imported Samples/Old Pack/clap.wav");
+    EXPECT_TRUE(sample_test::waitUntil([&] { return fileOf(0) == clap && track(0).getSample().isLoaded(); }));
+    EXPECT_EQ(fileOf(1), juce::File()); // no "s1": no sample
+    EXPECT_EQ(track(0).getSteps()[0].pitch, 64);
+    EXPECT_EQ(track(0).getSteps()[16].pitch, 64);
+    EXPECT_FALSE(presetsFolder().getChildFile("Imported/Old Pack/Empty.kxp").exists());
+}
