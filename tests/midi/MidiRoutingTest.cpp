@@ -177,3 +177,30 @@ TEST(MidiState, ImportNotesOfTheWrongLengthLoadTheDefaults)
         EXPECT_EQ(stored.rowOctaves[0], 4);
     }
 }
+
+TEST(MidiOutputs, ALoadedStateOpensItsDevicesOnTheMessageThreadAfterwards)
+{
+    KXProcessor processor;
+    auto& midiManager = processor.getManager().getMidiManager();
+    auto state = std::make_shared<FakeMidiDevices::State>();
+    state->outputs = {device("Out A"), device("Out B")};
+    midiManager.setDevices(std::make_unique<FakeMidiDevices>(state));
+
+    KXMidiManager::StoredSettings stored;
+    stored.hasOutputs = true;
+    stored.numOutputs = 3;
+    stored.outputNames = {"Out B", "", "gone"};
+    stored.outputChannels = {7, 2, 3};
+    {
+        // Loading runs under the callback lock: no device may be opened while it is held.
+        const juce::ScopedLock lock(processor.getCallbackLock());
+        midiManager.applyState(stored);
+        EXPECT_FALSE(midiManager.hasOutput(0));
+        EXPECT_EQ(midiManager.getTrackChannel(0), 7);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(midiManager.hasOutput(0));
+    EXPECT_EQ(midiManager.trackOutputs[0].deviceName, "Out B");
+    EXPECT_FALSE(midiManager.hasOutput(1));
+    EXPECT_FALSE(midiManager.hasOutput(2)) << "a device that is gone is skipped";
+}
