@@ -153,6 +153,15 @@ void KXPerformanceManager::showKeysOnScreen()
                 else
                     keyboardState.noteOff(1, e.key, 0.0f);
             }
+            // Should the queue have overflowed, the keys that are down still show as down.
+            for (int key = 0; key < numKeys; ++key)
+                if (isKeyDown(key) != keyboardState.isNoteOn(1, key))
+                {
+                    if (isKeyDown(key))
+                        keyboardState.noteOn(1, key, 1.0f);
+                    else
+                        keyboardState.noteOff(1, key, 0.0f);
+                }
         });
 }
 

@@ -341,6 +341,22 @@ TEST_F(PerformanceKeys, BurstsInEveryRowNeitherAllocateNorLoseKeys)
     EXPECT_EQ(keys.getCurrentSnapshot(), -1);
     for (int key = 0; key < KXPerformanceManager::numKeys; ++key)
         EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, key)) << key;
+
+    // More key events in one block than the display queue holds (on key 8, which acts on nothing
+    // and so queues no notifications): the keyboard still shows the keys that are down in the end.
+    std::vector<juce::MidiMessage> flood;
+    for (int i = 0; i < 200; ++i)
+    {
+        flood.push_back(press(cueNote(8)).withTimeStamp(i));
+        flood.push_back(release(cueNote(8)).withTimeStamp(i));
+    }
+    flood.push_back(press(soloNote(2)).withTimeStamp(250));
+    block(flood);
+    EXPECT_TRUE(keys.getKeyboardState().isNoteOn(1, 14));
+    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 8));
+    EXPECT_TRUE(processor.getSoloState(2));
+    block({release(soloNote(2))});
+    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 14));
 }
 
 TEST_F(PerformanceKeys, LearnedControlsActOrArePostedWithoutAllocating)
