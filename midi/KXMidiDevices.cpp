@@ -89,15 +89,18 @@ private:
     }
 
     std::unique_ptr<juce::MidiOutput> output;
-    vek::SpscQueue<Event, 2048> queue;     // from the audio thread
-    vek::SpscQueue<Event, 64> immediate;   // from the message thread
+    vek::SpscQueue<Event, 2048> queue;   // from the audio thread
+    vek::SpscQueue<Event, 64> immediate; // from the message thread
 };
 
 class SystemMidiDevices final : public KXMidiDevices
 {
 public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override { return juce::MidiInput::getAvailableDevices(); }
-    juce::Array<juce::MidiDeviceInfo> getOutputs() override { return juce::MidiOutput::getAvailableDevices(); }
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override
+    {
+        return juce::MidiOutput::getAvailableDevices();
+    }
 
     std::unique_ptr<KXMidiOutput> openOutput(const juce::MidiDeviceInfo& device) override
     {

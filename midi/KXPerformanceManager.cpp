@@ -379,8 +379,9 @@ void KXPerformanceManager::performNoteOff(int key, bool force)
     // A state the snapshot in force holds stays on, and a running preview goes on.
     const auto current = currentSnapshot.load();
     const auto* snapshot = current >= 0 ? &actionManager->getSnapshot(current) : nullptr;
-    const bool keptBySnapshot = snapshot != nullptr && (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0
-                                                                      : snapshot->soloFlags[(size_t)(key - 12)] != 0);
+    const bool keptBySnapshot =
+        snapshot != nullptr &&
+        (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0 : snapshot->soloFlags[(size_t)(key - 12)] != 0);
     if (!keptBySnapshot)
     {
         if (isCueKey(key))

@@ -142,8 +142,9 @@ TEST(MidiOutputs, DevicePollTakesNewListsAndKeepsTheLastWhenAllAreGone)
 TEST(MidiNoteNames, SharpsFlatsAndNumbersAreNotesAndAnythingElseIsRefused)
 {
     const std::pair<const char*, int> cases[] = {
-        {"60", 60}, {"-1", -1}, {"C", 36},    {"C3", 60},  {"d#3", 63}, {"Db3", 61}, {"eb3", 63}, {"B-1", 23},
-        {"Bb2", 58}, {" F#4 ", 78}, {"G#0", 32}, {"Ab0", 32}, {"H3", -1}, {"X", -1},  {"C##3", -1}, {"", -1},
+        {"60", 60},  {"-1", -1},  {"C", 36},    {"C3", 60},    {"d#3", 63}, {"Db3", 61},
+        {"eb3", 63}, {"B-1", 23}, {"Bb2", 58},  {" F#4 ", 78}, {"G#0", 32}, {"Ab0", 32},
+        {"H3", -1},  {"X", -1},   {"C##3", -1}, {"", -1},
     };
     for (const auto& [text, note] : cases)
         EXPECT_EQ(KXMidiManager::noteNameToNumber(text, 3), note) << text;
@@ -157,18 +158,19 @@ TEST(MidiState, ImportNotesOfTheWrongLengthLoadTheDefaults)
     for (size_t length : {(size_t)0, (size_t)5, (size_t)9})
     {
         juce::MemoryBlock bytes;
-        ASSERT_TRUE(vek::writeDocument(bytes,
-                                       [length](vek::Writer& w)
-                                       {
-                                           w.writeSequence<juce::String, uint8_t>(
-                                               "outputConnections"_key, 1,
-                                               [](size_t) { return std::make_tuple(juce::String(), (uint8_t)3); });
-                                           w.writeSequence<uint8_t, uint8_t>(
-                                               "performanceOctaves"_key, 1,
-                                               [](size_t) { return std::make_tuple((uint8_t)0, (uint8_t)4); });
-                                           const uint8_t notes[9] = {50, 51, 52, 53, 54, 55, 56, 57, 58};
-                                           w.writeBytesProperty("midiImportNotes"_key, notes, length);
-                                       }));
+        ASSERT_TRUE(vek::writeDocument(
+            bytes,
+            [length](vek::Writer& w)
+            {
+                w.writeSequence<juce::String, uint8_t>(
+                    "outputConnections"_key, 1,
+                    [](size_t) { return std::make_tuple(juce::String(), (uint8_t)3); });
+                w.writeSequence<uint8_t, uint8_t>("performanceOctaves"_key, 1,
+                                                  [](size_t)
+                                                  { return std::make_tuple((uint8_t)0, (uint8_t)4); });
+                const uint8_t notes[9] = {50, 51, 52, 53, 54, 55, 56, 57, 58};
+                w.writeBytesProperty("midiImportNotes"_key, notes, length);
+            }));
         juce::MemoryInputStream in(bytes, false);
         const vek::Reader reader(in);
         const auto stored = midiManager.readState(reader);

@@ -168,11 +168,15 @@ TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)
         bool cue;
         int index;
     };
-    const Case cases[] = {{cueNote(0), true, 0}, {cueNote(7), true, 7}, {soloNote(0), false, 0},
-                          {soloNote(1), false, 1}, {soloNote(8), false, 8}};
+    const Case cases[] = {{cueNote(0), true, 0},
+                          {cueNote(7), true, 7},
+                          {soloNote(0), false, 0},
+                          {soloNote(1), false, 1},
+                          {soloNote(8), false, 8}};
     for (const auto& c : cases)
     {
-        const auto state = [&] { return c.cue ? processor.getCueState(c.index) : processor.getSoloState(c.index); };
+        const auto state = [&]
+        { return c.cue ? processor.getCueState(c.index) : processor.getSoloState(c.index); };
         block({press(c.note)});
         EXPECT_TRUE(state()) << c.note;
         block({release(c.note)});
@@ -376,10 +380,22 @@ TEST_F(PerformanceKeys, LearnedControlsActOrArePostedWithoutAllocating)
     };
     // Values on the audio thread, and commands that read files, make undo steps or drive the
     // editor, which go to the message thread.
-    const char* names[] = {"Volume Track 1", "Track Solo 2",  "Filter Frequency", "Cue Hold",
-                           "Infinity Step",  "Global Dice",   "Random Sample",    "Next Preset",
-                           "Snapshot Generate", "Steps Dice", "Erase Track 3",    "Reset All",
-                           "Mixer",          "Shift Left",    "Reset Mixer",      "Transpose Pitch Up"};
+    const char* names[] = {"Volume Track 1",
+                           "Track Solo 2",
+                           "Filter Frequency",
+                           "Cue Hold",
+                           "Infinity Step",
+                           "Global Dice",
+                           "Random Sample",
+                           "Next Preset",
+                           "Snapshot Generate",
+                           "Steps Dice",
+                           "Erase Track 3",
+                           "Reset All",
+                           "Mixer",
+                           "Shift Left",
+                           "Reset Mixer",
+                           "Transpose Pitch Up"};
     for (int i = 0; i < (int)std::size(names); ++i)
         mapController(names[i], 20 + i);
 
@@ -390,7 +406,8 @@ TEST_F(PerformanceKeys, LearnedControlsActOrArePostedWithoutAllocating)
         block({juce::MidiMessage::controllerEvent(1, 20 + i, 127)});
     }
 
-    EXPECT_FLOAT_EQ(model.getTrack(0)->getVolume(), 0.9f) << "reset by the posted mixer reset after the value";
+    EXPECT_FLOAT_EQ(model.getTrack(0)->getVolume(), 0.9f)
+        << "reset by the posted mixer reset after the value";
     EXPECT_TRUE(model.getTrack(1)->isSolo());
     EXPECT_TRUE(keys.isHoldCue());
     EXPECT_EQ(model.getTrack(4)->getInfinityTimes(), 32);
