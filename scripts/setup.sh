@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
-  xvfb xauth fonts-inter libcairo2-dev
+  xvfb xauth x11-utils fonts-inter libcairo2-dev
 )
 
 missing=()

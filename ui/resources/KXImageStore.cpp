@@ -100,10 +100,16 @@ KXImageStore::KXImageStore()
     genreThumbnails.decodeBitmapsInBackground();
 }
 
+JUCE_IMPLEMENT_SINGLETON(KXImageStore)
+
+KXImageStore::~KXImageStore()
+{
+    clearSingletonInstance();
+}
+
 KXImageStore& KXImageStore::instance()
 {
-    static KXImageStore store;
-    return store;
+    return *getInstance();
 }
 
 juce::Drawable* KXImageStore::getImage(const juce::String& key)
@@ -181,11 +187,4 @@ juce::String getRandomPresetName()
     juce::Random random;
     random.setSeedRandomly();
     return names[random.nextInt(names.size())];
-}
-
-juce::String getResourceCredits()
-{
-    return "Fonts: Inter by Rasmus Andersson and the Inter project authors, "
-           "licensed under the SIL Open Font License 1.1 (https://openfontlicense.org).\n"
-           "Icons, track icons, genre thumbnails and the preset-name word list: made for Brevonix 4 by Halvorsteen.";
 }

@@ -11,11 +11,12 @@
 // The registry of the editor's embedded pictures: the images of buttons and panels, the track icons
 // and the genre thumbnails, each handed out by its key (the resource name without "_svg" or "_png").
 // One registry per process, shared by every editor; the drawables it hands out belong to it and stay
-// valid until the program ends. Each SVG picture is parsed the first time its key is asked for (tens of
+// valid until the framework shuts down (when a plug-in's last instance goes; a later editor makes the
+// registry again), so no picture outlives the framework that made it. Each SVG picture is parsed the first time its key is asked for (tens of
 // microseconds), so no start-up pays for all of them at once; the genre thumbnails, whose PNG decoding
 // costs milliseconds each, are decoded on a background thread as soon as the registry is made, so the
 // genre page finds them ready. Message thread only.
-class KXImageStore
+class KXImageStore : private juce::DeletedAtShutdown
 {
 public:
     // The image with that key; std::out_of_range when no image has it (image keys are constants).
@@ -78,9 +79,13 @@ private:
     };
 
     KXImageStore();
+    ~KXImageStore() override;
     static KXImageStore& instance();
 
     Group images, trackIcons, genreThumbnails;
+
+public:
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED(KXImageStore, false)
 };
 
 // Paints the picture's outline as a silhouette of one colour, placed into the area (callers pass
@@ -92,6 +97,3 @@ void drawImageTinted(juce::Graphics& g, juce::Drawable* image, juce::Rectangle<f
 // A proposed preset name: one line of the embedded list of 5000 two-word names, chosen at random.
 // Message thread only.
 juce::String getRandomPresetName();
-
-// Credits of the third-party material embedded in the program (the fonts), for the info panel.
-juce::String getResourceCredits();

@@ -110,6 +110,41 @@ TEST(ContactSheet, EveryImageAndTrackIconDrawsVisiblyInItsOwnColoursAndTinted)
                          blank),
                "track-icons.png");
     EXPECT_TRUE(blank.isEmpty()) << blank.joinIntoString(", ");
+
+    // Close-ups for a person checking the drawings, 48 a page.
+    if (juce::SystemStats::getEnvironmentVariable("BREVONIX_CONTACT_SHEET_DIR", {}).isNotEmpty())
+    {
+        auto all = images;
+        all.addArray(icons);
+        for (int page = 0; page * 48 < all.size(); ++page)
+        {
+            juce::StringArray keys;
+            for (int i = page * 48; i < std::min(all.size(), page * 48 + 48); ++i)
+                keys.add(all[i]);
+            writeSheet(drawSheet({8, 150, 96, keys,
+                                  [](auto& k) {
+                                      return k.startsWith("noun") ? KXImageStore::getTrackIcon(k)
+                                                                  : KXImageStore::getImage(k);
+                                  },
+                                  [](int i) { return kx::trackColours[size_t(2 + i % 8)]; }},
+                                 blank),
+                       "close-up-" + juce::String(page + 1) + ".png");
+        }
+
+        // The wide pictures (logos, slider track, switches) at the size they are shown.
+        juce::StringArray wide{"BrevonixLogo3Ok", "HalvorsteenLogoInfo", "complexity_slider_background_off",
+                               "complexity_slider_background_on", "store_badge", "toggleON", "toggleOFF", "toggleOFFRed"};
+        juce::Image image(juce::Image::RGB, 900, wide.size() * 90, true);
+        juce::Graphics g(image);
+        g.fillAll(windowBackground);
+        for (int i = 0; i < wide.size(); ++i)
+            KXImageStore::getImage(wide[i])->drawWithin(g, juce::Rectangle<float>(20, i * 90 + 15, 420, 60),
+                                                         juce::RectanglePlacement::centred, 1.0f);
+        for (int i = 0; i < wide.size(); ++i)
+            KXImageStore::getImage(wide[i])->drawWithin(g, juce::Rectangle<float>(480, i * 90 + 30, 200, 30),
+                                                         juce::RectanglePlacement::stretchToFit, 1.0f);
+        writeSheet(image, "wide.png");
+    }
 }
 
 TEST(ContactSheet, EveryGenreThumbnailHasVariedPixels)

@@ -143,6 +143,14 @@ TEST(ImageStore, LookupsHandOutOneDrawablePerKey)
     EXPECT_FALSE(KXImageStore::hasTrackIcon("manual"));
 }
 
+TEST(ImageStore, IsMadeAgainWhenAskedAfterTheFrameworkDeletedIt)
+{
+    ASSERT_NE(KXImageStore::getImage("manual"), nullptr);
+    KXImageStore::deleteInstance(); // what the framework's shutdown does when a plug-in's last instance goes
+    EXPECT_NE(KXImageStore::getImage("manual"), nullptr);
+    EXPECT_NE(KXImageStore::getGenreThumbnail("Drum & Bass"), nullptr);
+}
+
 TEST(ImageStore, UnknownTrackIconNamesGetTheFallbackIcon)
 {
     auto* fallback = KXImageStore::getTrackIcon(KXImageStore::fallbackTrackIcon);

@@ -5,6 +5,7 @@
 #include "Artwork.h"
 #include "Lettering.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -223,11 +224,23 @@ void diePlus(Svg& s, const std::string& c)
     s.line(19, 10, 19, 15);
 }
 
+// An arc of a circle ending in an arrow head, for the reset and refresh glyphs.
+void circularArrow(Svg& s, const std::string& c, double cx, double cy, double r, double a0, double a1)
+{
+    const double k = 3.14159265358979 / 180.0;
+    s.stroke(c).path(arc(cx, cy, r, a0, a1));
+    const double ex = cx + r * std::cos(a1 * k), ey = cy + r * std::sin(a1 * k);
+    // The head's two barbs point back along the arc's direction of travel.
+    const double tx = -std::sin(a1 * k), ty = std::cos(a1 * k);
+    const double nx = std::cos(a1 * k), ny = std::sin(a1 * k);
+    s.poly({{ex - 3 * tx + 2.6 * nx, ey - 3 * ty + 2.6 * ny}, {ex, ey}, {ex - 3 * tx - 2.6 * nx, ey - 3 * ty - 2.6 * ny}});
+}
+
 void dieReset(Svg& s, const std::string& c)
 {
-    s.stroke(c).rect(7.5, 7.5, 11, 11, 3);
-    s.fill(c).circle(10.6, 10.6, 1.2).circle(15.4, 15.4, 1.2);
-    s.stroke(c).path(arc(12, 12, 9.5, 160, 290)).poly({{6.6, 2.8}, {8.8, 3.2}, {8.6, 5.6}});
+    s.stroke(c).rect(7.5, 7.5, 9, 9, 2.5);
+    s.fill(c).circle(10.2, 10.2, 1.1).circle(13.8, 13.8, 1.1);
+    circularArrow(s, c, 12, 12, 9, 120, 390);
 }
 
 void download(Svg& s, const std::string& c)
@@ -374,9 +387,9 @@ void padlockFilled(Svg& s, const std::string& c)
 
 void padlockReset(Svg& s, const std::string& c)
 {
-    s.stroke(c).rect(3, 11, 11, 9, 2).path(M(5.5, 11) + L(5.5, 8.5) + C(5.5, 6.6, 6.8, 5.3, 8.5, 5.3) +
-                                          C(10.2, 5.3, 11.5, 6.6, 11.5, 8.5) + L(11.5, 11));
-    s.path(arc(18, 12, 4, -100, 180)).poly({{13.2, 10.3}, {14, 12.2}, {15.8, 11.2}});
+    s.stroke(c).rect(8, 11.5, 8, 6.5, 1.5).path(M(9.8, 11.5) + L(9.8, 9.8) + C(9.8, 8.6, 10.8, 7.6, 12, 7.6) +
+                                                C(13.2, 7.6, 14.2, 8.6, 14.2, 9.8) + L(14.2, 11.5));
+    circularArrow(s, c, 12, 12, 9.5, 120, 390);
 }
 
 const std::string heartPath = M(12, 20) + C(12, 20, 3, 14.8, 3, 8.8) + C(3, 6.1, 5.1, 4, 7.7, 4) +
@@ -412,8 +425,8 @@ void midiPort(Svg& s, const std::string& c) { din(s, c, 12, 12, 8.5); }
 
 void midiExport(Svg& s, const std::string& c)
 {
-    din(s, c, 10, 13, 7.5);
-    s.stroke(c).line(15.5, 7.5, 21, 2).poly({{16.5, 2}, {21, 2}, {21, 6.5}});
+    din(s, c, 9.5, 12, 7.5);
+    s.stroke(c).line(17.5, 12, 22.5, 12).poly({{20, 9.5}, {22.5, 12}, {20, 14.5}});
 }
 
 void faders(Svg& s, const std::string& c)

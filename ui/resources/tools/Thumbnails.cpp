@@ -152,13 +152,242 @@ double baseHue(Family f)
     return 0;
 }
 
-void drawMotif(cairo_t* cr, Family family, uint32_t seed)
+void roundedSquare(cairo_t* cr, double x, double y, double w, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + w - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + w - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 1.5 * M_PI);
+    cairo_close_path(cr);
+}
+
+// The second and third motif of each family, so that neighbours in a family differ.
+template <typename Random>
+void drawAlternativeMotif(cairo_t* cr, Family family, int variant, Random& rnd)
+{
+    const bool second = variant == 1;
+    switch (family)
+    {
+    case Family::club:
+        if (second)
+        {
+            // A tunnel of squares, like a strobe-lit room.
+            for (int i = 0; i < 7; ++i)
+            {
+                const double w = 220 - i * 30;
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.08 + i * 0.035);
+                cairo_set_line_width(cr, 3);
+                roundedSquare(cr, 128 - w / 2, 92 - w / 2 * 0.8, w, 10);
+                cairo_stroke(cr);
+            }
+        }
+        else
+        {
+            // Saw waves of a synthesizer over an equaliser.
+            cairo_set_line_width(cr, 3.5);
+            for (int band = 0; band < 3; ++band)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.18 + band * 0.08);
+                const double y = 40 + band * 38, period = 36 + band * 10 + 10 * rnd();
+                cairo_move_to(cr, 0, y + 14);
+                for (double x = 0; x < 256; x += period)
+                {
+                    cairo_line_to(cr, x + period, y - 14);
+                    cairo_line_to(cr, x + period, y + 14);
+                }
+                cairo_stroke(cr);
+            }
+            for (int i = 0; i < 16; ++i)
+            {
+                const double h = 8 + 36 * rnd();
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+                cairo_rectangle(cr, 8 + i * 15.5, 176 - h, 10, h);
+                cairo_fill(cr);
+            }
+        }
+        break;
+    case Family::bass:
+        if (second)
+        {
+            // A deep sub-bass wave.
+            for (int k = 0; k < 3; ++k)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.12 + k * 0.1);
+                cairo_set_line_width(cr, 10 - k * 3);
+                const double amp = 60 - k * 16;
+                cairo_move_to(cr, 0, 96);
+                for (int x = 0; x <= 256; x += 4)
+                    cairo_line_to(cr, x, 96 - amp * std::sin(x / 256.0 * 2 * M_PI + k * 0.4));
+                cairo_stroke(cr);
+            }
+        }
+        else
+        {
+            // Chopped breaks: blocks of a beat in offset rows.
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 8; ++col)
+                {
+                    if (rnd() < 0.45)
+                        continue;
+                    cairo_set_source_rgba(cr, 1, 1, 1, 0.1 + 0.25 * rnd());
+                    cairo_rectangle(cr, 10 + col * 30 + (row % 2) * 12, 14 + row * 31, 18 + 16 * rnd(), 22);
+                    cairo_fill(cr);
+                }
+        }
+        break;
+    case Family::roots:
+        if (second)
+        {
+            // Woven bands of zigzags and diamonds.
+            for (int band = 0; band < 5; ++band)
+            {
+                const double y = 20 + band * 32;
+                cairo_set_source_rgba(cr, 1, 1, 1, band % 2 ? 0.28 : 0.14);
+                cairo_set_line_width(cr, 4);
+                cairo_move_to(cr, 0, y);
+                for (int x = 0; x <= 256; x += 16)
+                    cairo_line_to(cr, x + 8, y + ((x / 16) % 2 ? -10 : 10));
+                cairo_stroke(cr);
+                if (band % 2 == 0)
+                    for (int x = 16; x < 256; x += 32)
+                    {
+                        cairo_move_to(cr, x, y + 12);
+                        cairo_line_to(cr, x + 6, y + 18);
+                        cairo_line_to(cr, x, y + 24);
+                        cairo_line_to(cr, x - 6, y + 18);
+                        cairo_close_path(cr);
+                        cairo_fill(cr);
+                    }
+            }
+        }
+        else
+        {
+            // A hand drum's head seen from above, ringing.
+            const double cx = 150 + 30 * rnd(), cy = 90;
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
+            cairo_set_line_width(cr, 8);
+            cairo_arc(cr, cx, cy, 52, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            for (int i = 0; i < 10; ++i)
+            {
+                const double a = i * 2 * M_PI / 10;
+                cairo_arc(cr, cx + 62 * std::cos(a), cy + 62 * std::sin(a), 4, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            cairo_set_line_width(cr, 3);
+            for (int r = 80; r < 200; r += 22)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.22 - (r - 80) / 700.0);
+                cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+                cairo_stroke(cr);
+            }
+        }
+        break;
+    case Family::band:
+        if (second)
+        {
+            // Piano keys running into the distance.
+            for (int i = 0; i < 14; ++i)
+            {
+                const double x0 = i * 256.0 / 14, x1 = (i + 1) * 256.0 / 14;
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.22);
+                cairo_move_to(cr, 128 + (x0 - 128) * 0.4, 20);
+                cairo_line_to(cr, 128 + (x1 - 128) * 0.4 - 1.5, 20);
+                cairo_line_to(cr, x1 - 3, 180);
+                cairo_line_to(cr, x0, 180);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+                if (i % 7 != 2 && i % 7 != 6)
+                {
+                    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+                    const double xb = x1 - 4;
+                    cairo_move_to(cr, 128 + (xb - 128) * 0.4, 20);
+                    cairo_line_to(cr, 128 + (xb + 8 - 128) * 0.4, 20);
+                    cairo_line_to(cr, 128 + (xb + 8 - 128) * 0.75, 110);
+                    cairo_line_to(cr, 128 + (xb - 128) * 0.75, 110);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                }
+            }
+        }
+        else
+        {
+            // The grille of an amplifier with its knobs.
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
+            for (int y = 44; y < 180; y += 12)
+                for (int x = 12 + (y / 12 % 2) * 6; x < 250; x += 12)
+                {
+                    cairo_arc(cr, x, y, 2.6, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                }
+            cairo_set_line_width(cr, 3);
+            for (int k = 0; k < 5; ++k)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
+                const double cx = 30 + k * 40, a = -M_PI * (0.2 + 0.6 * rnd());
+                cairo_arc(cr, cx, 20, 9, 0, 2 * M_PI);
+                cairo_stroke(cr);
+                cairo_move_to(cr, cx, 20);
+                cairo_line_to(cr, cx + 8 * std::cos(a), 20 + 8 * std::sin(a));
+                cairo_stroke(cr);
+            }
+        }
+        break;
+    case Family::atmosphere:
+        if (second)
+        {
+            // Ripples on still water and a sky of points.
+            for (int i = 0; i < 40; ++i)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.15 + 0.3 * rnd());
+                cairo_arc(cr, 256 * rnd(), 90 * rnd(), 1 + 1.5 * rnd(), 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            cairo_set_line_width(cr, 3);
+            for (int r = 1; r <= 6; ++r)
+            {
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.36 - r * 0.045);
+                cairo_save(cr);
+                cairo_translate(cr, 128, 135);
+                cairo_scale(cr, 1, 0.3);
+                cairo_arc(cr, 0, 0, r * 24, 0, 2 * M_PI);
+                cairo_restore(cr);
+                cairo_stroke(cr);
+            }
+        }
+        else
+        {
+            // Curtains of an aurora.
+            for (int k = 0; k < 5; ++k)
+            {
+                const double phase = rnd() * 6, base = 40 + k * 18;
+                cairo_move_to(cr, 0, base);
+                for (int x = 0; x <= 256; x += 4)
+                    cairo_line_to(cr, x, base + 18 * std::sin(x * 0.025 + phase));
+                cairo_line_to(cr, 256, 190);
+                cairo_line_to(cr, 0, 190);
+                cairo_close_path(cr);
+                cairo_set_source_rgba(cr, 1, 1, 1, 0.06 + k * 0.015);
+                cairo_fill(cr);
+            }
+        }
+        break;
+    }
+}
+
+void drawMotif(cairo_t* cr, Family family, int variant, uint32_t seed)
 {
     auto rnd = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) / 16777216.0;
     };
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (variant == 1 || variant == 2)
+    {
+        drawAlternativeMotif(cr, family, variant, rnd);
+        return;
+    }
     switch (family)
     {
     case Family::club:
@@ -298,8 +527,18 @@ bool writeGenreThumbnail(const std::string& key, const std::string& pngFile)
     if (genre == nullptr)
         return false;
 
+    // The genre's place among the genres of its family spreads the family's hues and motifs, so that
+    // no two neighbours look alike.
+    int place = 0, familySize = 0;
+    for (auto& g : genres)
+        if (g.family == genre->family)
+        {
+            if (&g == genre)
+                place = familySize;
+            ++familySize;
+        }
     const uint32_t hash = hashOf(genre->key);
-    const double hue = baseHue(genre->family) + static_cast<double>(hash % 70) - 35.0;
+    const double hue = baseHue(genre->family) - 50.0 + 100.0 * ((place * 7) % familySize) / familySize;
     const Rgb top = hsv(hue, 0.62, 0.78);
     const Rgb bottom = hsv(hue + 38, 0.72, 0.36);
 
@@ -313,7 +552,7 @@ bool writeGenreThumbnail(const std::string& key, const std::string& pngFile)
     cairo_paint(cr);
     cairo_pattern_destroy(gradient);
 
-    drawMotif(cr, genre->family, hash);
+    drawMotif(cr, genre->family, place % 3, hash);
 
     // A dark band under the name keeps it readable on every motif.
     auto* shade = cairo_pattern_create_linear(0, 170, 0, size);

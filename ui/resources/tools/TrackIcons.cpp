@@ -81,8 +81,16 @@ void pixelSprite(Svg& s, const std::vector<std::string>& rows)
     s.fill(ink);
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            if (rows[r][c] == '#')
-                s.rect(ox + c * size, oy + r * size, size + 0.02, size + 0.02);
+        {
+            if (rows[r][c] != '#')
+                continue;
+            size_t end = c;
+            while (end < rows[r].size() && rows[r][end] == '#')
+                ++end;
+            const bool below = r + 1 < rows.size();
+            s.rect(ox + c * size, oy + r * size, (end - c) * size, size + (below ? 0.12 : 0));
+            c = end;
+        }
     s.stroke(ink);
 }
 
@@ -102,15 +110,16 @@ void knob(Svg& s, double cx, double cy, double r, double angle)
 
 void violinBody(Svg& s, double cx, double top, double bottom, double width)
 {
-    const double h = bottom - top, w = width / 2;
-    const double waist = top + h * 0.45;
-    std::string d = M(cx, top) + C(cx + w * 0.8, top, cx + w * 0.95, top + h * 0.12, cx + w * 0.75, top + h * 0.3) +
-                    Q(cx + w * 0.45, waist, cx + w * 0.8, top + h * 0.62) +
-                    C(cx + w * 1.1, top + h * 0.85, cx + w * 0.7, bottom, cx, bottom) +
-                    C(cx - w * 0.7, bottom, cx - w * 1.1, top + h * 0.85, cx - w * 0.8, top + h * 0.62) +
-                    Q(cx - w * 0.45, waist, cx - w * 0.75, top + h * 0.3) +
-                    C(cx - w * 0.95, top + h * 0.12, cx - w * 0.8, top, cx, top) + Z();
-    s.stroke(ink).path(d);
+    // Upper bout, waist and lower bout of a bowed instrument, mirrored about cx.
+    const double h = bottom - top, wl = width / 2, wu = wl * 0.8, ww = wl * 0.68;
+    auto side = [&](double k) {
+        return C(cx + k * wu * 0.6, top, cx + k * wu, top + 0.08 * h, cx + k * wu, top + 0.24 * h) +
+               C(cx + k * wu, top + 0.36 * h, cx + k * ww, top + 0.36 * h, cx + k * ww, top + 0.46 * h) +
+               C(cx + k * ww, top + 0.56 * h, cx + k * wl, top + 0.54 * h, cx + k * wl, top + 0.72 * h) +
+               C(cx + k * wl, top + 0.92 * h, cx + k * wl * 0.55, bottom, cx, bottom);
+    };
+    // Two open outlines from the top down, one per side; they meet at the top and the bottom.
+    s.stroke(ink).path(M(cx, top) + side(1)).path(M(cx, top) + side(-1));
 }
 
 void guitarBody(Svg& s, double cx, double cy, double scale)
@@ -286,9 +295,9 @@ void gongShape(Svg& s, bool frame)
     }
     else
     {
-        s.stroke(ink).circle(10, 11, 7.5).circle(10, 11, 2.5);
-        s.line(10, 3.5, 10, 1.5);
-        stick(s, 22, 21, 16.5, 14.5);
+        s.stroke(ink).circle(9.5, 10.5, 7).circle(9.5, 10.5, 2.5);
+        s.line(9.5, 3.5, 9.5, 1.5);
+        stick(s, 22.5, 22.5, 18, 18);
     }
 }
 
@@ -308,15 +317,16 @@ void tambourine(Svg& s, int variant)
     case 0: jingleRing(s, 12, 12, 8.5, 8.5, 6, false); break;
     case 1: jingleRing(s, 12, 12, 8.5, 8.5, 5, true); break;
     case 2:
-        // Half-moon tambourine with a grip.
-        s.stroke(ink).path(M(4, 8) + C(4, 16, 20, 16, 20, 8) + L(18, 8) + C(18, 13.5, 6, 13.5, 6, 8) + Z());
-        for (double x : {7.5, 12.0, 16.5})
-            s.fill(ink).ellipse(x, x == 12.0 ? 12.7 : 11.6, 1.6, 1.1);
-        s.stroke(ink).line(12, 14.4, 12, 21);
+        // A jingle stick: a frame of jingle pairs on a handle.
+        s.stroke(ink).rect(7, 2.5, 10, 12, 5).line(12, 14.5, 12, 21.5);
+        for (double y : {6.0, 8.5, 11.0})
+            s.fill(ink).ellipse(9.8, y, 1.5, 0.9).ellipse(14.2, y, 1.5, 0.9);
         break;
     default:
-        jingleRing(s, 11, 13, 7.5, 4.5, 6, false);
-        s.stroke(ink, 1.3).path(arc(11, 13, 10, 210, 250)).path(arc(11, 13, 10, -70, -30));
+        s.begin("rotate(-20 10 12)");
+        jingleRing(s, 10, 12, 7.5, 6, 5, false);
+        s.end();
+        s.stroke(ink, 1.3).line(19.5, 7, 22, 6).line(20, 11, 22.5, 11).line(19.5, 15, 22, 16);
         s.stroke(ink);
     }
 }
@@ -376,11 +386,13 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.line(6, 17.5, 3.5, 22).line(18, 17.5, 20.5, 22);
     });
     add("nounbassdrum1201764", [](Svg& s) {
-        s.circle(13, 10.5, 8).circle(13, 10.5, 5);
-        s.line(7.5, 16.5, 5.5, 21.5).line(18.5, 16.5, 20.5, 21.5);
-        // The pedal's beater against the front head.
-        s.line(3, 21.5, 9, 21.5);
-        stick(s, 4, 20, 7, 12);
+        // A bass drum from the side with the pedal's beater at its head.
+        s.ellipse(8, 11, 2.5, 7.5).line(8, 3.5, 18.5, 3.5).line(8, 18.5, 18.5, 18.5);
+        s.path(M(18.5, 3.5) + A(2.5, 7.5, 0, false, true, 18.5, 18.5));
+        s.stroke(ink, 1.2).line(11, 3.5, 11, 18.5).line(15, 3.5, 15, 18.5);
+        s.stroke(ink).line(2, 21.5, 6, 20);
+        stick(s, 3.5, 20.5, 4, 12);
+        s.line(9, 18.5, 8, 21.5).line(17, 18.5, 18, 21.5);
     });
     add("nounkickdrum1181620", [](Svg& s) {
         s.circle(12, 10, 7.5);
@@ -429,9 +441,11 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.stroke(ink, 1).line(3.5, 12, 20.5, 12);
     });
     add("noundrum5573138", [](Svg& s) {
-        // A frame drum held at an angle, with its beater.
-        s.ellipse(10, 13, 7.5, 6).ellipse(10, 13, 5.5, 4.2);
-        stick(s, 21.5, 3, 15.5, 9);
+        // A frame drum seen at an angle, and its double-ended beater apart from it.
+        s.ellipse(10, 10, 8, 5).path(M(2, 10) + L(2, 13) + A(8, 5, 0, false, false, 18, 13) + L(18, 10));
+        s.stroke(ink, 1.8).line(14.5, 21.5, 22, 16.5);
+        s.fill(ink).circle(14.5, 21.5, 1.3).circle(22, 16.5, 1.3);
+        s.stroke(ink);
     });
     add("noundrums2152929", [](Svg& s) {
         s.circle(12, 15, 5.5).circle(12, 15, 2);
@@ -544,7 +558,6 @@ std::map<std::string, Drawing> trackIconArtwork()
     add("nounsmallcymbal4070463", [](Svg& s) {
         cymbalDisc(s, 12, 8, 6.5, 1.4);
         tripod(s, 12, 9, 21.5);
-        s.stroke(ink, 1.2).path(arc(12, 8, 9, 200, 235)).path(arc(12, 8, 9, -55, -20));
     });
     add("noundoublebells3463213", [](Svg& s) {
         s.path(M(3, 20) + L(5.5, 9) + L(9.5, 9) + L(12, 20) + Z());
@@ -576,9 +589,10 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.stroke(ink);
     });
     add("nouncastanets4581441", [](Svg& s) {
-        s.path(M(4, 12) + C(4, 4, 20, 4, 20, 12) + Z());
-        s.path(M(4, 14) + C(4, 21, 20, 21, 20, 14) + Z());
-        s.line(2, 13, 6, 13);
+        // One castanet opened like a shell, its cord at the hinge.
+        s.begin("rotate(-18 6 12)").path(M(6, 12) + C(6, 5, 20, 5, 20, 12) + Z()).end();
+        s.begin("rotate(18 6 12)").path(M(6, 12) + C(6, 19, 20, 19, 20, 12) + Z()).end();
+        s.path(M(6, 12) + C(2.5, 10, 2.5, 14.5, 6, 12));
     });
     add("nounpercussion2216281", [](Svg& s) {
         // Bongos
@@ -610,9 +624,16 @@ std::map<std::string, Drawing> trackIconArtwork()
     add("nountambourine4951023", [](Svg& s) { tambourine(s, 2); });
     add("nountambourine5607156", [](Svg& s) { tambourine(s, 3); });
     add("nounclap4399358", [](Svg& s) {
-        s.begin("rotate(-20 9 14)").rect(5.5, 8, 7, 12, 3.5).end();
-        s.begin("rotate(20 15 14)").rect(11.5, 8, 7, 12, 3.5).end();
-        burst(s, 12, 8, 3, 6.5, 3, 235, 70);
+        // Two open hands meeting, fingers up.
+        for (int side : {-1, 1})
+        {
+            s.begin("rotate(" + num(-side * 12) + " " + num(12 + side * 4) + " 21)");
+            const double x = 12 + side * 4;
+            s.path(M(x - 3, 21) + L(x - 3, 9) + C(x - 3, 6.5, x + 3, 6.5, x + 3, 9) + L(x + 3, 21));
+            s.stroke(ink, 1.2).line(x - 1, 8, x - 1, 12).line(x + 1, 8, x + 1, 12);
+            s.stroke(ink).end();
+        }
+        s.line(3, 6, 5, 8).line(21, 6, 19, 8).line(12, 2, 12, 4.5);
     });
     add("nounfingersnapping4987623", [](Svg& s) {
         handPalm(s);
@@ -677,13 +698,14 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.circle(9, 15, 6.5).circle(9, 15, 4.8);
         s.line(13.6, 10.4, 20, 4);
         s.poly({{19, 3}, {21, 1.5}, {22.5, 3}, {21, 5}}, true);
-        s.line(7, 17.5, 10.5, 14);
+        s.fill(ink).rect(7.5, 15.8, 3, 1.4, 0.4);
+        s.stroke(ink);
     });
     add("nouncello1046733", [](Svg& s) {
-        violinBody(s, 12, 6.5, 20.5, 13);
-        s.line(12, 7, 12, 2).line(12, 20, 12, 22.5);
-        s.stroke(ink, 1.2).path(M(9.6, 12) + C(8.8, 13, 10.4, 14, 9.6, 15)).path(M(14.4, 12) + C(13.6, 13, 15.2, 14, 14.4, 15));
-        s.fill(ink).circle(12, 2, 1.2);
+        violinBody(s, 12, 6.5, 20.5, 12);
+        s.line(12, 6.5, 12, 1.5).line(12, 20.5, 12, 22.5).line(10, 16.5, 14, 16.5);
+        s.stroke(ink, 1).line(11.2, 7, 11.2, 16.5).line(12.8, 7, 12.8, 16.5);
+        s.fill(ink).circle(12, 1.8, 1.2);
         s.stroke(ink);
     });
     add("noundoublebass1046731", [](Svg& s) {
@@ -692,11 +714,12 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.stroke(ink, 1.2).line(12, 6.5, 12, 17.5);
     });
     add("nounoud4083849", [](Svg& s) {
-        s.path(M(10, 8.5) + C(16, 7, 20.5, 12, 19, 17) + C(17.5, 21.5, 9.5, 23, 6, 19.5) + C(2.5, 16, 4, 10, 10, 8.5) + Z());
-        s.circle(11.5, 14.5, 2);
-        s.line(16.5, 19, 14, 17.5);
-        s.line(9, 9, 6.5, 3.5).poly({{6.5, 3.5}, {9.5, 1.5}});
-        s.fill(ink).circle(5.5, 5.5, 0.8).circle(7.5, 1.8, 0.8);
+        // A pear-shaped bowl, short neck and the pegbox bent back.
+        s.path(M(4, 13) + C(4, 19.5, 8.5, 22.5, 12.5, 20) + C(16, 17.8, 15.5, 12.5, 12, 10.5) + C(8.5, 8.5, 4, 8.5, 4, 13) + Z());
+        s.circle(8.5, 14.5, 1.8);
+        s.line(11.5, 18, 13.5, 16);
+        s.line(12.5, 11, 18, 5).poly({{18, 5}, {21.5, 7}});
+        s.fill(ink).circle(19.5, 4.5, 0.8).circle(21.5, 5.5, 0.8);
         s.stroke(ink);
     });
     add("nounmusicalbow5217451", [](Svg& s) {
@@ -763,12 +786,12 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.stroke(ink);
     });
     add("nounmidi2965", [](Svg& s) {
-        // A MIDI plug with its cable.
-        s.circle(10, 10, 7).circle(10, 10, 4.8);
+        // A MIDI plug: pins, sleeve and cable.
+        s.circle(12, 8.5, 6.5);
         s.fill(ink);
-        for (auto& p : std::vector<Pt>{{7.2, 10.4}, {12.8, 10.4}, {8, 7.8}, {12, 7.8}, {10, 6.8}})
-            s.circle(p.x, p.y, 0.8);
-        s.stroke(ink).path(M(15, 15) + C(18, 18, 16, 21.5, 21.5, 21.5));
+        for (auto& p : std::vector<Pt>{{8.6, 9}, {15.4, 9}, {9.6, 5.8}, {14.4, 5.8}, {12, 4.8}})
+            s.circle(p.x, p.y, 1);
+        s.stroke(ink).rect(9.5, 15, 5, 3.5, 1).path(M(12, 18.5) + C(12, 21.5, 16, 20, 20, 22));
     });
     add("nouncontroller2272708", [](Svg& s) {
         // A game controller.

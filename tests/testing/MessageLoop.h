@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace testing_support
+{
+// Runs the message loop until pred holds or limitMs pass; answers pred.
+template <typename Pred>
+bool runMessagesUntil(Pred pred, int limitMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+    while (!pred() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    return pred();
+}
+
+inline void runMessagesFor(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+} // namespace testing_support

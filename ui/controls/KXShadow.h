@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Paints the soft drop shadow of a path its owner gives; it takes no mouse clicks. The shadow falls
+// down by one per cent of the window height.
+class KXShadow : public juce::Component
+{
+public:
+    explicit KXShadow(juce::Colour background);
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    juce::Path path; // in this component's coordinates; the owner repaints after changing it
+    juce::DropShadow shadow{juce::Colour(0x40000000), 15, {0, 0}};
+
+private:
+    juce::Colour background;
+};

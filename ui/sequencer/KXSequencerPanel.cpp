@@ -1,0 +1,80 @@
+#include "ui/sequencer/KXSequencerPanel.h"
+
+#include "state/KXManager.h"
+#include "support/tables/KXColourTables.h"
+#include "ui/shell/KXPanelLook.h"
+
+KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
+{
+    setOpaque(true);
+    scaleButton.setButtonText("SCALE");
+    scaleButton.setClickingTogglesState(true);
+    allTracksSampleButton.setButtonText("SAMPLES");
+    sampleEditorButton.setButtonText("EDIT SAMPLE");
+    sampleEditorButton.onClick = [this]
+    {
+        const bool open = manager.currentEditorPanel.load() == KXEditorPanel::SampleEditor;
+        manager.setCurrentEditorPanel(open ? KXEditorPanel::None : KXEditorPanel::SampleEditor);
+    };
+    for (auto* b : {&scaleButton, &allTracksSampleButton, &sampleEditorButton})
+    {
+        kxshell::styleShapedButton(*b);
+        b->textHeight = 30.0f;
+        b->paddingY = 14.0f;
+        addAndMakeVisible(*b);
+    }
+
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        auto& track = *manager.getTrack(t);
+        auto button = std::make_unique<KXTextButton>(juce::Colours::transparentBlack);
+        button->setComponentID("s" + juce::String(t + 1));
+        const auto name = track.getSample().getName();
+        button->setButtonText(name.isEmpty() ? "TRACK " + juce::String(t + 1) : name.toUpperCase());
+        button->shapeVisible = true;
+        button->paddingY = 12.0f;
+        button->paddingX = 4.0f;
+        button->textHeight = 36.0f;
+        button->textColour = juce::Colour(0xffc9ccdb);
+        addAndMakeVisible(*button);
+        sampleButtons[(size_t)t] = std::move(button);
+
+        lanes[(size_t)t] = std::make_unique<KXTrackView>(track);
+        addAndMakeVisible(*lanes[(size_t)t]);
+    }
+}
+
+void KXSequencerPanel::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff252533));
+    // The track number tiles in front of the sample buttons.
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        const auto& button = *sampleButtons[(size_t)t];
+        const auto tile = juce::Rectangle<int>(0, button.getY(), button.getX(), button.getHeight()).reduced(2, button.getHeight() / 8);
+        const auto colourIndex = (size_t)juce::jlimit(0, kx::NumTrackColours - 1, (int)manager.getTrack(t)->getColourIndex());
+        g.setColour(kx::trackColoursTab[colourIndex]);
+        g.fillRoundedRectangle(tile.toFloat(), (float)tile.getHeight() * 0.2f);
+        kxshell::drawHeading(g, juce::String(t + 1), tile, 0.6f);
+    }
+}
+
+void KXSequencerPanel::resized()
+{
+    auto area = getLocalBounds();
+    const int W = getWidth();
+    auto toolbar = area.removeFromTop(getHeight() * 12 / 100);
+    allTracksSampleButton.setBounds(toolbar.removeFromLeft(W * 15 / 100).withTrimmedLeft(W * 3 / 100));
+    scaleButton.setBounds(toolbar.removeFromRight(W * 10 / 100));
+    sampleEditorButton.setBounds(toolbar.removeFromRight(W * 13 / 100));
+
+    const int rowH = area.getHeight() / NumTracks;
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        auto row = area.removeFromTop(rowH);
+        row.removeFromLeft(W * 3 / 100); // number tile, painted
+        sampleButtons[(size_t)t]->setBounds(row.removeFromLeft(W * 12 / 100));
+        row.removeFromLeft(W / 200);
+        lanes[(size_t)t]->setBounds(row);
+    }
+}

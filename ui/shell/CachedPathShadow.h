@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Blurs a one-channel image in place with the Stack Blur algorithm; radii outside 2..254 are clamped.
+void stackBlurSingleChannel(juce::Image& image, unsigned radius);
+
+// A soft shadow under an arbitrary shape. The shape is rendered into a one-channel mask and blurred
+// once; later paints reuse the mask while the shape, its whole-pixel bounds, the radius and the
+// offset stay the same, so an unchanged shadow costs one path comparison and one masked fill.
+class CachedPathShadow
+{
+public:
+    CachedPathShadow(juce::Colour colour, int radius, juce::Point<int> offset)
+        : colour(colour), radius(radius), offset(offset)
+    {
+    }
+
+    // Draws the shadow of path; the caller draws the shape itself afterwards.
+    void drawForPath(juce::Graphics& g, const juce::Path& path);
+
+    juce::Colour colour;
+    int radius;
+    juce::Point<int> offset;
+
+    // How often the mask was rendered (for tests and benchmarks).
+    int getRenderCount() const { return renders; }
+    const juce::Image& getMask() const { return mask; }
+
+private:
+    juce::Path cachedPath;
+    juce::Point<int> maskPosition;
+    int maskWidth = 0, maskHeight = 0;
+    juce::Image mask;
+    int renders = 0;
+};
