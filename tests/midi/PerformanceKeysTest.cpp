@@ -362,3 +362,58 @@ TEST_F(PerformanceKeys, BurstsInEveryRowNeitherAllocateNorLoseKeys)
     block({release(soloNote(2))});
     EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 14));
 }
+
+TEST_F(PerformanceKeys, LearnedControlsActOrArePostedWithoutAllocating)
+{
+    auto& learn = model.getMidiLearnManager();
+    auto mapController = [&learn](const juce::String& name, int number)
+    {
+        for (int t = 0; t < kx::NumMidiLearnTargets; ++t)
+            if (kx::MidiLearnTargets[(size_t)t].name == name)
+            {
+                KXMidiLearnManager::MidiMapping m;
+                m.ccNumber = (uint16_t)number;
+                learn.setMapping(t, m);
+                return;
+            }
+        ADD_FAILURE() << name;
+    };
+    // Values on the audio thread, and commands that read files, make undo steps or drive the
+    // editor, which go to the message thread.
+    const char* names[] = {"Temporarily Random",
+                           "Volume Track 1",
+                           "Track Solo 2",
+                           "Filter Frequency",
+                           "Cue Hold",
+                           "Infinity Step",
+                           "Global Dice",
+                           "Random Sample",
+                           "Next Preset",
+                           "Snapshot Generate",
+                           "Steps Dice",
+                           "Erase Track 3",
+                           "Reset All",
+                           "Mixer",
+                           "Shift Left",
+                           "Reset Mixer",
+                           "Transpose Pitch Up"};
+    for (int i = 0; i < (int)std::size(names); ++i)
+        mapController(names[i], 20 + i);
+
+    const auto generations = model.getControlsManager().getGenerationCount();
+    for (int i = 0; i < (int)std::size(names); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        block({juce::MidiMessage::controllerEvent(1, 20 + i, 127)});
+    }
+
+    EXPECT_FLOAT_EQ(model.getTrack(0)->getVolume(), 0.9f)
+        << "reset by the posted mixer reset after the value";
+    EXPECT_TRUE(model.getTrack(1)->isSolo());
+    EXPECT_TRUE(keys.isHoldCue());
+    EXPECT_EQ(model.getTrack(4)->getInfinityTimes(), 32);
+    EXPECT_GT(model.getControlsManager().getGenerationCount(), generations) << "the global dice ran";
+    EXPECT_TRUE(model.getTrack(6)->isTemporarilyRandom());
+    EXPECT_TRUE(actions.getSnapshot(0).initialized);
+    EXPECT_EQ(model.currentEditorPanel.load(), KXEditorPanel::VolumeMixer);
+}
