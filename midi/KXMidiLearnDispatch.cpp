@@ -2,9 +2,9 @@
 // and 0 for its release).
 #include "midi/KXMidiLearnManager.h"
 
+#include "engine/track/KXPlayhead.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <set>
 
+#include "engine/track/KXPlayhead.h"
 #include "midi/KXMidiLearnManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "testing/TempFolder.h"
 
