@@ -16,7 +16,13 @@ public:
         startThread(juce::Thread::Priority::high);
     }
 
-    ~SystemMidiOutput() override { stopThread(5000); }
+    ~SystemMidiOutput() override
+    {
+        stopThread(5000);
+        // A note-off sent just before the device was replaced still goes out.
+        for (Event now; immediate.pop(now);)
+            output->sendMessageNow(juce::MidiMessage(now.bytes, (int)now.size));
+    }
 
     void sendBlockOfMessages(const juce::MidiBuffer& events, double startMillis, double sampleRate) override
     {
@@ -35,7 +41,18 @@ public:
         notify();
     }
 
-    void sendMessageNow(const juce::MidiMessage& message) override { output->sendMessageNow(message); }
+    // The device is written by the sending thread alone: a message to send at once joins a queue
+    // of its own, which the thread empties first.
+    void sendMessageNow(const juce::MidiMessage& message) override
+    {
+        if (message.getRawDataSize() > 3)
+            return;
+        Event e;
+        e.size = (uint8_t)message.getRawDataSize();
+        std::copy(message.getRawData(), message.getRawData() + e.size, e.bytes);
+        immediate.push(e);
+        notify();
+    }
 
 private:
     struct Event
@@ -51,6 +68,9 @@ private:
         bool waiting = false;
         while (!threadShouldExit())
         {
+            for (Event now; immediate.pop(now);)
+                output->sendMessageNow(juce::MidiMessage(now.bytes, (int)now.size));
+
             if (!waiting && !queue.pop(e))
             {
                 wait(100);
@@ -69,14 +89,18 @@ private:
     }
 
     std::unique_ptr<juce::MidiOutput> output;
-    vek::SpscQueue<Event, 2048> queue;
+    vek::SpscQueue<Event, 2048> queue;   // from the audio thread
+    vek::SpscQueue<Event, 64> immediate; // from the message thread
 };
 
 class SystemMidiDevices final : public KXMidiDevices
 {
 public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override { return juce::MidiInput::getAvailableDevices(); }
-    juce::Array<juce::MidiDeviceInfo> getOutputs() override { return juce::MidiOutput::getAvailableDevices(); }
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override
+    {
+        return juce::MidiOutput::getAvailableDevices();
+    }
 
     std::unique_ptr<KXMidiOutput> openOutput(const juce::MidiDeviceInfo& device) override
     {

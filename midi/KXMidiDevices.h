@@ -12,7 +12,8 @@ public:
 
     // Audio thread: each event of the block leaves at startMillis + its sample position / sampleRate.
     // Never blocks, allocates or touches the device itself.
-    virtual void sendBlockOfMessages(const juce::MidiBuffer& events, double startMillis, double sampleRate) = 0;
+    virtual void sendBlockOfMessages(const juce::MidiBuffer& events, double startMillis,
+                                     double sampleRate) = 0;
     // Message thread: sent at once.
     virtual void sendMessageNow(const juce::MidiMessage& message) = 0;
 };

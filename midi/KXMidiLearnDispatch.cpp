@@ -220,7 +220,7 @@ void KXMidiLearnManager::perform(uint16_t id, int v, bool isController, bool isT
     }
     case 7:
         // Every message: a key holds the temporary generation while it is down.
-        forSelectedTracks(model, [&](KXTrack& track) { track.setTemporarilyRandom(isOn(v), false); });
+        controls.setTemporarilyRandomForTrack(isOn(v), -1, false, false);
         break;
     case 8:
     {

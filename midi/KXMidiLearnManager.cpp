@@ -157,8 +157,8 @@ void KXMidiLearnManager::setMappingComponent(uint8_t number)
         m.noteNumber = number;
     setMapping(target, m);
 
-    // In learn mode the file is written when learning ends, never from the audio thread.
-    if (!learnActive.load())
+    // In learn mode the file is written when learning ends; never from the audio thread.
+    if (!learnActive.load() && onMessageThread())
         writeStateToFile();
     listeners.call(&Listener::mappingAssigned, number, target);
 }

@@ -153,6 +153,15 @@ void KXPerformanceManager::showKeysOnScreen()
                 else
                     keyboardState.noteOff(1, e.key, 0.0f);
             }
+            // Should the queue have overflowed, the keys that are down still show as down.
+            for (int key = 0; key < numKeys; ++key)
+                if (isKeyDown(key) != keyboardState.isNoteOn(1, key))
+                {
+                    if (isKeyDown(key))
+                        keyboardState.noteOn(1, key, 1.0f);
+                    else
+                        keyboardState.noteOff(1, key, 0.0f);
+                }
         });
 }
 
@@ -370,8 +379,9 @@ void KXPerformanceManager::performNoteOff(int key, bool force)
     // A state the snapshot in force holds stays on, and a running preview goes on.
     const auto current = currentSnapshot.load();
     const auto* snapshot = current >= 0 ? &actionManager->getSnapshot(current) : nullptr;
-    const bool keptBySnapshot = snapshot != nullptr && (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0
-                                                                      : snapshot->soloFlags[(size_t)(key - 12)] != 0);
+    const bool keptBySnapshot =
+        snapshot != nullptr &&
+        (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0 : snapshot->soloFlags[(size_t)(key - 12)] != 0);
     if (!keptBySnapshot)
     {
         if (isCueKey(key))

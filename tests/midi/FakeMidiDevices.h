@@ -36,7 +36,10 @@ struct MidiLog
 class FakeMidiOutput final : public KXMidiOutput
 {
 public:
-    FakeMidiOutput(juce::String deviceName, std::shared_ptr<MidiLog> l) : name(std::move(deviceName)), log(std::move(l)) {}
+    FakeMidiOutput(juce::String deviceName, std::shared_ptr<MidiLog> l)
+        : name(std::move(deviceName)), log(std::move(l))
+    {
+    }
     ~FakeMidiOutput() override
     {
         guard = 0;
@@ -52,15 +55,16 @@ public:
             return;
         const std::lock_guard<std::mutex> l(log->lock);
         for (const auto meta : events)
-            log->events.push_back({std::vector<uint8_t>(meta.data, meta.data + meta.numBytes), meta.samplePosition,
-                                   startMillis, sampleRate});
+            log->events.push_back({std::vector<uint8_t>(meta.data, meta.data + meta.numBytes),
+                                   meta.samplePosition, startMillis, sampleRate});
     }
 
     void sendMessageNow(const juce::MidiMessage& message) override
     {
         const std::lock_guard<std::mutex> l(log->lock);
-        log->events.push_back({std::vector<uint8_t>(message.getRawData(), message.getRawData() + message.getRawDataSize()),
-                               -1, 0.0, 0.0});
+        log->events.push_back(
+            {std::vector<uint8_t>(message.getRawData(), message.getRawData() + message.getRawDataSize()), -1,
+             0.0, 0.0});
     }
 
     static constexpr uint32_t alive = 0x600DF00D;

@@ -142,8 +142,9 @@ TEST(MidiOutputs, DevicePollTakesNewListsAndKeepsTheLastWhenAllAreGone)
 TEST(MidiNoteNames, SharpsFlatsAndNumbersAreNotesAndAnythingElseIsRefused)
 {
     const std::pair<const char*, int> cases[] = {
-        {"60", 60}, {"-1", -1}, {"C", 36},    {"C3", 60},  {"d#3", 63}, {"Db3", 61}, {"eb3", 63}, {"B-1", 23},
-        {"Bb2", 58}, {" F#4 ", 78}, {"G#0", 32}, {"Ab0", 32}, {"H3", -1}, {"X", -1},  {"C##3", -1}, {"", -1},
+        {"60", 60},  {"-1", -1},  {"C", 36},    {"C3", 60},    {"d#3", 63}, {"Db3", 61},
+        {"eb3", 63}, {"B-1", 23}, {"Bb2", 58},  {" F#4 ", 78}, {"G#0", 32}, {"Ab0", 32},
+        {"H3", -1},  {"X", -1},   {"C##3", -1}, {"", -1},
     };
     for (const auto& [text, note] : cases)
         EXPECT_EQ(KXMidiManager::noteNameToNumber(text, 3), note) << text;
@@ -157,18 +158,19 @@ TEST(MidiState, ImportNotesOfTheWrongLengthLoadTheDefaults)
     for (size_t length : {(size_t)0, (size_t)5, (size_t)9})
     {
         juce::MemoryBlock bytes;
-        ASSERT_TRUE(vek::writeDocument(bytes,
-                                       [length](vek::Writer& w)
-                                       {
-                                           w.writeSequence<juce::String, uint8_t>(
-                                               "outputConnections"_key, 1,
-                                               [](size_t) { return std::make_tuple(juce::String(), (uint8_t)3); });
-                                           w.writeSequence<uint8_t, uint8_t>(
-                                               "performanceOctaves"_key, 1,
-                                               [](size_t) { return std::make_tuple((uint8_t)0, (uint8_t)4); });
-                                           const uint8_t notes[9] = {50, 51, 52, 53, 54, 55, 56, 57, 58};
-                                           w.writeBytesProperty("midiImportNotes"_key, notes, length);
-                                       }));
+        ASSERT_TRUE(vek::writeDocument(
+            bytes,
+            [length](vek::Writer& w)
+            {
+                w.writeSequence<juce::String, uint8_t>(
+                    "outputConnections"_key, 1,
+                    [](size_t) { return std::make_tuple(juce::String(), (uint8_t)3); });
+                w.writeSequence<uint8_t, uint8_t>("performanceOctaves"_key, 1,
+                                                  [](size_t)
+                                                  { return std::make_tuple((uint8_t)0, (uint8_t)4); });
+                const uint8_t notes[9] = {50, 51, 52, 53, 54, 55, 56, 57, 58};
+                w.writeBytesProperty("midiImportNotes"_key, notes, length);
+            }));
         juce::MemoryInputStream in(bytes, false);
         const vek::Reader reader(in);
         const auto stored = midiManager.readState(reader);
@@ -176,4 +178,31 @@ TEST(MidiState, ImportNotesOfTheWrongLengthLoadTheDefaults)
             EXPECT_EQ(stored.importNotes[(size_t)t], 24 + t) << length;
         EXPECT_EQ(stored.rowOctaves[0], 4);
     }
+}
+
+TEST(MidiOutputs, ALoadedStateOpensItsDevicesOnTheMessageThreadAfterwards)
+{
+    KXProcessor processor;
+    auto& midiManager = processor.getManager().getMidiManager();
+    auto state = std::make_shared<FakeMidiDevices::State>();
+    state->outputs = {device("Out A"), device("Out B")};
+    midiManager.setDevices(std::make_unique<FakeMidiDevices>(state));
+
+    KXMidiManager::StoredSettings stored;
+    stored.hasOutputs = true;
+    stored.numOutputs = 3;
+    stored.outputNames = {"Out B", "", "gone"};
+    stored.outputChannels = {7, 2, 3};
+    {
+        // Loading runs under the callback lock: no device may be opened while it is held.
+        const juce::ScopedLock lock(processor.getCallbackLock());
+        midiManager.applyState(stored);
+        EXPECT_FALSE(midiManager.hasOutput(0));
+        EXPECT_EQ(midiManager.getTrackChannel(0), 7);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(midiManager.hasOutput(0));
+    EXPECT_EQ(midiManager.trackOutputs[0].deviceName, "Out B");
+    EXPECT_FALSE(midiManager.hasOutput(1));
+    EXPECT_FALSE(midiManager.hasOutput(2)) << "a device that is gone is skipped";
 }

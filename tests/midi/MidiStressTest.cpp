@@ -35,7 +35,8 @@ public:
                   std::unique_lock<std::mutex> l(lock);
                   if (!wake.wait_for(l, std::chrono::seconds(seconds), [this] { return disarmed; }))
                   {
-                      std::fprintf(stderr, "watchdog: no progress for %d s, the threads are deadlocked\n", seconds);
+                      std::fprintf(stderr, "watchdog: no progress for %d s, the threads are deadlocked\n",
+                                   seconds);
                       std::abort();
                   }
               })
@@ -122,20 +123,23 @@ TEST(MidiStress, KeysFromBothThreadsWithLearnAndDeviceChangesNeverDeadlock)
                     const int pos = random.nextInt(block);
                     switch (random.nextInt(4))
                     {
-                        case 0: // a performance key in any row
-                            midi.addEvent(juce::MidiMessage::noteOn(1, 36 + random.nextInt(48), (uint8_t)100), pos);
-                            break;
-                        case 1:
-                            midi.addEvent(juce::MidiMessage::noteOff(1, 36 + random.nextInt(48)), pos);
-                            break;
-                        case 2: // a learned controller
-                            midi.addEvent(juce::MidiMessage::controllerEvent(1, 20 + random.nextInt(8), random.nextInt(128)),
-                                          pos);
-                            break;
-                        default: // a learned key
-                            midi.addEvent(juce::MidiMessage::noteOn(1, 96 + random.nextInt(8), (uint8_t)(random.nextInt(2) * 90)),
-                                          pos);
-                            break;
+                    case 0: // a performance key in any row
+                        midi.addEvent(juce::MidiMessage::noteOn(1, 36 + random.nextInt(48), (uint8_t)100),
+                                      pos);
+                        break;
+                    case 1:
+                        midi.addEvent(juce::MidiMessage::noteOff(1, 36 + random.nextInt(48)), pos);
+                        break;
+                    case 2: // a learned controller
+                        midi.addEvent(juce::MidiMessage::controllerEvent(1, 20 + random.nextInt(8),
+                                                                         random.nextInt(128)),
+                                      pos);
+                        break;
+                    default: // a learned key
+                        midi.addEvent(juce::MidiMessage::noteOn(1, 96 + random.nextInt(8),
+                                                                (uint8_t)(random.nextInt(2) * 90)),
+                                      pos);
+                        break;
                     }
                 }
                 if (random.nextInt(20) == 0)
@@ -165,21 +169,21 @@ TEST(MidiStress, KeysFromBothThreadsWithLearnAndDeviceChangesNeverDeadlock)
             screen.noteOn(1, key, 0.8f);
         switch (actions++ % 8)
         {
-            case 0:
-                learn.setActive(!learn.isActive());
-                learn.selectedTarget = (uint8_t)random.nextInt(kx::NumMidiLearnTargets);
-                break;
-            case 1:
-                keys.setHoldCue(!keys.isHoldCue());
-                break;
-            case 2:
-                midiManager.setMidiOutputDevice((uint8_t)random.nextInt(NumTracks), (uint8_t)random.nextInt(3));
-                break;
-            case 3:
-                keys.setQuantMode(!keys.isQuantMode());
-                break;
-            default:
-                break;
+        case 0:
+            learn.setActive(!learn.isActive());
+            learn.selectedTarget = (uint8_t)random.nextInt(kx::NumMidiLearnTargets);
+            break;
+        case 1:
+            keys.setHoldCue(!keys.isHoldCue());
+            break;
+        case 2:
+            midiManager.setMidiOutputDevice((uint8_t)random.nextInt(NumTracks), (uint8_t)random.nextInt(3));
+            break;
+        case 3:
+            keys.setQuantMode(!keys.isQuantMode());
+            break;
+        default:
+            break;
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }

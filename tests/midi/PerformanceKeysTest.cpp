@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "midi/KXMidiLearnManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
@@ -167,11 +168,15 @@ TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)
         bool cue;
         int index;
     };
-    const Case cases[] = {{cueNote(0), true, 0}, {cueNote(7), true, 7}, {soloNote(0), false, 0},
-                          {soloNote(1), false, 1}, {soloNote(8), false, 8}};
+    const Case cases[] = {{cueNote(0), true, 0},
+                          {cueNote(7), true, 7},
+                          {soloNote(0), false, 0},
+                          {soloNote(1), false, 1},
+                          {soloNote(8), false, 8}};
     for (const auto& c : cases)
     {
-        const auto state = [&] { return c.cue ? processor.getCueState(c.index) : processor.getSoloState(c.index); };
+        const auto state = [&]
+        { return c.cue ? processor.getCueState(c.index) : processor.getSoloState(c.index); };
         block({press(c.note)});
         EXPECT_TRUE(state()) << c.note;
         block({release(c.note)});
@@ -340,4 +345,75 @@ TEST_F(PerformanceKeys, BurstsInEveryRowNeitherAllocateNorLoseKeys)
     EXPECT_EQ(keys.getCurrentSnapshot(), -1);
     for (int key = 0; key < KXPerformanceManager::numKeys; ++key)
         EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, key)) << key;
+
+    // More key events in one block than the display queue holds (on key 8, which acts on nothing
+    // and so queues no notifications): the keyboard still shows the keys that are down in the end.
+    std::vector<juce::MidiMessage> flood;
+    for (int i = 0; i < 200; ++i)
+    {
+        flood.push_back(press(cueNote(8)).withTimeStamp(i));
+        flood.push_back(release(cueNote(8)).withTimeStamp(i));
+    }
+    flood.push_back(press(soloNote(2)).withTimeStamp(250));
+    block(flood);
+    EXPECT_TRUE(keys.getKeyboardState().isNoteOn(1, 14));
+    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 8));
+    EXPECT_TRUE(processor.getSoloState(2));
+    block({release(soloNote(2))});
+    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 14));
+}
+
+TEST_F(PerformanceKeys, LearnedControlsActOrArePostedWithoutAllocating)
+{
+    auto& learn = model.getMidiLearnManager();
+    auto mapController = [&learn](const juce::String& name, int number)
+    {
+        for (int t = 0; t < kx::NumMidiLearnTargets; ++t)
+            if (kx::MidiLearnTargets[(size_t)t].name == name)
+            {
+                KXMidiLearnManager::MidiMapping m;
+                m.ccNumber = (uint16_t)number;
+                learn.setMapping(t, m);
+                return;
+            }
+        ADD_FAILURE() << name;
+    };
+    // Values on the audio thread, and commands that read files, make undo steps or drive the
+    // editor, which go to the message thread.
+    const char* names[] = {"Temporarily Random",
+                           "Volume Track 1",
+                           "Track Solo 2",
+                           "Filter Frequency",
+                           "Cue Hold",
+                           "Infinity Step",
+                           "Global Dice",
+                           "Random Sample",
+                           "Next Preset",
+                           "Snapshot Generate",
+                           "Steps Dice",
+                           "Erase Track 3",
+                           "Reset All",
+                           "Mixer",
+                           "Shift Left",
+                           "Reset Mixer",
+                           "Transpose Pitch Up"};
+    for (int i = 0; i < (int)std::size(names); ++i)
+        mapController(names[i], 20 + i);
+
+    const auto generations = model.getControlsManager().getGenerationCount();
+    for (int i = 0; i < (int)std::size(names); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        block({juce::MidiMessage::controllerEvent(1, 20 + i, 127)});
+    }
+
+    EXPECT_FLOAT_EQ(model.getTrack(0)->getVolume(), 0.9f)
+        << "reset by the posted mixer reset after the value";
+    EXPECT_TRUE(model.getTrack(1)->isSolo());
+    EXPECT_TRUE(keys.isHoldCue());
+    EXPECT_EQ(model.getTrack(4)->getInfinityTimes(), 32);
+    EXPECT_GT(model.getControlsManager().getGenerationCount(), generations) << "the global dice ran";
+    EXPECT_TRUE(model.getTrack(6)->isTemporarilyRandom());
+    EXPECT_TRUE(actions.getSnapshot(0).initialized);
+    EXPECT_EQ(model.currentEditorPanel.load(), KXEditorPanel::VolumeMixer);
 }
