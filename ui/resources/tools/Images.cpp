@@ -766,7 +766,7 @@ Svg complexityBackground(bool on)
         const double h = 4 + 14.0 * i / (bars - 1);
         std::string colour = tone::raised;
         if (on)
-            colour = i < bars / 3 ? tone::highlight : (i < 2 * bars / 3 ? "#B55A73" : tone::accent);
+            colour = i < bars / 3 ? tone::highlight : (i < 2 * bars / 3 ? tone::rose : tone::accent);
         s.fill(colour).rect(1 + i * 8, 19 - h, 5.5, h, 1.5);
     }
     return s;

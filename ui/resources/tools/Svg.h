@@ -24,6 +24,7 @@ inline const std::string dark = "#252533";
 inline const std::string field = "#343548";
 inline const std::string raised = "#474963";
 inline const std::string highlight = "#6C495F";
+inline const std::string rose = "#DB5288";
 inline const std::string red = "#F55464";
 inline const std::string thumb = "#C9CCDB";
 inline const std::string yellow = "#F5DE6F";

@@ -295,9 +295,12 @@ void gongShape(Svg& s, bool frame)
     }
     else
     {
-        s.stroke(ink).circle(9.5, 10.5, 7).circle(9.5, 10.5, 2.5);
-        s.line(9.5, 3.5, 9.5, 1.5);
-        stick(s, 22.5, 22.5, 18, 18);
+        // A hanging gong and its padded mallet.
+        s.stroke(ink).circle(9.5, 13, 7).circle(9.5, 13, 2.5);
+        s.line(5.5, 7.2, 3.5, 2).line(13.5, 7.2, 15.5, 2);
+        s.line(22.5, 4.5, 20, 11.5);
+        s.fill(ink).circle(19.5, 13, 2.4);
+        s.stroke(ink);
     }
 }
 
@@ -395,11 +398,10 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.line(9, 18.5, 8, 21.5).line(17, 18.5, 18, 21.5);
     });
     add("nounkickdrum1181620", [](Svg& s) {
-        s.circle(12, 10, 7.5);
-        s.fill(ink).circle(12, 10, 2);
-        s.stroke(ink).line(4.5, 10, 19.5, 10);
-        s.poly({{8, 20.5}, {16, 20.5}, {14.5, 17.5}, {9.5, 17.5}}, true);
-        s.line(6.5, 15.5, 4.5, 21).line(17.5, 15.5, 19.5, 21);
+        // A kick drum from the front: the resonant head with its port, spurs and the pedal below.
+        s.circle(12, 10.5, 8.5).circle(12, 10.5, 6.5).circle(15, 13, 1.6);
+        s.line(5, 15.5, 3, 21.5).line(19, 15.5, 21, 21.5);
+        s.poly({{9, 22}, {15, 22}, {14, 19.6}, {10, 19.6}}, true);
     });
     add("nounsnare1917617", [](Svg& s) {
         drumShell(s, 12, 12.5, 8.5, 6);
@@ -862,9 +864,10 @@ std::map<std::string, Drawing> trackIconArtwork()
     add("nountuningfork3401729", [](Svg& s) { tuningFork(s, false); });
     add("nountuningfork3583407", [](Svg& s) { tuningFork(s, true); });
     add("nounhammer3010344", [](Svg& s) {
-        s.path(M(4, 6) + L(12, 6) + L(12, 11) + L(4, 11) + C(2.5, 11, 2.5, 6, 4, 6) + Z());
-        s.path(M(12, 7) + L(17, 5) + L(17, 11) + L(12, 10));
-        s.line(8, 11, 8, 21.5);
+        // A claw hammer.
+        s.path(M(9, 4) + L(18.5, 4) + C(19.5, 4, 20, 4.5, 20, 5.5) + L(20, 7) + C(20, 8, 19.5, 8.5, 18.5, 8.5) + L(9, 8.5) + Z());
+        s.path(M(9, 4.5) + C(6, 4.5, 4, 6.5, 3.5, 9.5));
+        s.rect(12.5, 8.5, 3.5, 13, 1.5);
     });
 
     // Notes and notation
