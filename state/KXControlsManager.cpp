@@ -1,18 +1,26 @@
 #include "state/KXControlsManager.h"
 
+#include "state/KXExposedParameter.h"
 #include "state/KXManager.h"
+#include "state/KXProcessor.h"
 
 KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
 {
     parameters.reserve(NumExposedParameters);
     for (auto& flag : pending)
         flag.store(false);
+
+    // The parameters read the model only when asked, so they may exist before the tracks do.
+    if (auto* processor = manager.getProcessor(); processor != nullptr && hasHostParameters())
+        for (int id = 0; id < NumExposedParameters; ++id)
+        {
+            auto parameter = std::make_unique<ExposedParameter>(*this, (KXExposedParameterId)id);
+            parameters.push_back(parameter.get());
+            processor->addParameter(parameter.release());
+        }
 }
 
-KXControlsManager::~KXControlsManager()
-{
-    cancelPendingUpdate();
-}
+KXControlsManager::~KXControlsManager() = default;
 
 bool KXControlsManager::hasHostParameters()
 {
@@ -41,16 +49,43 @@ void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float val
         return;
     }
 
+    // Handed over without locking or allocating (the audio thread may get here): one queued push per
+    // parameter at most, which pushes the latest value. Queued pushes die with the inbox.
     pendingValues[id].store(value, std::memory_order_relaxed);
-    pending[id].store(true, std::memory_order_release);
-    triggerAsyncUpdate();
+    if (!pending[id].exchange(true, std::memory_order_acq_rel))
+        inbox.post([this, id] { pushPending(id); });
 }
 
-void KXControlsManager::handleAsyncUpdate()
+void KXControlsManager::pushPending(int id)
 {
-    for (int id = 0; id < NumExposedParameters; ++id)
-        if (pending[(size_t)id].exchange(false, std::memory_order_acquire))
-            pushNow(id, pendingValues[(size_t)id].load(std::memory_order_relaxed));
+    if (!pending[(size_t)id].exchange(false, std::memory_order_acq_rel))
+        return;
+    // A real parameter pushes what the model holds now: a value queued earlier may have been
+    // overtaken by a change made on this thread, and pushing it would set the model back.
+    auto* exposed = dynamic_cast<ExposedParameter*>(getHostParameter(id));
+    pushNow(id, exposed != nullptr ? exposed->getValue()
+                                   : pendingValues[(size_t)id].load(std::memory_order_relaxed));
+}
+
+void KXControlsManager::setTemporarilyRandomForTrack(bool on, int track, bool notify, bool fromHost)
+{
+    if (track < 0)
+        track = manager.selectedTrack.load();
+    if (track > NumTracks)
+        return;
+    for (int t = 0; t < NumTracks; ++t)
+        if (track == 0 || track == t + 1)
+            if (auto* target = manager.getTrack(t))
+                target->setTemporarilyRandom(on, notify);
+
+    if (hasHostParameters() && !fromHost)
+        setValueNotifyingHost(trackParameterId(TemporarilyRandomizeAllParameter, track), on ? 1.0f : 0.0f);
+}
+
+void KXControlsManager::randomizeFromHost(uint8_t scope)
+{
+    // The host may write from its audio thread: the genre tags are read where the generation runs.
+    inbox.post([this, scope] { randomize(scope, manager.getPresetManager().hasGenreRandomTags(), true); });
 }
 
 void KXControlsManager::pushNow(int id, float value)

@@ -41,27 +41,38 @@ constexpr KXExposedParameterId trackParameterId(KXExposedParameterId base, int t
     return (KXExposedParameterId)(base + track);
 }
 
-// The command layer of the instrument model. For now it carries model changes back to the host
-// parameters; the parameters themselves are registered by the processor when it runs as a plug-in.
-class KXControlsManager : private juce::AsyncUpdater
+// The command layer of the instrument model, and the owner of the host parameters: inside a plug-in
+// it creates the 84 automatable parameters and carries model changes back to them.
+class KXControlsManager
 {
 public:
+    class ExposedParameter;
+
+    // With a processor (and outside the standalone application) the host parameters are created and
+    // added to it in id order; the processor owns them.
     explicit KXControlsManager(KXManager& manager);
-    ~KXControlsManager() override;
+    ~KXControlsManager();
 
     // Host parameters exist only in the plug-in deliverables, never in the standalone application.
     static bool hasHostParameters();
 
-    // Registers the next host parameter; parameters are added in id order.
+    // Registers the next host parameter of a model without a processor; parameters go in id order.
     void addHostParameter(juce::AudioProcessorParameter* parameter);
     juce::AudioProcessorParameter* getHostParameter(int id) const;
+    int getNumHostParameters() const { return (int)parameters.size(); }
 
     KXManager& getManager() { return manager; }
 
-    // Tells the host that a parameter now has a normalised value. At once on the message thread;
-    // from any other thread the value is handed over without locking or allocating, and the latest
-    // value of each parameter is pushed on the message thread.
+    // Tells the host that a parameter now has a normalised value, inside a change gesture unless it
+    // is a switch. At once on the message thread; from any other thread the value is handed over
+    // without locking or allocating, and the value the model holds then is pushed on the message
+    // thread.
     void setValueNotifyingHost(KXExposedParameterId id, float value);
+
+    // Temporary randomisation on or off: track -1 is the selected-track byte, 0 every track, 1..8
+    // one track. Unless the call came from the host, the new state is pushed to the host parameter
+    // of that choice.
+    void setTemporarilyRandomForTrack(bool on, int track, bool notify, bool fromHost);
 
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
     // selection take the instrument's current ones. A generation reads preset files and allocates,
@@ -114,8 +125,11 @@ private:
     void setRangeBound(uint8_t step, bool end);
     void stepPreset(int8_t delta);
 
-    void handleAsyncUpdate() override;
+    void pushPending(int id);
     void pushNow(int id, float value);
+    // A generation asked for by a host trigger: the A.I. flag follows the selected genres, read on
+    // the message thread.
+    void randomizeFromHost(uint8_t scope);
 
     bool generating = false;
     KXPatternPicker patternPicker;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "state/KXOfflineProcessor.h"
 #include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 
@@ -29,12 +30,17 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
     if (processor != nullptr)
         processor->performanceManager = &performanceManager;
 
+    offlineProcessor = std::make_unique<KXOfflineProcessor>(this, playhead);
+
     // A new instrument starts with a generated pattern on every track.
     controlsManager.randomize(0, false, true, KXDiceMode::Random, KXGenerationSelection::All);
 }
 
 KXManager::~KXManager()
 {
+    // A running render stops before anything it was copied from goes.
+    offlineProcessor.reset();
+
     // No job may outlive the tracks and managers it works on.
     vek::cancelAllJobs(pool);
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "engine/track/KXTrack.h"
@@ -21,6 +22,7 @@
 #include "support/ThreadPool.h"
 #include "ui/shell/KXPopupController.h"
 
+class KXOfflineProcessor;
 class KXPlayhead;
 class KXProcessor;
 
@@ -89,6 +91,7 @@ public:
     KXControlsManager& getControlsManager() { return controlsManager; }
     KXPresetManager& getPresetManager() { return *presetManager; }
     KXSampleManager& getSampleManager() { return *sampleManager; }
+    KXOfflineProcessor& getOfflineProcessor() { return *offlineProcessor; }
 
     // Track 0..7, or nullptr outside that range.
     KXTrack* getTrack(int index) const;
@@ -126,6 +129,32 @@ public:
     // one undo step.
     void swapTracks(uint8_t a, uint8_t b);
 
+    // ---- Loop export and MIDI-file import (KXLoopExport.cpp, KXMidiFileImport.cpp)
+
+    // Renders the loop (track 0) or track 1..8 into a stereo 24-bit WAV file on the offline renderer's
+    // thread and returns at once; an empty file means a new name in the sample library's "Exported
+    // Loops" folder. onFinished runs on the message thread once the file is in place; a failed write
+    // is reported through the popup queue. False when no render started (nothing to render, or a
+    // render runs already).
+    bool exportAudio(uint8_t track, const juce::File& file, std::function<void()> onFinished);
+    // Writes the notes of the loop (track 0: every unmuted track) or of track 1..8 as a standard MIDI
+    // file; an empty file means a new name in the temporary folder. The old file is replaced only by a
+    // complete new one. False, with a popup, when the file could not be written.
+    bool exportMidi(const juce::File& file, uint8_t track);
+    // Replaces the patterns of the unlocked tracks by the drum hits of a standard MIDI file. A file that
+    // cannot be read, has SMPTE timing or too few ticks per quarter note is refused with a popup and
+    // changes nothing.
+    bool importMidiFile(const juce::File& file);
+
+    // Names for exports that nobody chose, made unique with a counter when the name of this second
+    // (or minute) is taken: "loop_%Y-%m-%d_%H-%M-%S.wav" in "Exported Loops" and
+    // "seq_%Y-%m-%d_%H-%M.mid" in the temporary folder.
+    static juce::File nextExportedLoopFile(juce::Time when = juce::Time::getCurrentTime());
+    static juce::File nextExportedSequenceFile(juce::Time when = juce::Time::getCurrentTime());
+    // folder/stem + extension, or with "_2", "_3" ... after the stem when that file exists.
+    static juce::File uniqueFile(const juce::File& folder, const juce::String& stem,
+                                 const juce::String& extension);
+
     // The instrument-state document: the plug-in state chunk (preset false) or a preset.
     void saveState(vek::Writer& writer, bool preset) const;
     // Checks the whole document before anything is applied: a damaged one raises its document
@@ -156,6 +185,7 @@ private:
     KXMidiLearnManager midiLearnManager;
     KXControlsManager controlsManager;
     juce::AudioFormatManager formatManager;
+    std::unique_ptr<KXOfflineProcessor> offlineProcessor;
 
 public:
     // Read directly by the model's users; written through the setters, except the editor size,

@@ -13,7 +13,8 @@ class KXOfflineProcessor;
 
 // A copy of a live track taken when an export starts, rendered block by block on the offline
 // processor's thread against the transport's render position. It never touches the live track after
-// its constructor, which runs under the processor's callback lock.
+// its constructor, which runs under the processor's callback lock and the live track's own lock and
+// opens no file: the render thread calls openSample before prepareToPlay.
 class KXRenderTrack : public KXTrackBase
 {
 public:
@@ -21,6 +22,8 @@ public:
                   KXOfflineProcessor* processor, bool keepTails);
     ~KXRenderTrack() override;
 
+    // Render thread: opens the copied sample's file.
+    void openSample() { sample.open(); }
     void prepareToPlay(int samplesPerBlockExpected) override;
 
     // Renders the next block into the first two channels; the buffer stays marked clear when silent.

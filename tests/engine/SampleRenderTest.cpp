@@ -38,6 +38,7 @@ protected:
         for (auto* t : tracks)
         {
             t->setChokePeers(tracks);
+            t->openSample();
             t->prepareToPlay(128);
             outs.emplace_back(2, (int)length);
             outs.back().clear();

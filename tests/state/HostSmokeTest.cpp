@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
 #include "engine/SampleTestAudio.h"
+#include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
 #include "testing/AllocationCounter.h"
 
@@ -283,4 +285,106 @@ TEST(HostSmoke, ProcessesWithoutAllocatingOnceRunning)
     EXPECT_EQ(allocations, 0u);
     plugin->releaseResources();
     plugin->setPlayHead(nullptr);
+}
+
+TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
+{
+    constexpr int blockSize = 256;
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
+    auto plugin = loadBrevonix(48000.0, blockSize);
+    ASSERT_NE(plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE(parameters.size(), NumExposedParameters);
+    for (int id = 0; id < NumExposedParameters; ++id)
+        EXPECT_EQ(parameters[id]->getName(100), KXControlsManager::ExposedParameter::nameOf(id)) << id;
+    // Beyond them only what the framework's wrapper adds of its own: its bypass switch and the
+    // controllers it carries as parameters so that MIDI learn still hears them.
+    for (int i = NumExposedParameters; i < parameters.size(); ++i)
+    {
+        const auto name = parameters[i]->getName(100);
+        EXPECT_TRUE(name == "Bypass" || name.startsWith("MIDI CC ")) << i << " " << name;
+    }
+
+    plugin->enableAllBuses();
+    restore(*plugin, chunk);
+    HostTransport transport;
+    plugin->setPlayHead(&transport);
+    plugin->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(65536);
+    ASSERT_TRUE(sample_test::waitUntil(
+        [&]
+        {
+            midi.clear();
+            plugin->processBlock(buffer, midi);
+            transport.position += blockSize;
+            return peakOf(buffer, blockSize) > 0.0f;
+        }));
+
+    // The host writes every parameter from a thread of its own while the audio thread plays; the
+    // generation triggers are left out, they only queue work for the message thread.
+    std::atomic<bool> playing{true};
+    std::thread automation(
+        [&]
+        {
+            juce::Random random(11);
+            while (playing.load())
+                for (int id = 0; id < NumExposedParameters; ++id)
+                    if (id < RandomizeAllParameter || id >= TrackFilterActiveParameter)
+                        parameters[id]->setValue(random.nextFloat());
+        });
+
+    std::size_t allocations = 0;
+    bool clean = true;
+    std::atomic<bool> audioDone{false};
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < 16; ++block, transport.position += blockSize)
+            {
+                midi.clear();
+                plugin->processBlock(buffer, midi);
+            }
+            // Paced like an audio device, so that the message thread keeps up with what the blocks
+            // hand to it; faster than real time, its queues would have to grow.
+            const auto start = std::chrono::steady_clock::now();
+            const auto blockTime = std::chrono::microseconds(blockSize * 1000000 / 48000);
+            testing_support::ScopedAllocationCount counter;
+            for (int block = 0; block < 400; ++block, transport.position += blockSize)
+            {
+                std::this_thread::sleep_until(start + block * blockTime);
+                midi.clear();
+                plugin->processBlock(buffer, midi);
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    clean = clean && std::isfinite(buffer.getMagnitude(ch, 0, blockSize));
+            }
+            allocations = counter.count();
+            audioDone = true;
+        });
+    // The message thread goes on delivering what the blocks queue for it, as in a host.
+    while (!audioDone.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    audio.join();
+    playing = false;
+    automation.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(clean);
+
+    // What the automation left reaches the model, and the state chunk still comes back byte for byte.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    parameters[TrackMuteParameter + 2]->setValue(1.0f);
+    for (int block = 0; block < 2; ++block, transport.position += blockSize)
+        plugin->processBlock(buffer, midi);
+    EXPECT_EQ(parameters[TrackMuteParameter + 2]->getValue(), 1.0f);
+    plugin->releaseResources();
+    plugin->setPlayHead(nullptr);
+
+    const auto state = instrumentStateOf(*plugin);
+    auto second = loadBrevonix(48000.0, blockSize);
+    ASSERT_NE(second, nullptr);
+    restore(*second, state);
+    EXPECT_TRUE(instrumentStateOf(*second) == state);
 }

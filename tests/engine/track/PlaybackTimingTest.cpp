@@ -196,6 +196,7 @@ TEST(PlaybackTiming, RenderCopyMatchesLivePlayback)
     rig.prepare();
 
     KXRenderTrack copy(&rig.transport, t, NumSteps, nullptr, false);
+    copy.openSample();
     copy.prepareToPlay(128);
     const int64_t length = copy.getRenderLength();
     juce::AudioBuffer<float> rendered(2, (int)length), block(2, 128);

@@ -1,0 +1,397 @@
+#include "state/KXExposedParameter.h"
+
+#include <cmath>
+
+#include "state/KXManager.h"
+#include "support/tables/KXMusicalTables.h"
+
+namespace kx::host
+{
+double roundHalfToEven(double x)
+{
+    const double r = std::round(x);
+    if (std::abs(x - std::trunc(x)) == 0.5)
+        return 2.0 * std::round(x * 0.5);
+    return r;
+}
+
+int panFromValue(float v)
+{
+    return juce::jlimit(-50, 50, (int)roundHalfToEven(100.0 * (double)v - 50.0));
+}
+
+float valueFromPan(int pan)
+{
+    return (float)(pan + 50) / 100.0f;
+}
+
+int noteLengthFromValue(float v)
+{
+    return juce::jlimit(0, NumNoteLengths - 1, (int)roundHalfToEven(11.0 * (double)v));
+}
+
+float hertzFromValue(float v)
+{
+    return 19980.0f * v + 20.0f;
+}
+
+float valueFromHertz(float hertz)
+{
+    return (hertz - 20.0f) / 19980.0f;
+}
+
+float resonanceFromValue(float v)
+{
+    return 14.0f * v + 1.0f;
+}
+
+float valueFromResonance(float resonance)
+{
+    return (resonance - 1.0f) / 14.0f;
+}
+
+uint8_t percentFromValue(float v)
+{
+    // Truncated, with a little slack so that percent / 100 as a float comes back as the same percent.
+    return (uint8_t)juce::jlimit(0, 100, (int)std::trunc(100.0 * (double)v + 1.0e-4));
+}
+} // namespace kx::host
+
+namespace
+{
+using Kind = KXControlsManager::ExposedParameter::Kind;
+
+struct KindRange
+{
+    int first;
+    Kind kind;
+};
+
+// The first id of each kind, in id order.
+constexpr KindRange kindRanges[] = {
+    {MasterVolumeParameter, Kind::MasterVolume},
+    {TrackVolumeParameter, Kind::Volume},
+    {TrackPanParameter, Kind::Pan},
+    {TrackQuantizationParameter, Kind::Quantization},
+    {TrackFilterFrequencyParameter, Kind::FilterFrequency},
+    {TrackFilterResonanceParameter, Kind::FilterResonance},
+    {TrackMuteParameter, Kind::Mute},
+    {TrackSoloParameter, Kind::Solo},
+    {RandomizeAllParameter, Kind::Randomize},
+    {TemporarilyRandomizeAllParameter, Kind::TemporarilyRandomize},
+    {TrackFilterActiveParameter, Kind::FilterActive},
+    {ComplexityParameter, Kind::Complexity},
+};
+
+int firstIdOf(Kind kind)
+{
+    for (const auto& r : kindRanges)
+        if (r.kind == kind)
+            return r.first;
+    return 0;
+}
+
+bool isSwitch(Kind kind)
+{
+    return kind == Kind::Mute || kind == Kind::Solo || kind == Kind::Randomize ||
+           kind == Kind::TemporarilyRandomize || kind == Kind::FilterActive;
+}
+
+float clampUnit(float v)
+{
+    return std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : 0.0f;
+}
+} // namespace
+
+KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
+    : juce::AudioProcessorParameter(parameterId == ComplexityParameter ? 2 : 1), owner(o), id(parameterId),
+      kind(kindOf(parameterId)), defaultValue(defaultValueOf(parameterId)), name(nameOf(parameterId))
+{
+}
+
+KXControlsManager::ExposedParameter::Kind KXControlsManager::ExposedParameter::kindOf(int id)
+{
+    auto kind = Kind::MasterVolume;
+    for (const auto& r : kindRanges)
+        if (id >= r.first)
+            kind = r.kind;
+    return kind;
+}
+
+juce::String KXControlsManager::ExposedParameter::nameOf(int id)
+{
+    const auto kind = kindOf(id);
+    const int offset = id - firstIdOf(kind);
+    const auto trackName = "T" + juce::String(offset + 1);
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+        return "Master Volume";
+    case Kind::Volume:
+        return trackName + " Volume";
+    case Kind::Pan:
+        return trackName + " Pan";
+    case Kind::Quantization:
+        return trackName + " Quantization";
+    case Kind::FilterFrequency:
+        return trackName + " Filter freq";
+    case Kind::FilterResonance:
+        return trackName + " Filter Res";
+    case Kind::Mute:
+        return trackName + " Mute";
+    case Kind::Solo:
+        return trackName + " Solo";
+    case Kind::Randomize:
+        return "Randomize " + (offset == 0 ? juce::String("All") : "T" + juce::String(offset));
+    case Kind::TemporarilyRandomize:
+        return "Temporarily Randomize " + (offset == 0 ? juce::String("All") : "T" + juce::String(offset));
+    case Kind::FilterActive:
+        return trackName + " Filter Active";
+    case Kind::Complexity:
+        return "Complexity";
+    }
+    return {};
+}
+
+float KXControlsManager::ExposedParameter::defaultValueOf(int id)
+{
+    switch (kindOf(id))
+    {
+    case Kind::MasterVolume:
+    case Kind::Volume:
+        return 0.9f;
+    case Kind::Pan:
+        return 0.5f;
+    case Kind::Quantization:
+        return (float)NoteLength1_16 / 11.0f;
+    case Kind::FilterFrequency:
+        return 130.0f / 19980.0f;
+    case Kind::Complexity:
+        return 0.4f;
+    default:
+        return 0.0f;
+    }
+}
+
+int KXControlsManager::ExposedParameter::trackIndex() const
+{
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+    case Kind::Complexity:
+        return -1;
+    case Kind::Randomize:
+    case Kind::TemporarilyRandomize:
+        return id - firstIdOf(kind) - 1;
+    default:
+        return id - firstIdOf(kind);
+    }
+}
+
+KXTrack* KXControlsManager::ExposedParameter::track() const
+{
+    return owner.manager.getTrack(trackIndex());
+}
+
+float KXControlsManager::ExposedParameter::getValue() const
+{
+    auto& manager = owner.manager;
+    if (kind == Kind::MasterVolume)
+        return manager.masterVolume.load();
+    if (kind == Kind::Complexity)
+        return (float)manager.globalComplexityPercentage.load() / 100.0f;
+    if (kind == Kind::Randomize)
+        return triggerHeld.load() ? 1.0f : 0.0f;
+    if (kind == Kind::TemporarilyRandomize && id == TemporarilyRandomizeAllParameter)
+    {
+        const auto selected = manager.selectedTrack.load();
+        auto* t = manager.getTrack(selected == 0 ? 0 : selected - 1);
+        return t != nullptr && t->isTemporarilyRandom() ? 1.0f : 0.0f;
+    }
+
+    const auto* t = track();
+    if (t == nullptr)
+        return defaultValue;
+    switch (kind)
+    {
+    case Kind::Volume:
+        return t->getVolume();
+    case Kind::Pan:
+        return kx::host::valueFromPan(t->getPan());
+    case Kind::Quantization:
+        return (float)t->getQuantization() / 11.0f;
+    case Kind::FilterFrequency:
+        return kx::host::valueFromHertz(t->getFilterFrequency());
+    case Kind::FilterResonance:
+        return kx::host::valueFromResonance(t->getFilterResonance());
+    case Kind::Mute:
+        return t->isMute() ? 1.0f : 0.0f;
+    case Kind::Solo:
+        return t->isSolo() ? 1.0f : 0.0f;
+    case Kind::TemporarilyRandomize:
+        return t->isTemporarilyRandom() ? 1.0f : 0.0f;
+    case Kind::FilterActive:
+        return t->isFilterActive() ? 1.0f : 0.0f;
+    default:
+        return defaultValue;
+    }
+}
+
+void KXControlsManager::ExposedParameter::setValue(float newValue)
+{
+    const float v = clampUnit(newValue);
+    const bool on = v != 0.0f;
+    auto& manager = owner.manager;
+
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+        manager.setMasterVolume(v, true);
+        return;
+    case Kind::Complexity:
+        manager.setGlobalComplexityPercentage(kx::host::percentFromValue(v), true, true);
+        return;
+    case Kind::Randomize:
+        // Only a press starts a generation: a held trigger, a replayed 0 or a project restoring the
+        // parameter start nothing.
+        if (triggerHeld.exchange(on) || !on)
+            return;
+        owner.randomizeFromHost(id == RandomizeAllParameter ? manager.selectedTrack.load()
+                                                            : (uint8_t)(trackIndex() + 1));
+        return;
+    case Kind::TemporarilyRandomize:
+        owner.setTemporarilyRandomForTrack(on, trackIndex() + 1, true, true);
+        return;
+    default:
+        break;
+    }
+
+    auto* t = track();
+    if (t == nullptr)
+        return;
+    switch (kind)
+    {
+    case Kind::Volume:
+        t->setVolume(v, true, true);
+        break;
+    case Kind::Pan:
+        t->setPan((int8_t)kx::host::panFromValue(v), true, true);
+        break;
+    case Kind::Quantization:
+        t->setQuantization((KXNoteLength)kx::host::noteLengthFromValue(v), true, true);
+        break;
+    case Kind::FilterFrequency:
+        t->setFilterFrequency(kx::host::hertzFromValue(v), true, true);
+        break;
+    case Kind::FilterResonance:
+        t->setFilterResonance(kx::host::resonanceFromValue(v), true, true);
+        break;
+    case Kind::Mute:
+        t->setMute(on, true, false, true);
+        break;
+    case Kind::Solo:
+        t->setSolo(on, true, false, true);
+        break;
+    case Kind::FilterActive:
+        t->setFilterActive(on, true, true);
+        break;
+    default:
+        break;
+    }
+}
+
+juce::String KXControlsManager::ExposedParameter::getName(int) const
+{
+    return name;
+}
+
+int KXControlsManager::ExposedParameter::getNumSteps() const
+{
+    if (isSwitch(kind))
+        return 2;
+    if (kind == Kind::Pan)
+        return 101;
+    if (kind == Kind::Quantization)
+        return NumNoteLengths;
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool KXControlsManager::ExposedParameter::isDiscrete() const
+{
+    return isSwitch(kind) || kind == Kind::Pan || kind == Kind::Quantization;
+}
+
+bool KXControlsManager::ExposedParameter::isBoolean() const
+{
+    return isSwitch(kind);
+}
+
+bool KXControlsManager::ExposedParameter::isMetaParameter() const
+{
+    // Mute, solo and the generation triggers change other parameters' values or the pattern.
+    return isSwitch(kind) && kind != Kind::FilterActive;
+}
+
+juce::String KXControlsManager::ExposedParameter::getText(float v, int) const
+{
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+    case Kind::Volume:
+        return juce::String(v, 2);
+    case Kind::Pan:
+        return juce::String((double)kx::host::panFromValue(v), 2);
+    case Kind::Quantization:
+    {
+        const auto index = (int)kx::host::roundHalfToEven(11.0 * (double)v);
+        return juce::isPositiveAndBelow(index, kx::NoteLengthNames.size()) ? kx::NoteLengthNames[index]
+                                                                           : juce::String();
+    }
+    case Kind::FilterFrequency:
+        return juce::String(kx::host::hertzFromValue(v), 2);
+    case Kind::FilterResonance:
+        return juce::String(kx::host::resonanceFromValue(v), 2);
+    case Kind::Complexity:
+        return juce::String((int)std::lround(100.0 * (double)v));
+    default:
+        return v != 0.0f ? "On" : "Off";
+    }
+}
+
+float KXControlsManager::ExposedParameter::getValueForText(const juce::String& text) const
+{
+    const auto trimmed = text.trim();
+    const float number = trimmed.getFloatValue();
+    float v = 0.0f;
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+    case Kind::Volume:
+        v = number;
+        break;
+    case Kind::Pan:
+        v = (number + 50.0f) / 100.0f;
+        break;
+    case Kind::Quantization:
+    {
+        const int index = kx::NoteLengthNames.indexOf(trimmed);
+        v = index > 0 ? (float)index / 11.0f : 0.0f;
+        break;
+    }
+    case Kind::FilterFrequency:
+        v = kx::host::valueFromHertz(number);
+        break;
+    case Kind::FilterResonance:
+        v = kx::host::valueFromResonance(number);
+        break;
+    case Kind::Complexity:
+        v = number / 100.0f;
+        break;
+    default:
+        // Switches read their own texts back; a number counts as on when it is not 0.
+        v = trimmed.equalsIgnoreCase("On") || (trimmed.containsAnyOf("123456789") && number != 0.0f) ? 1.0f
+                                                                                                     : 0.0f;
+        break;
+    }
+    return clampUnit(v);
+}

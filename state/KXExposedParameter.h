@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "state/KXControlsManager.h"
+
+// One automatable host parameter. It keeps no model state of its own: getValue reads the model and
+// setValue writes it through the model's setters, marked as coming from the host so that nothing is
+// pushed back. The id is also the parameter's index in the host.
+class KXControlsManager::ExposedParameter : public juce::AudioProcessorParameter
+{
+public:
+    // What a parameter controls; per-track kinds act on track (id - base).
+    enum class Kind : uint8_t
+    {
+        MasterVolume,
+        Volume,
+        Pan,
+        Quantization,
+        FilterFrequency,
+        FilterResonance,
+        Mute,
+        Solo,
+        Randomize,
+        TemporarilyRandomize,
+        FilterActive,
+        Complexity
+    };
+
+    ExposedParameter(KXControlsManager& owner, KXExposedParameterId id);
+
+    static Kind kindOf(int id);
+    static juce::String nameOf(int id);
+    static float defaultValueOf(int id);
+
+    float getValue() const override;
+    void setValue(float newValue) override;
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getName(int maximumStringLength) const override;
+    juce::String getLabel() const override { return {}; }
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText(float normalisedValue, int maximumStringLength) const override;
+    float getValueForText(const juce::String& text) const override;
+    bool isMetaParameter() const override;
+
+    KXExposedParameterId getId() const { return id; }
+    Kind getKind() const { return kind; }
+
+private:
+    // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
+    int trackIndex() const;
+    KXTrack* track() const;
+
+    KXControlsManager& owner;
+    const KXExposedParameterId id;
+    const Kind kind;
+    const float defaultValue;
+    const juce::String name;
+    // Randomize triggers act on the rising edge only: the level last written by the host.
+    std::atomic<bool> triggerHeld{false};
+
+    JUCE_DECLARE_NON_COPYABLE(ExposedParameter)
+};
+
+// Conversions between a normalised host value and the model's values, shared with the tests.
+namespace kx::host
+{
+// Nearest integer, ties to even.
+double roundHalfToEven(double x);
+int panFromValue(float v);
+float valueFromPan(int pan);
+int noteLengthFromValue(float v);
+float hertzFromValue(float v);
+float valueFromHertz(float hertz);
+float resonanceFromValue(float v);
+float valueFromResonance(float resonance);
+uint8_t percentFromValue(float v);
+} // namespace kx::host

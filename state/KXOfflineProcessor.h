@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/track/KXRenderTrack.h"
+
+class KXManager;
+class KXPlayhead;
+
+// Renders the current loop, of all tracks or of one, into a stereo 24-bit WAV file on a thread of its
+// own, faster than real time and apart from live playback. The tracks are copied under the model lock
+// when a render starts; everything that touches a file happens on the render thread. The file is
+// written beside the target and renamed over it only when the render has finished, so a cancelled or
+// failed render leaves nothing behind (and an older file of that name as it was).
+class KXOfflineProcessor : private juce::Thread, private juce::AsyncUpdater
+{
+public:
+    static constexpr int blockSize = 128;
+
+    KXOfflineProcessor(KXManager* manager, KXPlayhead* playhead);
+    ~KXOfflineProcessor() override;
+
+    // Message thread. Track 0 renders every track that has a sample, is not muted and is soloed or no
+    // track is; 1..8 renders that track alone when it has a sample. Returns whether a render started:
+    // false with nothing to render, and false while another render runs (that one goes on untouched).
+    // The completion runs on the message thread once the file is in place; a render that fails to
+    // write is reported through the popup queue and never completes.
+    bool renderToFile(uint8_t track, const juce::File& file, std::function<void()> completion);
+
+    // Message thread. Stops a running render and waits for its thread; nothing is left on disk and the
+    // completion is dropped, also when the render had finished but not yet been reported.
+    void cancelRender();
+
+    bool isRendering() const { return running.load(); }
+
+private:
+    enum class Outcome : uint8_t
+    {
+        none,
+        finished,
+        failed
+    };
+
+    void run() override;
+    void handleAsyncUpdate() override;
+    // Render thread: renders every block into the writer; false when a write fails.
+    bool renderBlocks(juce::AudioFormatWriter& writer);
+    std::unique_ptr<juce::AudioFormatWriter> createWriter(const juce::File& target,
+                                                          juce::FileOutputStream*& stream);
+
+    KXManager* manager;
+    KXPlayhead* playhead;
+    juce::WavAudioFormat wavFormat;
+    juce::File outputFile;
+    std::vector<std::unique_ptr<KXRenderTrack>> renderTracks;
+    int64_t renderLength = 0;
+    bool keepTails = false;
+    std::function<void()> completion;
+    std::atomic<bool> running{false};
+    std::atomic<Outcome> outcome{Outcome::none};
+    juce::AudioBuffer<float> trackBuffer{2, blockSize};
+    juce::AudioBuffer<float> mixBuffer{2, blockSize};
+
+    JUCE_DECLARE_NON_COPYABLE(KXOfflineProcessor)
+};

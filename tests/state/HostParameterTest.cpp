@@ -1,0 +1,324 @@
+// The 84 host parameters: what a host reads of each, the conversions both ways, automation that
+// reaches the model without coming back, model changes that reach the host once, and the
+// generation triggers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "state/KXExposedParameter.h"
+#include "state/KXProcessor.h"
+
+namespace
+{
+using Parameter = KXControlsManager::ExposedParameter;
+
+// What the host hears of one parameter.
+struct HostLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int index, float value) override
+    {
+        calls.push_back("value " + std::to_string(index) + " " + juce::String(value, 4).toStdString());
+    }
+    void parameterGestureChanged(int index, bool starting) override
+    {
+        calls.push_back((starting ? "begin " : "end ") + std::to_string(index));
+    }
+    std::vector<std::string> calls;
+};
+
+class HostParameters : public ::testing::Test
+{
+protected:
+    Parameter& parameter(int id)
+    {
+        auto* p = dynamic_cast<Parameter*>(processor.getParameters()[id]);
+        EXPECT_NE(p, nullptr) << id;
+        return *p;
+    }
+
+    // Listens to every parameter, as a host's wrapper does.
+    void listen()
+    {
+        for (auto* p : processor.getParameters())
+            p->addListener(&host);
+    }
+    void stopListening()
+    {
+        for (auto* p : processor.getParameters())
+            p->removeListener(&host);
+    }
+    static void deliverQueued() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    std::vector<std::string> takeHostCalls() { return std::exchange(host.calls, {}); }
+
+    KXProcessor processor;
+    KXManager& model = processor.getManager();
+    HostLog host;
+};
+} // namespace
+
+TEST_F(HostParameters, EveryKindShowsItselfAsTheTableSays)
+{
+    constexpr int continuous = 2147483647;
+    struct Case
+    {
+        int id;
+        const char* name;
+        float defaultValue;
+        int steps;
+        bool discrete, boolean, meta;
+    };
+    const Case cases[] = {
+        {0, "Master Volume", 0.9f, continuous, false, false, false},
+        {3, "T3 Volume", 0.9f, continuous, false, false, false},
+        {9, "T1 Pan", 0.5f, 101, true, false, false},
+        {24, "T8 Quantization", 7.0f / 11.0f, 12, true, false, false},
+        {25, "T1 Filter freq", 130.0f / 19980.0f, continuous, false, false, false},
+        {40, "T8 Filter Res", 0.0f, continuous, false, false, false},
+        {41, "T1 Mute", 0.0f, 2, true, true, true},
+        {56, "T8 Solo", 0.0f, 2, true, true, true},
+        {57, "Randomize All", 0.0f, 2, true, true, true},
+        {59, "Randomize T2", 0.0f, 2, true, true, true},
+        {66, "Temporarily Randomize All", 0.0f, 2, true, true, true},
+        {74, "Temporarily Randomize T8", 0.0f, 2, true, true, true},
+        {75, "T1 Filter Active", 0.0f, 2, true, true, false},
+        {83, "Complexity", 0.4f, continuous, false, false, false},
+    };
+
+    ASSERT_EQ(processor.getParameters().size(), NumExposedParameters);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto& p = parameter(c.id);
+        EXPECT_EQ(p.getParameterIndex(), c.id);
+        EXPECT_EQ(p.getName(4), c.name) << "the whole name whatever the length asked for";
+        EXPECT_FLOAT_EQ(p.getDefaultValue(), c.defaultValue);
+        EXPECT_EQ(p.getNumSteps(), c.steps);
+        EXPECT_EQ(p.isDiscrete(), c.discrete);
+        EXPECT_EQ(p.isBoolean(), c.boolean);
+        EXPECT_EQ(p.isMetaParameter(), c.meta);
+        EXPECT_TRUE(p.getLabel().isEmpty());
+        EXPECT_TRUE(p.isAutomatable());
+        EXPECT_EQ(p.getVersionHint(), c.id == 83 ? 2 : 1);
+    }
+
+    std::set<juce::String> names;
+    for (auto* p : processor.getParameters())
+        names.insert(p->getName(100));
+    EXPECT_EQ(names.size(), (size_t)NumExposedParameters);
+}
+
+TEST_F(HostParameters, FreshInstrumentReadsItsDefaults)
+{
+    for (int id : {0, 1, 9, 17, 25, 33, 41, 49, 57, 66, 75, 83})
+        EXPECT_FLOAT_EQ(parameter(id).getValue(), parameter(id).getDefaultValue()) << id;
+}
+
+TEST_F(HostParameters, TextsAndParsingBothWays)
+{
+    struct Case
+    {
+        int id;
+        float value;
+        const char* text;
+    };
+    // Value to text.
+    const Case shown[] = {
+        {0, 0.9f, "0.90"},      {5, 0.123f, "0.12"},        {9, 0.5f, "0.00"},    {9, 0.0f, "-50.00"},
+        {9, 1.0f, "50.00"},     {9, 0.375f, "-12.00"},      {9, 0.625f, "12.00"}, {17, 1.0f, "1/64"},
+        {17, 0.0f, "1/1"},      {18, 7.0f / 11.0f, "1/16"}, {17, 2.0f, ""},       {25, 0.0f, "20.00"},
+        {25, 1.0f, "20000.00"}, {33, 0.0f, "1.00"},         {33, 0.5f, "8.00"},   {41, 0.0f, "Off"},
+        {41, 1.0f, "On"},       {57, 1.0f, "On"},           {70, 0.0f, "Off"},    {82, 0.3f, "On"},
+        {83, 0.4f, "40"},       {83, 0.999f, "100"},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(parameter(c.id).getText(c.value, 2), c.text) << c.id << " " << c.value;
+
+    // Text to value.
+    const Case parsed[] = {
+        {0, 0.25f, "0.25"}, {9, 0.5f, "0.00"}, {9, 0.0f, "-50"},           {17, 7.0f / 11.0f, "1/16"},
+        {17, 1.0f, "1/64"}, {17, 0.0f, "1/3"}, {17, 2.0f / 11.0f, "1/2T"}, {25, 130.0f / 19980.0f, "150"},
+        {33, 0.5f, "8"},    {41, 1.0f, "On"},  {41, 0.0f, "Off"},          {49, 1.0f, "on"},
+        {75, 1.0f, "1"},    {75, 0.0f, "0"},   {66, 1.0f, "On"},           {83, 0.4f, "40"},
+        {0, 1.0f, "7"},     {9, 0.0f, "-900"},
+    };
+    for (const auto& c : parsed)
+        EXPECT_FLOAT_EQ(parameter(c.id).getValueForText(c.text), c.value) << c.id << " '" << c.text << "'";
+}
+
+TEST_F(HostParameters, RoundingTiesToEvenForStepsAndTruncatesComplexity)
+{
+    struct Tie
+    {
+        double x, rounded;
+    };
+    for (const auto& t : {Tie{0.5, 0.0}, Tie{1.5, 2.0}, Tie{2.5, 2.0}, Tie{-0.5, 0.0}, Tie{-1.5, -2.0},
+                          Tie{-12.5, -12.0}, Tie{2.4, 2.0}, Tie{2.6, 3.0}})
+        EXPECT_EQ(kx::host::roundHalfToEven(t.x), t.rounded) << t.x;
+
+    auto& track = *model.getTrack(2);
+    struct Case
+    {
+        float value;
+        int pan;
+    };
+    for (const auto& c :
+         {Case{0.375f, -12}, Case{0.625f, 12}, Case{0.125f, -38}, Case{0.0f, -50}, Case{1.0f, 50}})
+    {
+        parameter(TrackPanParameter + 2).setValue(c.value);
+        EXPECT_EQ(track.getPan(), c.pan) << c.value;
+    }
+
+    parameter(TrackQuantizationParameter + 2).setValue(1.0f);
+    EXPECT_EQ(track.getQuantization(), NoteLength1_64);
+    parameter(TrackQuantizationParameter + 2).setValue(3.0f / 11.0f);
+    EXPECT_EQ(track.getQuantization(), NoteLength1_4);
+
+    for (auto [value, percent] :
+         {std::pair{0.999f, 99}, std::pair{0.29f, 29}, std::pair{0.0f, 0}, std::pair{1.0f, 100}})
+    {
+        parameter(ComplexityParameter).setValue(value);
+        EXPECT_EQ(model.globalComplexityPercentage.load(), percent) << value;
+    }
+}
+
+TEST_F(HostParameters, AutomationReachesTheModelAndIsNotSentBack)
+{
+    auto& track = *model.getTrack(4);
+    struct Case
+    {
+        int id;
+        float value;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {MasterVolumeParameter, 0.5f, [&] { return model.masterVolume.load() == 0.5f; }},
+        {TrackVolumeParameter + 4, 0.25f, [&] { return track.getVolume() == 0.25f; }},
+        {TrackPanParameter + 4, 0.8f, [&] { return track.getPan() == 30; }},
+        {TrackQuantizationParameter + 4, 9.0f / 11.0f,
+         [&] { return track.getQuantization() == NoteLength1_32; }},
+        {TrackFilterFrequencyParameter + 4, 0.5f, [&] { return track.getFilterFrequency() == 10010.0f; }},
+        {TrackFilterResonanceParameter + 4, 0.5f, [&] { return track.getFilterResonance() == 8.0f; }},
+        {TrackMuteParameter + 4, 1.0f, [&] { return track.isMute(); }},
+        {TrackMuteParameter + 4, 0.0f, [&] { return !track.isMute(); }},
+        {TrackSoloParameter + 4, 1.0f, [&] { return track.isSolo(); }},
+        {TrackFilterActiveParameter + 4, 1.0f, [&] { return track.isFilterActive(); }},
+        {ComplexityParameter, 0.7f, [&] { return model.globalComplexityPercentage.load() == 70; }},
+    };
+
+    listen();
+    for (const auto& c : cases)
+    {
+        // On the message thread and on the host's own thread alike.
+        for (bool otherThread : {false, true})
+        {
+            SCOPED_TRACE(parameter(c.id).getName(100).toStdString() + (otherThread ? " (host thread)" : ""));
+            if (otherThread)
+            {
+                parameter(c.id).setValue(parameter(c.id).getDefaultValue());
+                deliverQueued();
+                takeHostCalls();
+                std::thread([&] { parameter(c.id).setValue(c.value); }).join();
+            }
+            else
+                parameter(c.id).setValue(c.value);
+            deliverQueued();
+            EXPECT_TRUE(c.applied());
+            EXPECT_EQ(takeHostCalls(), std::vector<std::string>{});
+        }
+    }
+    stopListening();
+}
+
+TEST_F(HostParameters, ModelChangesReachTheHostOnce)
+{
+    listen();
+    using Calls = std::vector<std::string>;
+
+    model.getTrack(3)->setMute(true, true, false, false);
+    EXPECT_EQ(takeHostCalls(), (Calls{"value 44 1.0000"})) << "a switch is sent without a gesture";
+
+    model.setMasterVolume(0.5f, false);
+    EXPECT_EQ(takeHostCalls(), (Calls{"begin 0", "value 0 0.5000", "end 0"}));
+
+    model.setGlobalComplexityPercentage(29, true, false);
+    EXPECT_EQ(takeHostCalls(), (Calls{"begin 83", "value 83 0.2900", "end 83"}));
+    EXPECT_EQ(model.globalComplexityPercentage.load(), 29) << "the push must not move the model";
+
+    // From another thread the push waits for the message thread and carries the value the model
+    // holds then.
+    std::thread(
+        [&]
+        {
+            model.getTrack(1)->setPan(-20, true, false);
+            model.getTrack(1)->setPan(10, true, false);
+        })
+        .join();
+    EXPECT_EQ(takeHostCalls(), Calls{});
+    deliverQueued();
+    EXPECT_EQ(takeHostCalls(), (Calls{"begin 10", "value 10 0.6000", "end 10"}));
+    EXPECT_EQ(model.getTrack(1)->getPan(), 10);
+
+    stopListening();
+}
+
+TEST_F(HostParameters, RandomizeTriggersActOnTheRisingEdge)
+{
+    deliverQueued();
+    auto& controls = model.getControlsManager();
+    const auto generations = [&]
+    {
+        deliverQueued();
+        return controls.getGenerationCount();
+    };
+
+    for (int id : {(int)RandomizeAllParameter, RandomizeTrackParameter + 2})
+    {
+        SCOPED_TRACE(id);
+        const auto before = generations();
+        parameter(id).setValue(1.0f);
+        parameter(id).setValue(1.0f);
+        std::thread([&] { parameter(id).setValue(1.0f); }).join();
+        EXPECT_EQ(generations(), before + 1) << "a held trigger generates once";
+        EXPECT_FLOAT_EQ(parameter(id).getValue(), 1.0f);
+
+        parameter(id).setValue(0.0f);
+        parameter(id).setValue(0.0f);
+        EXPECT_EQ(generations(), before + 1) << "a replayed 0 generates nothing";
+
+        std::thread([&] { parameter(id).setValue(0.7f); }).join();
+        EXPECT_EQ(generations(), before + 2) << "the next press generates again";
+        parameter(id).setValue(0.0f);
+    }
+}
+
+TEST_F(HostParameters, TemporarilyRandomizeAllSwitchesEveryTrackAndReadsTheSelectedOne)
+{
+    model.setSelectedTrack(5);
+    parameter(TemporarilyRandomizeAllParameter).setValue(1.0f);
+    deliverQueued();
+    for (int t = 0; t < NumTracks; ++t)
+        EXPECT_TRUE(model.getTrack(t)->isTemporarilyRandom()) << t;
+    EXPECT_FLOAT_EQ(parameter(TemporarilyRandomizeAllParameter).getValue(), 1.0f);
+
+    parameter(TemporarilyRandomizeTrackParameter + 4).setValue(0.0f);
+    EXPECT_FALSE(model.getTrack(4)->isTemporarilyRandom());
+    EXPECT_FLOAT_EQ(parameter(TemporarilyRandomizeAllParameter).getValue(), 0.0f) << "track 5 is read";
+
+    // Switched from the editor, the host hears of it; switched by the host, it does not.
+    listen();
+    model.getControlsManager().setTemporarilyRandomForTrack(false, 0, true, false);
+    EXPECT_EQ(takeHostCalls(), (std::vector<std::string>{"value 66 0.0000"}));
+    model.getControlsManager().setTemporarilyRandomForTrack(true, 3, true, true);
+    EXPECT_EQ(takeHostCalls(), std::vector<std::string>{});
+    EXPECT_TRUE(model.getTrack(2)->isTemporarilyRandom());
+    stopListening();
+}
+
+TEST(HostParametersStandalone, ModelWithoutProcessorHasNone)
+{
+    KXPlayhead playhead;
+    KXManager model(playhead);
+    EXPECT_EQ(model.getControlsManager().getNumHostParameters(), 0);
+    model.setMasterVolume(0.3f, false); // nothing to push to
+}

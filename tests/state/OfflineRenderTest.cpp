@@ -1,0 +1,293 @@
+// Rendering the loop to a WAV file: the file's format and length, its audio against live playback,
+// which tracks take part, and renders that are cancelled, refused or cannot write.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "engine/track/PlaybackTestSupport.h"
+#include "library/KXLibraryLocations.h"
+#include "state/KXOfflineProcessor.h"
+
+using namespace playback_test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int stepSamples = 6000; // a sixteenth at 120 bpm and 48 kHz
+
+struct ReadBack
+{
+    juce::AudioBuffer<float> audio;
+    int channels = 0;
+    int bits = 0;
+    double sampleRate = 0.0;
+    juce::String description;
+};
+
+ReadBack readWav(const juce::File& file)
+{
+    ReadBack result;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return result;
+    result.channels = (int)reader->numChannels;
+    result.bits = (int)reader->bitsPerSample;
+    result.sampleRate = reader->sampleRate;
+    result.description = reader->metadataValues.getValue(juce::WavAudioFormat::bwavDescription, {});
+    result.audio.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read(&result.audio, 0, (int)reader->lengthInSamples, 0, true, true);
+    return result;
+}
+
+class OfflineRender : public ::testing::Test
+{
+protected:
+    OfflineRender() : rig(rate, 120.0, 128) {}
+
+    // A noise burst of the given length, decaying to silence.
+    juce::File burst(const juce::String& name, int length, int seed)
+    {
+        juce::Random random(seed);
+        juce::AudioBuffer<float> audio(2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample(ch, i,
+                                (random.nextFloat() - 0.5f) * 0.5f * (1.0f - (float)i / (float)length));
+        return sample_test::writeWav(rig.temp.file(name), audio, rate);
+    }
+
+    // Runs the message loop until the completion has come, or gives up after a while.
+    bool exportAndWait(uint8_t track, const juce::File& file)
+    {
+        bool done = false;
+        if (!manager.exportAudio(track, file, [&done] { done = true; }))
+            return false;
+        return sample_test::waitUntil([&] { return done; }, 20000);
+    }
+
+    size_t popupCount()
+    {
+        rig.deliverQueued();
+        return manager.getPopupController().getPendingPopups().size();
+    }
+
+    int filesIn(const juce::File& folder) { return folder.getNumberOfChildFiles(juce::File::findFiles); }
+
+    void checkAgainstLivePlayback(bool keepTails, int64_t length);
+
+    PlaybackRig rig;
+    KXManager& manager = rig.manager;
+};
+} // namespace
+
+// Two tracks, one filtered with sub-hits and a long sound, one panned and quieter, rendered to a file
+// and played live from the start; the file must hold the live mix.
+void OfflineRender::checkAgainstLivePlayback(bool keepTails, int64_t length)
+{
+    auto& a = rig.load(0, burst("a.wav", 20000, 1));
+    auto& b = rig.load(1, burst("b.wav", 3000, 2));
+    for (uint8_t s : {0, 5, 12, 31})
+        a.setStepActive(s, true);
+    a.setStepDensity(5, 2);
+    a.setFilterActive(true, true, false);
+    a.setFilterFrequency(900.0f, true, false);
+    for (uint8_t s = 1; s < NumSteps; s += 3)
+        b.setStepActive(s, true);
+    b.setPan(-20, true, false);
+    b.setVolume(0.6f, true, false);
+
+    manager.keepTails = keepTails;
+    const auto file = rig.temp.file("loop.wav");
+    ASSERT_TRUE(exportAndWait(0, file));
+    EXPECT_FALSE(manager.getOfflineProcessor().isRendering());
+
+    const auto wav = readWav(file);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.bits, 24);
+    EXPECT_EQ(wav.sampleRate, rate);
+    EXPECT_EQ(wav.description, "Sample created with Halvorsteen Brevonix 4");
+    ASSERT_EQ(wav.audio.getNumSamples(), length);
+
+    // Live playback of the same tracks, summed as the render mixes them. Past one pass the render
+    // only lets the sounds ring out: so does live playback once the steps are off.
+    rig.prepare();
+    rig.start();
+    const int64_t pass = 32 * stepSamples;
+    auto live = rig.render({0, 1}, std::min(length, pass));
+    if (length > pass)
+    {
+        for (int t : {0, 1})
+            for (uint8_t s = 0; s < NumSteps; ++s)
+                rig.track(t).setStepActive(s, false);
+        const auto tail = rig.render({0, 1}, length - pass);
+        for (int t : {0, 1})
+        {
+            juce::AudioBuffer<float> whole(2, (int)length);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                whole.copyFrom(ch, 0, live.audio[(size_t)t], ch, 0, (int)pass);
+                whole.copyFrom(ch, (int)pass, tail.audio[(size_t)t], ch, 0, (int)(length - pass));
+            }
+            live.audio[(size_t)t] = whole;
+        }
+    }
+    const int lastBlock = (int)(length % 128 == 0 ? 128 : length % 128);
+    const int faded = (int)length - lastBlock;
+    const float quantum = 1.0f / 8388608.0f; // one step of 24 bits
+    float loudest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < (int)length; ++i)
+        {
+            float expected = live.audio[0].getSample(ch, i) + live.audio[1].getSample(ch, i);
+            if (!keepTails && i >= faded)
+                expected *= 1.0f - (float)(i - faded) / (float)lastBlock;
+            loudest = std::max(loudest, std::abs(expected));
+            ASSERT_NEAR(wav.audio.getSample(ch, i), expected, quantum) << "channel " << ch << " sample " << i;
+        }
+    EXPECT_GT(loudest, 0.05f);
+}
+
+TEST_F(OfflineRender, WavHoldsOnePassOfLivePlaybackWithItsLastBlockFaded)
+{
+    checkAgainstLivePlayback(false, 32 * stepSamples);
+}
+
+TEST_F(OfflineRender, WavWithTailsRunsToTheEndOfTheLastSound)
+{
+    checkAgainstLivePlayback(true, 31 * stepSamples + 20000);
+}
+
+TEST_F(OfflineRender, TakesTheTracksMuteAndSoloAllow)
+{
+    for (int t = 0; t < 3; ++t)
+    {
+        auto& track = rig.load(t, burst("t" + juce::String(t) + ".wav", 2000, 10 + t));
+        track.setStepActive((uint8_t)(4 * t), true);
+    }
+    const auto peakAround = [](const juce::AudioBuffer<float>& audio, int step)
+    { return audio.getMagnitude(0, step * stepSamples, 2000); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        uint8_t track;
+        std::array<bool, 3> heard;
+    };
+    const std::vector<Case> cases = {
+        {"all", [] {}, 0, {true, true, true}},
+        {"track 3 soloed",
+         [&] { manager.getTrack(2)->setSolo(true, true, false, false); },
+         0,
+         {false, false, true}},
+        {"track 2 muted",
+         [&] { manager.getTrack(1)->setMute(true, true, false, false); },
+         0,
+         {true, false, true}},
+        {"track 2 muted, alone",
+         [&] { manager.getTrack(1)->setMute(true, true, false, false); },
+         2,
+         {false, true, false}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int t = 0; t < 3; ++t)
+        {
+            manager.getTrack(t)->setSolo(false, true, false, false);
+            manager.getTrack(t)->setMute(false, true, false, false);
+        }
+        c.setUp();
+        const auto file = rig.temp.file(juce::String(c.name).replaceCharacter(' ', '_') + ".wav");
+        ASSERT_TRUE(exportAndWait(c.track, file));
+        const auto wav = readWav(file);
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ(peakAround(wav.audio, 4 * t) > 0.01f, c.heard[(size_t)t]) << "track " << t + 1;
+    }
+
+    // Nothing to render: no file and no completion.
+    for (int t = 0; t < NumTracks; ++t)
+        manager.getTrack(t)->setMute(true, true, false, false);
+    EXPECT_FALSE(manager.exportAudio(0, rig.temp.file("silence.wav"), [] { FAIL(); }));
+    EXPECT_FALSE(manager.exportAudio(5, rig.temp.file("empty.wav"), [] { FAIL(); }))
+        << "track 5 has no sample";
+    rig.deliverQueued();
+    EXPECT_FALSE(rig.temp.file("silence.wav").exists());
+}
+
+TEST_F(OfflineRender, CancelLeavesNoFileAndASecondRenderIsRefused)
+{
+    auto& track = rig.load(0, burst("long.wav", 48000, 3));
+    track.setQuantization(NoteLength1_1, true, false); // 32 bars: over a minute of audio
+    for (uint8_t s = 0; s < NumSteps; ++s)
+        track.setStepActive(s, true);
+
+    const auto folder = rig.temp.dir.getChildFile("out");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("cancelled.wav");
+    bool completed = false;
+    ASSERT_TRUE(manager.exportAudio(0, file, [&] { completed = true; }));
+    EXPECT_FALSE(manager.exportAudio(0, folder.getChildFile("second.wav"), [&] { completed = true; }))
+        << "a render runs already";
+    manager.getOfflineProcessor().cancelRender();
+    rig.deliverQueued();
+
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(manager.getOfflineProcessor().isRendering());
+    EXPECT_EQ(filesIn(folder), 0) << "neither the file nor its temporary file";
+    EXPECT_FALSE(rig.transport.rendering);
+
+    // The renderer is ready for the next render; an older file of the name is replaced at the end.
+    track.setQuantization(NoteLength1_16, true, false);
+    file.replaceWithText("older");
+    ASSERT_TRUE(exportAndWait(0, file));
+    EXPECT_EQ(readWav(file).channels, 2);
+    EXPECT_EQ(filesIn(folder), 1);
+}
+
+TEST_F(OfflineRender, TargetThatCannotBeWrittenReportsFailure)
+{
+    auto& track = rig.load(0, burst("a.wav", 2000, 4));
+    track.setStepActive(0, true);
+
+    std::vector<juce::File> targets;
+    const auto blocker = rig.temp.file("plain.txt");
+    blocker.replaceWithText("not a folder");
+    targets.push_back(blocker.getChildFile("loop.wav"));
+    const auto readOnly = rig.temp.dir.getChildFile("read-only");
+    readOnly.createDirectory();
+    readOnly.setReadOnly(true);
+    if (geteuid() != 0) // the super-user writes into read-only folders all the same
+        targets.push_back(readOnly.getChildFile("loop.wav"));
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE(target.getFullPathName());
+        const auto before = popupCount();
+        bool completed = false;
+        ASSERT_TRUE(manager.exportAudio(0, target, [&] { completed = true; }));
+        ASSERT_TRUE(
+            sample_test::waitUntil([&] { return !manager.getOfflineProcessor().isRendering(); }, 20000));
+        EXPECT_EQ(popupCount(), before + 1);
+        EXPECT_EQ(manager.getPopupController().getNewestPopup()->type, KXPopupType::audioMidiExportError);
+        EXPECT_FALSE(completed);
+        EXPECT_FALSE(target.exists());
+    }
+    readOnly.setReadOnly(false);
+}
+
+TEST_F(OfflineRender, UnnamedExportGoesToTheExportedLoopsFolder)
+{
+    const juce::File library = rig.temp.dir.getChildFile("library");
+    const KXLibraryLocations::ScopedDefaultLibraryFolderOverride redirect(library);
+    auto& track = rig.load(0, burst("a.wav", 2000, 5));
+    track.setStepActive(0, true);
+
+    ASSERT_TRUE(exportAndWait(0, {}));
+    ASSERT_TRUE(exportAndWait(0, {}));
+    const auto exported =
+        library.getChildFile("Exported Loops").findChildFiles(juce::File::findFiles, false, "loop_*.wav");
+    EXPECT_EQ(exported.size(), 2) << "two exports within a second keep both files";
+}
