@@ -1,12 +1,13 @@
-// One audio block of the whole instrument, and the same block with the host automating all 84
-// parameters before it (the generation triggers held, so they start nothing).
+// One audio block of the whole instrument; automation 1: the host sends all 84 parameters before
+// every block with the values they hold (as many hosts do); automation 2: every parameter moves
+// with every block, a slow ramp (the generation triggers then fire now and then).
 #include <benchmark/benchmark.h>
 
 #include "state/KXProcessor.h"
 
 static void BM_ProcessorBlock(benchmark::State& state)
 {
-    const bool automated = state.range(0) != 0;
+    const auto automation = state.range(0);
     KXProcessor processor;
     processor.prepareToPlay(48000.0, 64);
     juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
@@ -19,9 +20,11 @@ static void BM_ProcessorBlock(benchmark::State& state)
     float phase = 0.0f;
     for (auto _ : state)
     {
-        if (automated)
+        if (automation == 1)
+            for (auto* p : parameters)
+                p->setValue(p->getDefaultValue());
+        else if (automation == 2)
         {
-            // A slow ramp on every parameter, as a host replays drawn automation.
             phase = phase >= 1.0f ? 0.0f : phase + 0.001f;
             for (auto* p : parameters)
                 p->setValue(p->isBoolean() ? (phase > 0.5f ? 1.0f : 0.0f) : phase);
@@ -31,4 +34,4 @@ static void BM_ProcessorBlock(benchmark::State& state)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
-BENCHMARK(BM_ProcessorBlock)->ArgName("automated")->Arg(0)->Arg(1);
+BENCHMARK(BM_ProcessorBlock)->ArgName("automation")->Arg(0)->Arg(1)->Arg(2);

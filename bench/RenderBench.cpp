@@ -1,7 +1,11 @@
 // A 60-second loop of eight busy tracks (the playback bench's pattern at one step per bar, 128 bpm)
 // rendered offline to a 24-bit WAV file at 48 kHz, file writing included. The render runs on the
-// renderer's own thread, so the figure is wall-clock time: xRealTime is seconds of audio per second.
+// renderer's own thread: xRealTime is seconds of audio per wall-clock second, xRealTimeCpu seconds of
+// audio per second of CPU time of the whole process (the render thread and the waiting bench thread),
+// which a busy machine disturbs less.
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include "BusyTracks.h"
 #include "state/KXOfflineProcessor.h"
@@ -26,6 +30,7 @@ static void BM_RenderLoopToWav(benchmark::State& state)
 
         const auto file = folder.getChildFile("loop.wav");
         double seconds = 0.0;
+        const auto cpuStart = std::clock();
         for (auto _ : state)
         {
             bool done = false;
@@ -38,7 +43,9 @@ static void BM_RenderLoopToWav(benchmark::State& state)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             seconds += 60.0;
         }
+        const double cpuSeconds = (double)(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         state.counters["xRealTime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+        state.counters["xRealTimeCpu"] = cpuSeconds > 0.0 ? seconds / cpuSeconds : 0.0;
         state.counters["fileMB"] = (double)file.getSize() / 1.0e6;
     }
     folder.deleteRecursively();

@@ -243,6 +243,11 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     const bool on = v != 0.0f;
     auto& manager = owner.manager;
 
+    // Hosts often send every parameter with every block: a value the model already holds costs no
+    // lock. The "All" switch of the temporary randomisation reads one track only, so it always goes on.
+    if (kind != Kind::Randomize && id != TemporarilyRandomizeAllParameter && getValue() == v)
+        return;
+
     switch (kind)
     {
     case Kind::MasterVolume:

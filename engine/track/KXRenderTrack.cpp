@@ -112,6 +112,10 @@ void KXRenderTrack::runStepClock(const juce::AudioSourceChannelInfo& info, int64
     const auto playedRange = safeRange();
     const int64_t base = renderPosition - delayInSamples + info.startSample;
 
+    if (delayCounter >= delayInSamples &&
+        quietUntilBlockEnd(base + info.numSamples - 1, swingShare, sampleRate))
+        return;
+
     for (int i = 0; i < info.numSamples; ++i)
     {
         if (delayCounter < delayInSamples)
@@ -123,6 +127,7 @@ void KXRenderTrack::runStepClock(const juce::AudioSourceChannelInfo& info, int64
         const auto slot = clockAt(base + i, pairLength, swingShare, !playing);
         if (slot.pairs < 0.0)
             continue;
+        lastCounter = slot.counter;
         const double g = slot.fraction;
 
         // The walk over the range: it starts at the range start and moves on at each new slot.
@@ -172,6 +177,41 @@ void KXRenderTrack::runStepClock(const juce::AudioSourceChannelInfo& info, int64
         lastProgress = progress;
         lastStepFraction = g;
     }
+}
+
+bool KXRenderTrack::quietUntilBlockEnd(int64_t lastSample, double swingShare, double sampleRate)
+{
+    // Most blocks start nothing: the clock stays in the slot it was in and no sub-hit or flam falls
+    // between the last progress and the block's end. The progress only grows inside a slot, so one
+    // look at the block's last sample tells, as long as it moves less than a sub-hit's spacing.
+    if (!playing)
+        return false;
+    const auto slot = clockAt(lastSample, pairLength, swingShare, false);
+    if (slot.pairs < 0.0 || slot.counter != lastCounter)
+        return false;
+
+    const double g = slot.fraction;
+    const auto& step = steps[currentStep];
+    const double progress =
+        (g + (double)((int)renderStep - (int)currentStep)) / (double)joinLengthOf(currentStep);
+    if (progress < lastProgress)
+        return false;
+    if (step.active)
+    {
+        const int density = safeDensity(step);
+        const bool tripled = !tripletMode && beatGroups[(size_t)(currentStep / 4)] == 3;
+        if (density > 0 || step.flam > 0 || tripled)
+        {
+            const int hits = subHitCounts[density] * (tripled ? 3 : 1);
+            if (progress >= 1.0 || (progress - lastProgress) * hits >= 1.0 ||
+                subHitBetween(lastProgress, progress, hits, step.flam * 0.001 * sampleRate / stepLength)
+                    .starts)
+                return false;
+        }
+    }
+    lastProgress = progress;
+    lastStepFraction = g;
+    return true;
 }
 
 void KXRenderTrack::chokeOthers()

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "engine/track/KXRenderSample.h"
@@ -51,9 +52,13 @@ public:
 
 private:
     void runStepClock(const juce::AudioSourceChannelInfo& info, int64_t renderPosition);
+    // True, with the clock moved to lastSample, when nothing starts before it.
+    bool quietUntilBlockEnd(int64_t lastSample, double swingShare, double sampleRate);
     void chokeOthers();
 
     std::vector<KXRenderTrack*> chokePeers;
+    // Slot of the last sample the clock looked at.
+    int64_t lastCounter = std::numeric_limits<int64_t>::min();
     bool filterPrepared = false;
 
     JUCE_DECLARE_NON_COPYABLE(KXRenderTrack)

@@ -39,9 +39,29 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
         addAndMakeVisible(*button);
         sampleButtons[(size_t)t] = std::move(button);
 
-        lanes[(size_t)t] = std::make_unique<KXTrackView>(track);
+        lanes[(size_t)t] = std::make_unique<KXTrackView>(manager, track);
+        lanes[(size_t)t]->setSequencerMode(manager.sequencerMode.load());
+        lanes[(size_t)t]->setFlamViewActive(manager.flamViewActive.load());
         addAndMakeVisible(*lanes[(size_t)t]);
     }
+    manager.addListener(this);
+}
+
+KXSequencerPanel::~KXSequencerPanel()
+{
+    manager.removeListener(this);
+}
+
+void KXSequencerPanel::sequencerModeChanged(KXSequencerMode mode)
+{
+    for (auto& lane : lanes)
+        lane->setSequencerMode(mode);
+}
+
+void KXSequencerPanel::flamViewActiveChanged(bool on)
+{
+    for (auto& lane : lanes)
+        lane->setFlamViewActive(on);
 }
 
 void KXSequencerPanel::paint(juce::Graphics& g)

@@ -652,10 +652,11 @@ std::map<std::string, Drawing> trackIconArtwork()
         s.end();
     });
     add("nounrock6614398", [](Svg& s) {
-        // The horns: index and little finger raised.
-        s.path(M(7, 21) + L(7, 13) + L(6.5, 4.5) + C(6.5, 3, 9, 3, 9, 4.5) + L(9.5, 11) + C(10.5, 10, 13, 10, 13.5, 11.5) +
-               L(14.5, 11) + L(15.5, 4.5) + C(15.8, 3, 18, 3.2, 18, 4.8) + L(17.5, 15) + C(17.5, 18, 16, 19.5, 15.5, 21));
-        s.path(M(9.5, 13.5) + C(11, 14.5, 13, 14.5, 14.5, 13.5));
+        // The horns: index and little finger raised over a fist, the thumb across it.
+        s.path(M(7, 20.5) + L(7, 4.5) + C(7, 3.2, 9.5, 3.2, 9.5, 4.5) + L(9.5, 11) + C(9.5, 10, 12, 10, 12, 11) +
+               C(12, 10, 14.5, 10, 14.5, 11) + L(14.5, 5.5) + C(14.5, 4.2, 17, 4.2, 17, 5.5) + L(17, 17) +
+               C(17, 19, 15.5, 20.5, 13.5, 20.5) + Z());
+        s.path(M(7, 15) + C(9, 13.5, 11, 13.5, 13, 14.5));
     });
     add("nounxylophone393152", [](Svg& s) {
         for (int i = 0; i < 5; ++i)
