@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/track/KXPlayhead.h"
 #include "library/KXLibraryLocations.h"
 #include "library/KXPresetManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 
 class BenchPresetLibrary

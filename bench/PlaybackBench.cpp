@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BusyTracks.h"
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 
 namespace
 {

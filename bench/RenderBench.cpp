@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "BusyTracks.h"
+#include "engine/track/KXPlayhead.h"
 #include "state/KXOfflineProcessor.h"
-#include "state/KXPlayhead.h"
 
 static void BM_RenderLoopToWav(benchmark::State& state)
 {

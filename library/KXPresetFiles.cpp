@@ -3,9 +3,9 @@
 #include "library/KXPresetManager.h"
 
 #include "engine/dice/KXPatternComplexity.h"
+#include "engine/track/KXPlayhead.h"
 #include "library/KXSampleManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/documents/Documents.h"
 
 #include <algorithm>

@@ -100,6 +100,20 @@ public:
     juce::Array<juce::File> listAudioFiles(const juce::File& folder) const;
 
     //==============================================================================
+    // Moving the sample library (message thread)
+
+    // Asks whether the library's audio files should move to folder; on YES copies them there under
+    // a progress popup that can be cancelled. The location switches only once every file has been
+    // copied; only then are the old files removed, and the stored paths of favourites, user samples
+    // and folders inside the old library follow them. On any failure or cancel the copies go again
+    // and everything stays where it was.
+    void setLibraryPath(const juce::File& folder);
+
+    // The pool job that copies the files; named "LibraryTransferJob".
+    class LibraryTransferJob;
+    static constexpr const char* transferJobName = "LibraryTransferJob";
+
+    //==============================================================================
     // Read by the browsers and panels (message thread).
 
     std::function<void()> onLibraryPathChanged;
@@ -113,12 +127,19 @@ public:
     vek::ListenerList<Listener> listeners;
 
 private:
+    struct Transfer;
+    void startTransfer(const juce::File& folder);
+    void finishTransfer(const std::shared_ptr<Transfer>& transfer, int result);
+    void switchLibraryFolder(const juce::File& from, const juce::File& to);
+
     void runPendingWork() override;
     void waitForAudioBlock() const;
     const juce::File& getContentFile() const { return contentFile; }
 
     KXManager& manager;
     juce::File contentFile;
+    // A transfer's popup is up; another move waits until it has gone.
+    bool transferRunning = false;
     KXIndexWriter indexWriter;
 
     // Tracks whose random sample was asked for off the message thread, one bit each.

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXActionManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 #include "support/documents/Documents.h"
 

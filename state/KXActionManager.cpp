@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 
 KXActionManager::KXActionManager(KXProcessor* p, KXManager* m,

@@ -1,8 +1,8 @@
+#include "engine/track/KXPlayhead.h"
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "state/KXMidiFileWriter.h"
 #include "state/KXOfflineProcessor.h"
-#include "state/KXPlayhead.h"
 #include "support/AtomicFileWriter.h"
 
 juce::File KXManager::uniqueFile(const juce::File& folder, const juce::String& stem,

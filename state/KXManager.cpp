@@ -2,8 +2,9 @@
 
 #include <mutex>
 
+#include "engine/track/KXPlayhead.h"
+#include "library/KXLibraryLocations.h"
 #include "state/KXOfflineProcessor.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 
 KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
@@ -16,8 +17,7 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
 
     for (int i = 0; i < NumTracks; ++i)
     {
-        tracks[(size_t)i] =
-            std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead, &midiManager);
+        tracks[(size_t)i] = std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead);
         // The listener list ignores a second registration.
         tracks[(size_t)i]->addListener(&performanceManager);
     }
@@ -54,6 +54,47 @@ KXManager::~KXManager()
 KXTrack* KXManager::getTrack(int index) const
 {
     return index >= 0 && index < NumTracks ? tracks[(size_t)index].get() : nullptr;
+}
+
+void KXManager::addPopupMessage(KXPopupType type, const juce::String& text)
+{
+    popupController->addPopupMessage(type, text);
+}
+
+bool KXManager::hasHostParameters() const
+{
+    return KXControlsManager::hasHostParameters();
+}
+
+void KXManager::setValueNotifyingHost(KXExposedParameterId id, float value)
+{
+    controlsManager.setValueNotifyingHost(id, value);
+}
+
+void KXManager::randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
+                          std::optional<KXGenerationSelection> selection)
+{
+    controlsManager.randomize(scope, aiActive, notify, mode, selection);
+}
+
+KXPatternPicker& KXManager::getPatternPicker()
+{
+    return controlsManager.getPatternPicker();
+}
+
+uint8_t KXManager::getTrackChannel(int track) const
+{
+    return midiManager.getTrackChannel(track);
+}
+
+bool KXManager::isHoldCue() const
+{
+    return performanceManager.isHoldCue();
+}
+
+juce::File KXManager::getLibraryFolder() const
+{
+    return KXLibraryLocations::get().getLibraryFolder();
 }
 
 bool KXManager::hostReceivesTrackMidi() const

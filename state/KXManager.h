@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
 #include "library/KXPresetManager.h"
 #include "library/KXSampleManager.h"
@@ -16,11 +17,11 @@
 #include "midi/KXPerformanceManager.h"
 #include "state/KXActionManager.h"
 #include "state/KXControlsManager.h"
+#include "state/KXPopupController.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
 #include "support/ThreadPool.h"
-#include "ui/shell/KXPopupController.h"
 
 class KXOfflineProcessor;
 class KXPlayhead;
@@ -41,8 +42,8 @@ enum class KXEditorPanel : uint8_t
 };
 
 // The instrument model: owns the eight tracks, every manager and the instrument-wide settings.
-// Every panel of the editor reaches the instrument through it.
-class KXManager
+// Every panel of the editor reaches the instrument through it, the tracks through KXEngineHost.
+class KXManager : public KXEngineHost
 {
 public:
     // Notifications run on the message thread; a queued one hands over the value the model holds
@@ -76,13 +77,13 @@ public:
     // The model of a processor. Without a processor (tests, tools) nothing takes the callback lock.
     KXManager(KXProcessor* processor, KXPlayhead* transport);
     explicit KXManager(KXPlayhead& transport) : KXManager(nullptr, &transport) {}
-    ~KXManager();
+    ~KXManager() override;
 
     KXProcessor* getProcessor() const { return processor; }
     KXPlayhead& getTransport() { return *playhead; }
-    juce::ThreadPool& getPool() { return pool; }
+    juce::ThreadPool& getPool() override { return pool; }
     juce::AudioFormatManager& getFormats() { return formatManager; }
-    juce::AudioThumbnailCache& getThumbnailCache() { return thumbnailCache; }
+    juce::AudioThumbnailCache& getThumbnailCache() override { return thumbnailCache; }
     KXPopupController& getPopupController() { return *popupController; }
     KXActionManager& getActionManager() { return actionManager; }
     KXPerformanceManager& getPerformanceManager() { return performanceManager; }
@@ -94,13 +95,28 @@ public:
     KXOfflineProcessor& getOfflineProcessor() { return *offlineProcessor; }
 
     // Track 0..7, or nullptr outside that range.
-    KXTrack* getTrack(int index) const;
+    KXTrack* getTrack(int index) const override;
     std::array<std::unique_ptr<KXTrack>, NumTracks>& getTracks() { return tracks; }
 
     // True in the plug-in deliverables: the tracks' MIDI also reaches the host.
     bool hostReceivesTrackMidi() const;
     // The processor's callback lock, the model lock; null without a processor.
     const juce::CriticalSection* getCallbackLock() const;
+
+    // What the tracks ask of the instrument.
+    void addPopupMessage(KXPopupType type, const juce::String& text) override;
+    bool hasHostParameters() const override;
+    void setValueNotifyingHost(KXExposedParameterId id, float value) override;
+    void randomize(uint8_t scope, bool aiActive, bool notify, std::optional<KXDiceMode> mode,
+                   std::optional<KXGenerationSelection> selection) override;
+    KXPatternPicker& getPatternPicker() override;
+    bool getLockMidiOutputNotes() const override { return lockMidiOutputNotes.load(); }
+    uint8_t getGlobalComplexityPercentage() const override { return globalComplexityPercentage.load(); }
+    uint8_t getSelectedTrack() const override { return selectedTrack.load(); }
+    KXDiceMode getDiceMode() const override { return diceMode.load(); }
+    uint8_t getTrackChannel(int track) const override;
+    bool isHoldCue() const override;
+    juce::File getLibraryFolder() const override;
 
     void addListener(Listener* listener) { listeners.add(listener); }
     void removeListener(Listener* listener) { listeners.remove(listener); }

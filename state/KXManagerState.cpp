@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 #include "state/KXProcessor.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"

@@ -1,8 +1,8 @@
 #include "state/KXOfflineProcessor.h"
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/tables/KXTextTables.h"
 
 KXOfflineProcessor::KXOfflineProcessor(KXManager* m, KXPlayhead* p)

@@ -19,7 +19,7 @@ constexpr int hostMidiCapacity = 4096 + KXProcessor::numTracks * trackMidiCapaci
 
 KXProcessor::KXProcessor()
     : juce::AudioProcessor(makeBusesProperties()), receivesTrackMidi(isPluginWrapper(wrapperType)),
-      transport(this), model(this, &transport), midiManager(&model.getMidiManager())
+      transport(&getCallbackLock()), model(this, &transport), midiManager(&model.getMidiManager())
 {
     for (auto& cue : cueStates)
         cue.store(false);

@@ -5,8 +5,8 @@
 #include <array>
 #include <atomic>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessorListener.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"

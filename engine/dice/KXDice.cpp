@@ -1,7 +1,7 @@
 #include "engine/dice/KXDice.h"
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
 
 juce::Range<int32_t> KXDice::fixedValueLimits(KXSequencerMode lane)
 {
@@ -21,7 +21,7 @@ juce::Range<int32_t> KXDice::fixedValueLimits(KXSequencerMode lane)
     return {};
 }
 
-KXDice::KXDice(KXManager& m, int index)
+KXDice::KXDice(KXEngineHost& m, int index)
     : manager(m), trackIndex((uint8_t)index),
       random(juce::Time::currentTimeMillis() + 1000 * (juce::int64)index), pitchScale(kx::DefaultScale)
 {
@@ -41,7 +41,7 @@ void KXDice::resetToDefaults()
     setFixedValueStepper(KXSequencerMode::Pan, 0, false, false, false);
 
     // A locked MIDI output note survives the reset.
-    if (!manager.lockMidiOutputNotes.load())
+    if (!manager.getLockMidiOutputNotes())
     {
         setFixedValueStepper(KXSequencerMode::Pitch, 60, false, false, false);
         setFixedValueActive(KXSequencerMode::Pitch, false, false, false, false);
@@ -227,7 +227,7 @@ void KXDice::applyFixedValue(KXSequencerMode lane, bool fromNoteList, bool overr
             break;
         case KXSequencerMode::Pitch:
             // A locked MIDI output note is only overwritten from the note list or on purpose.
-            if (!manager.lockMidiOutputNotes.load() || fromNoteList || overrideNoteLock)
+            if (!manager.getLockMidiOutputNotes() || fromNoteList || overrideNoteLock)
                 track->setStepPitch(step, (uint8_t)value);
             break;
         case KXSequencerMode::Volume:

@@ -10,7 +10,7 @@
 #include "support/ListenerList.h"
 #include "support/tables/KXMusicalTables.h"
 
-class KXManager;
+class KXEngineHost;
 class KXTrack;
 
 namespace vek
@@ -49,7 +49,7 @@ public:
     // Accepted range of each lane's fixed value; Steps is the number of steps to activate.
     static juce::Range<int32_t> fixedValueLimits(KXSequencerMode lane);
 
-    KXDice(KXManager& manager, int trackIndex);
+    KXDice(KXEngineHost& manager, int trackIndex);
 
     void resetToDefaults();
 
@@ -111,7 +111,7 @@ private:
     // The instrument's complexity as the tables read it: never above 100.
     int complexityPercentage() const;
 
-    KXManager& manager;
+    KXEngineHost& manager;
 
 public:
     uint8_t trackIndex;

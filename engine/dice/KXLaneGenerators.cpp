@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/KXEngineHost.h"
 #include "engine/dice/KXDice.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
 #include "support/tables/KXMusicalTables.h"
 
 namespace
@@ -92,7 +92,7 @@ void shuffleIndices(KXShuffleEngine& engine, uint8_t* entries, int count)
 int KXDice::complexityPercentage() const
 {
     // Only a damaged document brings more than 100; the tables have no rows for it.
-    return std::min<int>(manager.globalComplexityPercentage.load(), 100);
+    return std::min<int>(manager.getGlobalComplexityPercentage(), 100);
 }
 
 int32_t KXDice::boundedFixedValue(KXSequencerMode lane) const
@@ -164,7 +164,7 @@ void KXDice::generateSteps(std::vector<bool>& flags, bool linearGroup)
     auto engine = makeShuffleEngine(random); // drawn even when nothing is free
     shuffleIndices(engine, freeSteps.data(), length);
 
-    if (manager.selectedTrack.load() == 0)
+    if (manager.getSelectedTrack() == 0)
         count = std::min(count, NumSteps / members);
 
     for (int i = 0; i < std::min(count, length); ++i)
@@ -273,7 +273,7 @@ bool regenerateLane(KXTrack& track, KXSequencerMode lane)
     auto& dice = track.getDice();
     if ((int)lane >= NumSequencerModes || track.isLockTrack() || dice.isLaneLocked(lane))
         return false;
-    if (lane == KXSequencerMode::Pitch && track.getManager().lockMidiOutputNotes.load())
+    if (lane == KXSequencerMode::Pitch && track.getManager().getLockMidiOutputNotes())
         return false;
 
     const KXTrack::ScopedEdit edit(track);

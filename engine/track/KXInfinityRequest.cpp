@@ -1,8 +1,8 @@
 #include "engine/track/KXInfinityRequest.h"
 
-#include "state/KXManager.h"
+#include "engine/KXEngineHost.h"
 
-KXInfinityRequest::KXInfinityRequest(KXManager& m, uint8_t index) : manager(m), trackIndex(index)
+KXInfinityRequest::KXInfinityRequest(KXEngineHost& m, uint8_t index) : manager(m), trackIndex(index)
 {
     queue.add(this);
 }
@@ -22,6 +22,5 @@ void KXInfinityRequest::post()
 void KXInfinityRequest::runDueGenerations()
 {
     for (auto n = due.exchange(0, std::memory_order_acq_rel); n > 0; --n)
-        manager.getControlsManager().randomize((uint8_t)(trackIndex + 1), false, true, KXDiceMode::Remix,
-                                               std::nullopt);
+        manager.randomize((uint8_t)(trackIndex + 1), false, true, KXDiceMode::Remix, std::nullopt);
 }

@@ -5,7 +5,7 @@
 
 #include "support/ListenerList.h"
 
-class KXManager;
+class KXEngineHost;
 
 // The message thread's side of the request: reached through a listener list, whose queue takes a
 // call from the audio thread without allocating.
@@ -22,7 +22,7 @@ struct KXInfinityRequestRunner
 class KXInfinityRequest : private KXInfinityRequestRunner
 {
 public:
-    KXInfinityRequest(KXManager& manager, uint8_t trackIndex);
+    KXInfinityRequest(KXEngineHost& manager, uint8_t trackIndex);
     ~KXInfinityRequest() override;
 
     // Any thread; takes no lock and never allocates.
@@ -34,7 +34,7 @@ public:
 private:
     void runDueGenerations() override;
 
-    KXManager& manager;
+    KXEngineHost& manager;
     const uint8_t trackIndex;
     std::atomic<uint32_t> due{0};
     vek::ListenerList<KXInfinityRequestRunner> queue{8};

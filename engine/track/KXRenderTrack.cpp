@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/track/KXAudioSource.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXPlayhead.h"
 
 KXRenderTrack::KXRenderTrack(KXPlayhead* t, const KXTrack& live, uint8_t stepCount,
                              KXOfflineProcessor* processor, bool tails)

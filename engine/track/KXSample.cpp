@@ -1,7 +1,7 @@
 #include "engine/track/KXSample.h"
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ class KXSample::LoadFileJob : public juce::ThreadPoolJob
 {
 public:
     LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, juce::AudioFormatManager& f,
-                KXManager& m, vek::File fileToLoad, bool userFile, uint32_t r)
+                KXEngineHost& m, vek::File fileToLoad, bool userFile, uint32_t r)
         : juce::ThreadPoolJob(jobName), link(std::move(l)), formats(f), manager(m),
           file(std::move(fileToLoad)), isUserFile(userFile), request(r)
     {
@@ -74,8 +74,7 @@ public:
                 return jobHasFinished;
             link->sample->installLoaded(request, file, isUserFile, std::move(loaded));
             if (failed)
-                manager.getPopupController().addPopupMessage(KXPopupType::missingSamples,
-                                                             file.file.getFullPathName());
+                manager.addPopupMessage(KXPopupType::missingSamples, file.file.getFullPathName());
         }
         (new FileLoadMessage(link, request))->post();
         return jobHasFinished;
@@ -83,13 +82,13 @@ public:
 
     const std::shared_ptr<Link> link;
     juce::AudioFormatManager& formats;
-    KXManager& manager;
+    KXEngineHost& manager;
     const vek::File file;
     const bool isUserFile;
     const uint32_t request;
 };
 
-KXSample::KXSample(juce::AudioFormatManager& f, uint8_t index, KXTrack* t, KXManager& m)
+KXSample::KXSample(juce::AudioFormatManager& f, uint8_t index, KXTrack* t, KXEngineHost& m)
     : KXSampleBase(f), trackIndex(index), track(t), manager(m), waveform(f, m.getThumbnailCache(), index),
       link(std::make_shared<Link>())
 {
@@ -299,7 +298,7 @@ void KXSample::queueLoad(const Pending& work)
 
 void KXSample::reportMissing(const vek::File& f)
 {
-    manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, f.file.getFullPathName());
+    manager.addPopupMessage(KXPopupType::missingSamples, f.file.getFullPathName());
 }
 
 // --- The load job's result ---------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "support/VekFile.h"
 
 class KXTrack;
-class KXManager;
+class KXEngineHost;
 
 // The sound of one live track: loads its file in the background and installs it, holds region,
 // fades, reverse and the parameter lock, and owns the waveform.
@@ -47,7 +47,7 @@ public:
     class LoadFileJob;
     class FileLoadMessage;
 
-    KXSample(juce::AudioFormatManager& formats, uint8_t trackIndex, KXTrack* track, KXManager& manager);
+    KXSample(juce::AudioFormatManager& formats, uint8_t trackIndex, KXTrack* track, KXEngineHost& manager);
     ~KXSample() override;
 
     void loadFile(const vek::File& file, bool isUserFile);
@@ -123,7 +123,7 @@ private:
     bool isUserFile = false;
     uint8_t trackIndex;
     KXTrack* track;
-    KXManager& manager;
+    KXEngineHost& manager;
     juce::String name;
     KXWaveform waveform;
     bool lockParams = false;

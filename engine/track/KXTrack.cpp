@@ -2,10 +2,9 @@
 
 #include <cmath>
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXAudioSource.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
-#include "state/KXProcessor.h"
+#include "engine/track/KXPlayhead.h"
 #include "support/tables/KXMusicalTables.h"
 
 KXTrack::ScopedEdit::ScopedEdit(KXTrack& t, const juce::CriticalSection* outer) : track(t), outerLock(outer)
@@ -38,11 +37,9 @@ KXTrack::BeatGroups KXTrack::defaultBeatGroups()
     return {4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3};
 }
 
-KXTrack::KXTrack(KXManager& m, juce::AudioFormatManager& f, uint8_t trackIndex, KXPlayhead* t,
-                 KXMidiManager* midi)
+KXTrack::KXTrack(KXEngineHost& m, juce::AudioFormatManager& f, uint8_t trackIndex, KXPlayhead* t)
     : KXTrackBase(t), manager(m), formats(f), index(trackIndex), sample(f, trackIndex, this, m),
-      midiManager(midi), dice(m, trackIndex), backupSteps(), beatGroups(defaultBeatGroups()),
-      colour((uint8_t)(trackIndex + 2)),
+      dice(m, trackIndex), backupSteps(), beatGroups(defaultBeatGroups()), colour((uint8_t)(trackIndex + 2)),
       iconName(trackIndex < kx::DefaultTrackIcons.size() ? kx::DefaultTrackIcons[trackIndex] : juce::String())
 {
     // The saved pattern of a temporary randomisation starts as default steps joined to step 0.
@@ -76,9 +73,8 @@ void KXTrack::prepareToPlay(int samplesPerBlockExpected)
 
 void KXTrack::pushToHost(int parameterBase, float value)
 {
-    if (KXControlsManager::hasHostParameters())
-        manager.getControlsManager().setValueNotifyingHost(
-            trackParameterId((KXExposedParameterId)parameterBase, index), value);
+    if (manager.hasHostParameters())
+        manager.setValueNotifyingHost(trackParameterId((KXExposedParameterId)parameterBase, index), value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,7 +317,7 @@ void KXTrack::reset()
     steps = defaultSteps();
 
     // A locked MIDI output note survives a reset.
-    if (manager.lockMidiOutputNotes.load())
+    if (manager.getLockMidiOutputNotes())
         for (auto& s : steps)
             s.pitch = (uint8_t)dice.getFixedValue(KXSequencerMode::Pitch);
 
@@ -585,8 +581,7 @@ void KXTrack::setDelay(double milliseconds)
         return;
 
     // The processor's lock first, as playback takes them.
-    auto* processor = transport != nullptr ? transport->processor : nullptr;
-    const ScopedEdit edit(*this, processor != nullptr ? &processor->getCallbackLock() : nullptr);
+    const ScopedEdit edit(*this, processorLock());
     if ((double)delay == milliseconds || lockTrack)
         return;
     delay = (int32_t)milliseconds;
@@ -834,5 +829,5 @@ void KXTrack::loadSampleFile(const vek::File& file)
         sample.loadFile(file, false);
         return;
     }
-    manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, path);
+    manager.addPopupMessage(KXPopupType::missingSamples, path);
 }

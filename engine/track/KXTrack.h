@@ -20,8 +20,7 @@
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
 
-class KXManager;
-class KXMidiManager;
+class KXEngineHost;
 class KXPlayhead;
 
 // One of the eight tracks: a 32-step pattern with the settings that say how it is played, its
@@ -95,8 +94,7 @@ public:
     using BeatGroups = std::array<uint8_t, 16>;
     static BeatGroups defaultBeatGroups();
 
-    KXTrack(KXManager& manager, juce::AudioFormatManager& formats, uint8_t index, KXPlayhead* transport,
-            KXMidiManager* midiManager);
+    KXTrack(KXEngineHost& manager, juce::AudioFormatManager& formats, uint8_t index, KXPlayhead* transport);
     ~KXTrack() override;
 
     void prepareToPlay(int samplesPerBlockExpected) override;
@@ -236,11 +234,10 @@ public:
     // ---- end of generation
 
     uint8_t getIndex() const { return index; }
-    KXManager& getManager() { return manager; }
+    KXEngineHost& getManager() { return manager; }
     KXSample& getSample() { return sample; }
     KXDice& getDice() { return dice; }
     KXTrackFilter& getFilter() { return filter; }
-    KXMidiManager* getMidiManager() const { return midiManager; }
     vek::RecursiveMutex& getMutex() { return mutex; }
 
     bool isSolo() const { return solo.load(std::memory_order_relaxed); }
@@ -317,11 +314,10 @@ private:
 
 public:
     // Members below are shared with playback, the processor, the MIDI and performance managers.
-    KXManager& manager;
+    KXEngineHost& manager;
     juce::AudioFormatManager& formats;
     uint8_t index;
     KXSample sample;
-    KXMidiManager* midiManager;
     KXDice dice;
     // The audible gain: mute, solo and transport stop; the processor sets its target every block.
     juce::SmoothedValue<float> outputGain{1.0f};

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXSample.h"
-#include "state/KXPlayhead.h"
 
 KXTrackBase::Step KXTrackBase::Step::defaultAt(uint8_t index)
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/KXMidiManager.h"
-#include "state/KXPlayhead.h"
+#include "engine/KXEngineHost.h"
+#include "engine/track/KXPlayhead.h"
 
 namespace
 {
@@ -52,8 +52,7 @@ void KXTrack::writeMidiPattern(juce::MidiMessageSequence& sequence)
     const double pair = KXPlayhead::noteLengthFractions[noteLength] * 8.0 * ticksPerQuarter;
     // The setters keep swing inside 0.5..0.75; a stored one outside could give a step no length.
     const double swingShare = juce::jlimit(0.5, 0.75, swing);
-    const int channel =
-        juce::jlimit(1, 16, midiManager != nullptr ? (int)midiManager->getTrackChannel(index) : 1);
+    const int channel = juce::jlimit(1, 16, (int)manager.getTrackChannel(index));
     const int velocityShift = flamHalvesVelocity ? 1 : 0;
 
     // The delay is in milliseconds: at the track's tempo that is a fixed number of quarter notes,

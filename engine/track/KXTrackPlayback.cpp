@@ -5,11 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/KXEngineHost.h"
 #include "engine/track/KXAudioSource.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "midi/KXMidiManager.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 struct KXTrack::NoteShape
 {
@@ -191,8 +190,7 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
     applyOutputStage(info);
 
     // A latched cue key is released once the preview it started has played to its end.
-    if (wasSounding && previewing.load(std::memory_order_relaxed) &&
-        manager.getPerformanceManager().isHoldCue() &&
+    if (wasSounding && previewing.load(std::memory_order_relaxed) && manager.isHoldCue() &&
         (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
         listeners.call([this](Listener& l) { l.cueEnded(index); });
 
@@ -546,7 +544,7 @@ void KXTrack::chokeOtherTracks()
 
 void KXTrack::sendNoteOn(juce::MidiBuffer& midi, int samplePosition, uint8_t shift)
 {
-    const int channel = midiManager != nullptr ? midiManager->getTrackChannel(index) : 1;
+    const int channel = manager.getTrackChannel(index);
     const int status = 0x90 | (channel == 0 ? 0 : std::min(channel, 16) - 1);
     const auto& step = steps[currentStep];
     lastMidiNoteOn = juce::MidiMessage(status, step.pitch & 0x7F, std::min(step.volume >> shift, 127));

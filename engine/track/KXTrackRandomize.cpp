@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/KXEngineHost.h"
 #include "engine/dice/KXLaneGenerators.h"
 #include "engine/dice/KXPatternPicker.h"
 #include "engine/dice/KXPatternSource.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
 #include "support/documents/Documents.h"
 
 namespace
@@ -77,7 +77,7 @@ void KXTrack::randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection
         free = &freeSteps;
     }
 
-    auto& picker = manager.getControlsManager().getPatternPicker();
+    auto& picker = manager.getPatternPicker();
 
     if (mode == KXDiceMode::Remix)
     {
@@ -113,12 +113,12 @@ void KXTrack::randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection
 void KXTrack::loadPresetPattern(const juce::String& key, KXGenerationSelection selection,
                                 const StepFlags* free)
 {
-    auto* const source = manager.getControlsManager().getPatternPicker().getSource();
+    auto* const source = manager.getPatternPicker().getSource();
     if (source == nullptr)
         return;
 
     const bool withPattern = selection != KXGenerationSelection::Sounds;
-    const auto percent = std::min<int>(manager.globalComplexityPercentage.load(), 100);
+    const auto percent = std::min<int>(manager.getGlobalComplexityPercentage(), 100);
     const int patternLevel = (percent * 10 + 99) / 100;
 
     Steps current;
@@ -134,8 +134,7 @@ void KXTrack::loadPresetPattern(const juce::String& key, KXGenerationSelection s
     }
     catch (const std::exception&)
     {
-        manager.getPopupController().addPopupMessage(KXPopupType::presetLoadError,
-                                                     source->getPresetDisplayName(key));
+        manager.addPopupMessage(KXPopupType::presetLoadError, source->getPresetDisplayName(key));
         return;
     }
 
@@ -197,7 +196,7 @@ void KXTrack::resetPatternKeepingLocks()
 void KXTrack::mergeWithLocks(const Steps& old, const BeatGroups& oldGroups, const StepFlags* free)
 {
     const int size = tripletMode ? 3 : 4;
-    const bool keepPitch = dice.lockPitch || manager.lockMidiOutputNotes.load();
+    const bool keepPitch = dice.lockPitch || manager.getLockMidiOutputNotes();
 
     for (int g = 0; g < 8; ++g)
     {

@@ -1,9 +1,7 @@
 #include "engine/track/KXTrack.h"
 
-#include "library/KXLibraryLocations.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
-#include "state/KXProcessor.h"
+#include "engine/KXEngineHost.h"
+#include "engine/track/KXPlayhead.h"
 #include "support/documents/Documents.h"
 
 // The track's object in state documents: saving, loading in each loading mode, and sample paths.
@@ -12,8 +10,7 @@ namespace Keys = KXTrackStateKeys;
 
 const juce::CriticalSection* KXTrack::processorLock() const
 {
-    auto* processor = transport != nullptr ? transport->processor : nullptr;
-    return processor != nullptr ? &processor->getCallbackLock() : nullptr;
+    return transport != nullptr ? transport->callbackLock : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -22,7 +19,7 @@ const juce::CriticalSection* KXTrack::processorLock() const
 juce::String KXTrack::getStoredSamplePath()
 {
     const ScopedEdit edit(*this);
-    const auto library = KXLibraryLocations::get().getLibraryFolder();
+    const auto library = manager.getLibraryFolder();
 
     // The file the voice holds is written whether or not it is still on disk: a drive that is away
     // at save time must not cost the document its reference.
@@ -112,7 +109,7 @@ KXTrack::PreparedState KXTrack::prepareState(const vek::Reader& reader, LoadingM
     {
         prepared.dice = std::make_shared<vek::Reader>(reader.object(Keys::dice));
         KXDice trial(manager, index);
-        trial.loadState(*prepared.dice, manager.lockMidiOutputNotes.load());
+        trial.loadState(*prepared.dice, manager.getLockMidiOutputNotes());
     }
 
     KXTrackStateValidator::validate(prepared.record, index);
@@ -130,7 +127,7 @@ void KXTrack::applyPreparedState(const PreparedState& prepared)
     if (mode != LoadingMode::PatternOnly)
         applySound(record);
     if (prepared.dice != nullptr)
-        dice.loadState(*prepared.dice, manager.lockMidiOutputNotes.load());
+        dice.loadState(*prepared.dice, manager.getLockMidiOutputNotes());
     if (mode != LoadingMode::SoundsOnly)
         applyPattern(record);
     applyLocks(record, mode);
@@ -208,7 +205,7 @@ void KXTrack::applyPattern(const KXTrackStateRecord& r)
 
     // The stored joins replace those the beat groups just rebuilt.
     steps = r.steps;
-    if (manager.lockMidiOutputNotes.load())
+    if (manager.getLockMidiOutputNotes())
     {
         const auto note = (uint8_t)juce::jlimit<int32_t>(0, KXTrackBase::maxPitch,
                                                          dice.getFixedValue(KXSequencerMode::Pitch));
@@ -243,13 +240,12 @@ void KXTrack::loadSampleByName(const juce::String& path)
     }
 
     const auto normalised = path.replaceCharacter('\\', '/');
-    const auto file =
-        KXTrackStateValidator::resolveSamplePath(normalised, KXLibraryLocations::get().getLibraryFolder());
+    const auto file = KXTrackStateValidator::resolveSamplePath(normalised, manager.getLibraryFolder());
     if (!file.has_value())
     {
         // Reported like a missing file, never followed, never written back.
         sample.clearFile();
-        manager.getPopupController().addPopupMessage(KXPopupType::missingSamples, path);
+        manager.addPopupMessage(KXPopupType::missingSamples, path);
         return;
     }
 

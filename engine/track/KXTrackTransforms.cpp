@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/KXControlsManager.h"
-#include "state/KXManager.h"
+#include "engine/KXEngineHost.h"
 
 namespace
 {
@@ -223,7 +222,7 @@ void KXTrack::loadPattern(const Steps& pattern, bool applyFixedNote)
     const ScopedEdit edit(*this);
     steps = sanitizedPattern(pattern);
 
-    if (applyFixedNote && manager.lockMidiOutputNotes.load())
+    if (applyFixedNote && manager.getLockMidiOutputNotes())
     {
         const auto note = std::min((uint8_t)dice.getFixedValue(KXSequencerMode::Pitch), maxPitch);
         for (auto& s : steps)
@@ -259,8 +258,8 @@ void KXTrack::setTemporarilyRandom(bool on, bool notifyListeners)
 
     // The generation takes the track's lock itself where it changes the pattern.
     if (on)
-        manager.getControlsManager().randomize((uint8_t)(index + 1), false, true, manager.diceMode.load(),
-                                               KXGenerationSelection::Pattern);
+        manager.randomize((uint8_t)(index + 1), false, true, manager.getDiceMode(),
+                          KXGenerationSelection::Pattern);
 
     if (notifyListeners)
         notify([this](Listener& l) { l.temporarilyRandomChanged((uint8_t)(index + 1), temporarilyRandom); });

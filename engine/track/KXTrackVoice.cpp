@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/track/KXAudioSource.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXSampleBase.h"
-#include "state/KXPlayhead.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include "engine/SampleTestAudio.h"
 #include "engine/track/KXAudioSource.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXSample.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
 
 using namespace sample_test;

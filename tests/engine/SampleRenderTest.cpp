@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "engine/SampleTestAudio.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXRenderTrack.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 using namespace sample_test;
 

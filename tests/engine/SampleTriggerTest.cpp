@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "engine/SampleVoiceTestSupport.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrackBase.h"
-#include "state/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
 
 using namespace sample_test;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/track/KXPlayhead.h"
 #include "library/KXLibraryLocations.h"
 #include "library/KXPresetManager.h"
 #include "library/KXSampleManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "testing/TempFolder.h"
 

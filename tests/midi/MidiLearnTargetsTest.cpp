@@ -5,10 +5,10 @@
 #include <functional>
 #include <set>
 
+#include "engine/track/KXPlayhead.h"
 #include "midi/KXMidiLearnManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "testing/TempFolder.h"
 
@@ -23,7 +23,10 @@ struct Env
     KXActionManager& actions() { return model.getActionManager(); }
     // Undo steps and generations made by the dispatch.
     int undoSteps() const { return (model.getActionManager().getHead() - headBefore + 40) % 40; }
-    uint32_t generations() const { return model.getControlsManager().getGenerationCount() - generationsBefore; }
+    uint32_t generations() const
+    {
+        return model.getControlsManager().getGenerationCount() - generationsBefore;
+    }
 
     uint8_t headBefore = 0;
     uint32_t generationsBefore = 0;
@@ -64,10 +67,10 @@ std::vector<Row> rows()
         // Dice: one undo step of new lane values, skipped when the reference track holds a fixed value.
         r.push_back({lane + " Dice", 127, true, nothing,
                      [](Env& e, int) { EXPECT_EQ(e.undoSteps(), 1) << "one generation step"; }});
-        r.push_back({lane + " Active", 127, true, nothing,
-                     allTracks([mode](Env& e, int t) { EXPECT_TRUE(e.track(t).getDice().isLaneLocked(mode)); })});
-        r.push_back({lane + " Reset", 1, false,
-                     [](Env& e, int) { e.model.setSequencerMode(Mode::Steps); },
+        r.push_back(
+            {lane + " Active", 127, true, nothing,
+             allTracks([mode](Env& e, int t) { EXPECT_TRUE(e.track(t).getDice().isLaneLocked(mode)); })});
+        r.push_back({lane + " Reset", 1, false, [](Env& e, int) { e.model.setSequencerMode(Mode::Steps); },
                      [mode](Env& e, int)
                      {
                          EXPECT_EQ(e.model.sequencerMode.load(), mode);
@@ -75,8 +78,7 @@ std::vector<Row> rows()
                      }});
     };
 
-    r.push_back({"Global Dice", 127, true, nothing,
-                 [](Env& e, int) { EXPECT_EQ(e.generations(), 1u); }});
+    r.push_back({"Global Dice", 127, true, nothing, [](Env& e, int) { EXPECT_EQ(e.generations(), 1u); }});
     r.push_back({"Infinity On / Off", 127, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_TRUE(e.track(t).isInfinity()); })});
     r.push_back({"Infinity Step", 127, true, nothing,
@@ -87,13 +89,15 @@ std::vector<Row> rows()
                  [](Env& e, int) { EXPECT_EQ(e.model.diceMode.load(), KXDiceMode::Remix); }});
     r.push_back({"Dice Random Mode", 127, true, [](Env& e, int) { e.model.setDiceMode(KXDiceMode::Remix); },
                  [](Env& e, int) { EXPECT_EQ(e.model.diceMode.load(), KXDiceMode::Random); }});
-    r.push_back({"Mixer", 127, true, nothing,
-                 [](Env& e, int) { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::VolumeMixer); }});
+    r.push_back({"Mixer", 127, true, nothing, [](Env& e, int) {
+                     EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::VolumeMixer);
+                 }});
     r.push_back({"Temporarily Random", 127, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_TRUE(e.track(t).isTemporarilyRandom()); })});
     r.push_back({"Change performance mode", 127, false, nothing,
                  [](Env& e, int) { EXPECT_TRUE(e.transport().manualTrigger); }});
-    r.push_back({"Lock", 127, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.model.lockStepsModeActive.load()); }});
+    r.push_back(
+        {"Lock", 127, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.model.lockStepsModeActive.load()); }});
     r.push_back({"Reset Lock", 127, true,
                  [](Env& e, int)
                  {
@@ -104,14 +108,18 @@ std::vector<Row> rows()
     r.push_back({"Complexity", 64, true, nothing,
                  [](Env& e, int) { EXPECT_EQ(e.model.globalComplexityPercentage.load(), 50); }});
 
-    const std::pair<const char*, Mode> editors[] = {{"Steps Editor", Mode::Steps},   {"Density Editor", Mode::Density},
-                                                    {"Pitch Editor", Mode::Pitch},   {"Volume Editor", Mode::Volume},
+    const std::pair<const char*, Mode> editors[] = {{"Steps Editor", Mode::Steps},
+                                                    {"Density Editor", Mode::Density},
+                                                    {"Pitch Editor", Mode::Pitch},
+                                                    {"Volume Editor", Mode::Volume},
                                                     {"Pan Editor", Mode::Pan}};
     for (const auto& [name, mode] : editors)
         r.push_back({name, 127, true,
-                     [mode = mode](Env& e, int) { e.model.setSequencerMode(mode == Mode::Steps ? Mode::Pan : Mode::Steps); },
+                     [mode = mode](Env& e, int)
+                     { e.model.setSequencerMode(mode == Mode::Steps ? Mode::Pan : Mode::Steps); },
                      [mode = mode](Env& e, int) { EXPECT_EQ(e.model.sequencerMode.load(), mode); }});
-    r.push_back({"Flam Editor", 1, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.model.flamViewActive.load()); }});
+    r.push_back(
+        {"Flam Editor", 1, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.model.flamViewActive.load()); }});
 
     laneRows("Steps", Mode::Steps);
     laneRows("Density", Mode::Density);
@@ -122,9 +130,11 @@ std::vector<Row> rows()
     r.push_back({"Select All Tracks", 127, true, [](Env& e, int) { e.model.setSelectedTrack(4); },
                  [](Env& e, int) { EXPECT_EQ(e.model.selectedTrack.load(), 0); }});
     // No sample library in a test home: the command runs and finds nothing to load.
-    r.push_back({"Random Sample", 127, true, nothing, [](Env& e, int) { EXPECT_FALSE(e.track(0).getSample().isLoaded()); }});
+    r.push_back({"Random Sample", 127, true, nothing,
+                 [](Env& e, int) { EXPECT_FALSE(e.track(0).getSample().isLoaded()); }});
     r.push_back({"Sample Editor", 127, true, [](Env& e, int) { e.model.setSelectedTrack(3); },
-                 [](Env& e, int) { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::SampleEditor); }});
+                 [](Env& e, int)
+                 { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::SampleEditor); }});
     r.push_back({"Quantization", 64, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_EQ(e.track(t).getQuantization(), (KXNoteLength)5); })});
     r.push_back({"Shift Left", 127, true,
@@ -133,7 +143,8 @@ std::vector<Row> rows()
                      e.track(0).loadPattern(KXTrackBase::defaultSteps(), false);
                      e.track(0).setStepActive(5, true);
                  },
-                 [](Env& e, int) { EXPECT_TRUE(e.track(0).getStep(4).active) << "towards the range start"; }});
+                 [](Env& e, int)
+                 { EXPECT_TRUE(e.track(0).getStep(4).active) << "towards the range start"; }});
     r.push_back({"Shift Right", 127, true,
                  [](Env& e, int)
                  {
@@ -153,18 +164,22 @@ std::vector<Row> rows()
     r.push_back({"Select Track ", 1, false, nothing,
                  [](Env& e, int t) { EXPECT_EQ(e.model.selectedTrack.load(), t + 1); }});
     r.push_back({"Track Solo ", 127, true, nothing, [](Env& e, int t) { EXPECT_TRUE(e.track(t).isSolo()); }});
-    r.push_back({"Track Mute ", 127, false, nothing, [](Env& e, int t) { EXPECT_TRUE(e.track(t).isMute()); }});
-    r.push_back({"Lock Track ", 127, true, nothing, [](Env& e, int t) { EXPECT_TRUE(e.track(t).isLockTrack()); }});
+    r.push_back(
+        {"Track Mute ", 127, false, nothing, [](Env& e, int t) { EXPECT_TRUE(e.track(t).isMute()); }});
+    r.push_back(
+        {"Lock Track ", 127, true, nothing, [](Env& e, int t) { EXPECT_TRUE(e.track(t).isLockTrack()); }});
     r.push_back({"Erase Track ", 127, true, [](Env& e, int t) { e.track(t).setStepActive(9, true); },
                  [](Env& e, int t)
                  {
                      EXPECT_FALSE(e.track(t).getStep(9).active);
                      EXPECT_EQ(e.undoSteps(), 1);
                  }});
-    r.push_back({"Pan Track ", 127, true, nothing, [](Env& e, int t) { EXPECT_EQ(e.track(t).getPan(), 50); }});
+    r.push_back(
+        {"Pan Track ", 127, true, nothing, [](Env& e, int t) { EXPECT_EQ(e.track(t).getPan(), 50); }});
     r.push_back({"Volume Track ", 64, true, nothing,
                  [](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getVolume(), 64.0f / 127.0f); }});
-    r.push_back({"Volume Master ", 127, true, nothing, [](Env& e, int) { EXPECT_FLOAT_EQ(e.model.masterVolume.load(), 1.0f); }});
+    r.push_back({"Volume Master ", 127, true, nothing,
+                 [](Env& e, int) { EXPECT_FLOAT_EQ(e.model.masterVolume.load(), 1.0f); }});
     r.push_back({"Reset Mixer", 127, true,
                  [](Env& e, int)
                  {
@@ -181,17 +196,19 @@ std::vector<Row> rows()
         e.model.setSelectedTrack(3);
         e.track(2).getSample().setEndPosition(1.0, juce::dontSendNotification);
     };
-    r.push_back({"Start Sample", 64, true, regionOfTrack3,
-                 [](Env& e, int)
-                 { EXPECT_DOUBLE_EQ(e.track(2).getSample().getStartPosition(), (double)(64.0f / 127.0f)); }});
-    r.push_back({"End Sample", 64, true, regionOfTrack3,
-                 [](Env& e, int)
-                 { EXPECT_DOUBLE_EQ(e.track(2).getSample().getEndPosition(), (double)(64.0f / 127.0f)); }});
+    r.push_back({"Start Sample", 64, true, regionOfTrack3, [](Env& e, int) {
+                     EXPECT_DOUBLE_EQ(e.track(2).getSample().getStartPosition(), (double)(64.0f / 127.0f));
+                 }});
+    r.push_back({"End Sample", 64, true, regionOfTrack3, [](Env& e, int) {
+                     EXPECT_DOUBLE_EQ(e.track(2).getSample().getEndPosition(), (double)(64.0f / 127.0f));
+                 }});
     r.push_back({"Filter Active", 127, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_TRUE(e.track(t).isFilterActive()); })});
-    r.push_back({"Filter Frequency", 127, true, nothing,
-                 allTracks([](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getFilterFrequency(), 20000.0f); })});
-    r.push_back({"Filter Resonance", 0, true, [](Env& e, int) { e.track(1).setFilterResonance(7.0f, true, false); },
+    r.push_back(
+        {"Filter Frequency", 127, true, nothing,
+         allTracks([](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getFilterFrequency(), 20000.0f); })});
+    r.push_back({"Filter Resonance", 0, true,
+                 [](Env& e, int) { e.track(1).setFilterResonance(7.0f, true, false); },
                  allTracks([](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getFilterResonance(), 1.0f); })});
     r.push_back({"Filter Type LP", 65, true,
                  [](Env& e, int) { e.track(0).setFilterType(FilterHighPass, true); },
@@ -201,7 +218,8 @@ std::vector<Row> rows()
     r.push_back({"Filter Type HP", 127, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_EQ(e.track(t).getFilterType(), FilterHighPass); })});
     r.push_back({"Cue Hold", 127, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.keys().isHoldCue()); }});
-    r.push_back({"Solo Hold", 0, false, nothing, [](Env& e, int) { EXPECT_TRUE(e.keys().isHoldSolo()) << "each key message inverts"; }});
+    r.push_back({"Solo Hold", 0, false, nothing,
+                 [](Env& e, int) { EXPECT_TRUE(e.keys().isHoldSolo()) << "each key message inverts"; }});
     r.push_back({"Snapshot Generate", 127, true, [](Env& e, int) { e.actions().getSnapshot(4).lock = true; },
                  [](Env& e, int)
                  {
@@ -211,8 +229,10 @@ std::vector<Row> rows()
                  }});
     r.push_back({"Snapshot Clear All", 127, true, [](Env& e, int) { e.actions().saveSnapshot(7); },
                  [](Env& e, int) { EXPECT_FALSE(e.actions().getSnapshot(7).initialized); }});
-    r.push_back({"Snapshot Hold", 127, false, nothing, [](Env& e, int) { EXPECT_TRUE(e.keys().isHoldSnapshot()); }});
-    r.push_back({"Performance Quantization", 127, true, nothing, [](Env& e, int) { EXPECT_TRUE(e.keys().isQuantMode()); }});
+    r.push_back(
+        {"Snapshot Hold", 127, false, nothing, [](Env& e, int) { EXPECT_TRUE(e.keys().isHoldSnapshot()); }});
+    r.push_back({"Performance Quantization", 127, true, nothing,
+                 [](Env& e, int) { EXPECT_TRUE(e.keys().isQuantMode()); }});
     // Without an open editor there is no preset list to step through: nothing changes.
     r.push_back({"Next Preset", 127, true, nothing, [](Env& e, int) { EXPECT_EQ(e.undoSteps(), 0); }});
     r.push_back({"Previous Preset", 127, true, nothing, [](Env& e, int) { EXPECT_EQ(e.undoSteps(), 0); }});
@@ -236,30 +256,37 @@ std::vector<Row> rows()
     // The other ends of the scales, and values that do nothing.
     r.push_back({"Infinity Step", 0, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_EQ(e.track(t).getInfinityTimes(), 1); })});
-    r.push_back({"Infinity On / Off", 127, false, nothing,
-                 allTracks([](Env& e, int t) { EXPECT_FALSE(e.track(t).isInfinity()) << "keys do nothing"; })});
+    r.push_back(
+        {"Infinity On / Off", 127, false, nothing,
+         allTracks([](Env& e, int t) { EXPECT_FALSE(e.track(t).isInfinity()) << "keys do nothing"; })});
     r.push_back({"Pan Track ", 64, true, nothing, [](Env& e, int t) { EXPECT_EQ(e.track(t).getPan(), 0); }});
     r.push_back({"Pan Track ", 0, true, nothing, [](Env& e, int t) { EXPECT_EQ(e.track(t).getPan(), -50); }});
-    r.push_back({"Volume Track ", 127, true, nothing, [](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getVolume(), 1.0f); }});
+    r.push_back({"Volume Track ", 127, true, nothing,
+                 [](Env& e, int t) { EXPECT_FLOAT_EQ(e.track(t).getVolume(), 1.0f); }});
     r.push_back({"Filter Type BP", 64, true, nothing,
                  allTracks([](Env& e, int t) { EXPECT_EQ(e.track(t).getFilterType(), FilterLowPass); })});
-    r.push_back({"Sample Editor", 127, true, nothing,
-                 [](Env& e, int) { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::None) << "all tracks"; }});
-    r.push_back({"Start Sample", 64, true, nothing,
-                 [](Env& e, int) { EXPECT_DOUBLE_EQ(e.track(2).getSample().getStartPosition(), 0.0) << "all tracks"; }});
+    r.push_back({"Sample Editor", 127, true, nothing, [](Env& e, int) {
+                     EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::None) << "all tracks";
+                 }});
+    r.push_back({"Start Sample", 64, true, nothing, [](Env& e, int) {
+                     EXPECT_DOUBLE_EQ(e.track(2).getSample().getStartPosition(), 0.0) << "all tracks";
+                 }});
     r.push_back({"Complexity", 127, true, nothing,
                  [](Env& e, int) { EXPECT_EQ(e.model.globalComplexityPercentage.load(), 100); }});
-    r.push_back({"Mixer", 1, false, [](Env& e, int) { e.model.setCurrentEditorPanel(KXEditorPanel::VolumeMixer); },
-                 [](Env& e, int) { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::None) << "a key inverts"; }});
+    r.push_back({"Mixer", 1, false,
+                 [](Env& e, int) { e.model.setCurrentEditorPanel(KXEditorPanel::VolumeMixer); },
+                 [](Env& e, int)
+                 { EXPECT_EQ(e.model.currentEditorPanel.load(), KXEditorPanel::None) << "a key inverts"; }});
     r.push_back({"Cue Hold", 0, false, [](Env& e, int) { e.keys().setHoldCue(true); },
                  [](Env& e, int) { EXPECT_FALSE(e.keys().isHoldCue()) << "a release inverts too"; }});
-    r.push_back({"Steps Dice", 127, true,
-                 [](Env& e, int)
-                 {
-                     e.model.setSelectedTrack(3);
-                     e.track(2).getDice().setFixedValueActive(KXSequencerMode::Steps, true, false, false, false);
-                 },
-                 [](Env& e, int) { EXPECT_EQ(e.undoSteps(), 0) << "the selected track holds a fixed value"; }});
+    r.push_back(
+        {"Steps Dice", 127, true,
+         [](Env& e, int)
+         {
+             e.model.setSelectedTrack(3);
+             e.track(2).getDice().setFixedValueActive(KXSequencerMode::Steps, true, false, false, false);
+         },
+         [](Env& e, int) { EXPECT_EQ(e.undoSteps(), 0) << "the selected track holds a fixed value"; }});
     return r;
 }
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <set>
 
+#include "engine/track/KXPlayhead.h"
 #include "midi/KXMidiLearnManager.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
 #include "testing/TempFolder.h"

@@ -7,9 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 #include "support/documents/Documents.h"
 #include "testing/VariedPattern.h"

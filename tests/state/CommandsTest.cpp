@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/TrackTestSupport.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 using namespace track_testing;
 
@@ -121,7 +121,8 @@ TEST_F(Commands, MixerResetTellsTheHost)
     const auto has = [&](int id)
     {
         return std::any_of(pushed.begin(), pushed.end(),
-                           [id](const std::string& s) { return s.rfind("param " + std::to_string(id) + " ", 0) == 0; });
+                           [id](const std::string& s)
+                           { return s.rfind("param " + std::to_string(id) + " ", 0) == 0; });
     };
     for (int t = 0; t < NumTracks; ++t)
     {

@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/TrackTestSupport.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 using namespace track_testing;
 

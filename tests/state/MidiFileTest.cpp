@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "engine/SampleTestAudio.h"
+#include "engine/track/KXPlayhead.h"
 #include "state/KXManager.h"
 #include "state/KXMidiFileImport.h"
 #include "state/KXMidiFileWriter.h"
-#include "state/KXPlayhead.h"
 
 namespace
 {

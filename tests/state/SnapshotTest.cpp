@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/documents/Documents.h"
 #include "testing/AllocationCounter.h"
 

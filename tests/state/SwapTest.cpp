@@ -1,8 +1,8 @@
 // Track swap: what moves with a track, what stays with its row, the selection, the notifications.
 #include <gtest/gtest.h>
 
+#include "engine/track/KXPlayhead.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "state/KXProcessor.h"
 
 #include <atomic>

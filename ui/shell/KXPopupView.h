@@ -1,7 +1,7 @@
 #pragma once
 
+#include "state/KXPopupController.h"
 #include "ui/shell/KXButton.h"
-#include "ui/shell/KXPopupController.h"
 
 #include <functional>
 #include <memory>

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "support/documents/Documents.h"
+#include "tests/engine/FakeEngineHost.h"
 
 using vek::key;
 
@@ -55,7 +55,7 @@ protected:
     KXDice& dice(int n) { return manager.getTrack(n)->getDice(); }
 
     KXPlayhead playhead;
-    KXManager manager{playhead};
+    engine_testing::FakeEngineHost manager{playhead};
 };
 
 TEST_F(KXDiceState, KeyIdsAreTheStoredOnes)

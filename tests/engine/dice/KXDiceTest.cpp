@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/dice/KXDice.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
+#include "tests/engine/FakeEngineHost.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ protected:
     Calls take() { return std::exchange(log.calls, {}); }
 
     KXPlayhead playhead;
-    KXManager manager{playhead};
+    engine_testing::FakeEngineHost manager{playhead};
     DiceLog log;
 };
 

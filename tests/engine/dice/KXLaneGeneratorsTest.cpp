@@ -5,10 +5,10 @@
 
 #include "engine/dice/KXDice.h"
 #include "engine/dice/KXLaneGenerators.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
-#include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
+#include "tests/engine/FakeEngineHost.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ protected:
     }
 
     KXPlayhead playhead;
-    KXManager manager{playhead};
+    engine_testing::FakeEngineHost manager{playhead};
 };
 
 // ---------------------------------------------------------------------------------------------

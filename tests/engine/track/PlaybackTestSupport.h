@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/SampleTestAudio.h"
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
 
 namespace playback_test

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
 
 namespace track_testing
 {

@@ -6,7 +6,7 @@
 
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 #include "testing/Pixels.h"
 #include "testing/VariedPattern.h"
 #include "ui/sequencer/KXTrackView.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/KXPopupController.h"
+#include "state/KXPopupController.h"
 
 #include <gtest/gtest.h>
 

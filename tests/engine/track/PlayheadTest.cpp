@@ -6,8 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "state/KXPlayhead.h"
-#include "state/KXProcessor.h"
+#include "engine/track/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
 
 namespace
@@ -208,11 +207,11 @@ TEST_F(PlayheadTest, FollowingTheHostDoesNotAllocate)
 
 TEST(PlayheadLock, SettersWaitForTheAudioBlock)
 {
-    KXProcessor processor;
-    KXPlayhead transport(&processor);
+    juce::CriticalSection callbackLock;
+    KXPlayhead transport(&callbackLock);
     std::atomic<bool> done{false};
 
-    processor.getCallbackLock().enter(); // an audio block in progress
+    callbackLock.enter(); // an audio block in progress
     std::thread setter(
         [&]
         {
@@ -221,7 +220,7 @@ TEST(PlayheadLock, SettersWaitForTheAudioBlock)
         });
     juce::Thread::sleep(50);
     EXPECT_FALSE(done);
-    processor.getCallbackLock().exit();
+    callbackLock.exit();
     setter.join();
     EXPECT_TRUE(done);
     EXPECT_DOUBLE_EQ(transport.tempo, 90.0);

@@ -1,15 +1,14 @@
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 
-#include "state/KXProcessor.h"
-
-// The processor's callback lock, when there is a processor.
+// The processor's callback lock, when there is one.
 class KXPlayhead::ScopedCallbackLock
 {
 public:
-    explicit ScopedCallbackLock(KXProcessor* processor)
-        : lock(processor ? &processor->getCallbackLock() : nullptr)
+    explicit ScopedCallbackLock(const juce::CriticalSection* callbackLock) : lock(callbackLock)
     {
         if (lock != nullptr)
             lock->enter();
@@ -25,9 +24,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(ScopedCallbackLock)
 };
 
-KXPlayhead::KXPlayhead(KXProcessor* owner)
+KXPlayhead::KXPlayhead(const juce::CriticalSection* lock)
     // The standalone application runs its own transport; a plug-in follows its host.
-    : processor(owner), syncToHost(juce::JUCEApplicationBase::createInstance == nullptr)
+    : callbackLock(lock), syncToHost(juce::JUCEApplicationBase::createInstance == nullptr)
 {
 }
 
@@ -45,7 +44,7 @@ void KXPlayhead::setSyncToHost(bool sync, bool notify)
 {
     if (sync == syncToHost)
         return;
-    const ScopedCallbackLock lock(processor);
+    const ScopedCallbackLock lock(callbackLock);
     syncToHost = sync;
     if (notify)
         listeners.call([this](Listener& l) { l.syncToHostChanged(syncToHost); });
@@ -53,7 +52,7 @@ void KXPlayhead::setSyncToHost(bool sync, bool notify)
 
 void KXPlayhead::setPlaying(bool shouldPlay, bool, bool restart)
 {
-    const ScopedCallbackLock lock(processor);
+    const ScopedCallbackLock lock(callbackLock);
     if (shouldPlay && (restart || !syncToHost || manualTrigger))
         position = 0;
     if (shouldPlay != playing)
@@ -70,7 +69,7 @@ void KXPlayhead::setTempo(double bpm, bool notify)
     // infinity; the last good tempo stays.
     if (bpm == tempo || !std::isfinite(bpm) || bpm <= 0.0)
         return;
-    const ScopedCallbackLock lock(processor);
+    const ScopedCallbackLock lock(callbackLock);
     if (!syncToHost || manualTrigger)
         position = (int64_t)std::floor((double)position * tempo / bpm); // keep the musical position
     tempo = bpm;
@@ -83,7 +82,7 @@ void KXPlayhead::setManualTrigger(bool on)
 {
     if (on == manualTrigger)
         return;
-    const ScopedCallbackLock lock(processor);
+    const ScopedCallbackLock lock(callbackLock);
     if (on && playing)
         setPlaying(false, false, false);
     manualTrigger = on;

@@ -9,8 +9,6 @@
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 
-class KXProcessor;
-
 // The instrument's transport: play state, tempo and position, and the bar and step lengths derived
 // from tempo and sample rate. It follows the host, runs by itself, or is started and stopped by the
 // performance keys (manual trigger). Setters take the processor's callback lock, so they never land
@@ -27,8 +25,8 @@ public:
         virtual void tempoChanged(double /*bpm*/) {}
     };
 
-    // Without a processor (tests, tools) the setters take no lock.
-    explicit KXPlayhead(KXProcessor* owner = nullptr);
+    // callbackLock is the processor's; without one (tests, tools) the setters take no lock.
+    explicit KXPlayhead(const juce::CriticalSection* callbackLock = nullptr);
 
     void setSyncToHost(bool sync, bool notify);
     // The second flag is accepted for callers that pass it and has no effect.
@@ -56,7 +54,8 @@ public:
     std::array<double, NumNoteLengths> stepLength{};
     std::array<double, NumNoteLengths> stepPairLength{};
     double beatPhase = 0.0;
-    KXProcessor* processor = nullptr;
+    // The processor's callback lock, or null.
+    const juce::CriticalSection* callbackLock = nullptr;
     bool syncToHost = true;
     double tempo = 120.0;
     bool playing = false;

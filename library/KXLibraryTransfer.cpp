@@ -1,0 +1,221 @@
+// Moving the sample library to another folder: the question, the copy job under its progress popup,
+// and the switch that follows only a complete copy.
+
+#include "library/KXSampleManager.h"
+
+#include "library/KXLibraryLocations.h"
+#include "state/KXManager.h"
+#include "support/ThreadPool.h"
+#include "support/tables/KXTextTables.h"
+
+#include <utility>
+#include <vector>
+
+// What one transfer did. The job writes it while it runs; the message thread reads it only once the
+// job has ended (it has posted its result, or the cancel has waited for it).
+struct KXSampleManager::Transfer
+{
+    juce::File from, to;
+    // Copies this transfer made, with their sources.
+    std::vector<std::pair<juce::File, juce::File>> copied;
+    // Sources whose identical copy was at the target already.
+    std::vector<juce::File> alreadyThere;
+    bool complete = false;
+};
+
+class KXSampleManager::LibraryTransferJob : public juce::ThreadPoolJob
+{
+public:
+    LibraryTransferJob(KXSampleManager& owner, std::shared_ptr<Transfer> t)
+        : juce::ThreadPoolJob(transferJobName), sampleManager(owner), transfer(std::move(t)),
+          progress(&owner.transferProgress)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        *progress = 0.0;
+        auto& t = *transfer;
+        auto files = t.from.findChildFiles(juce::File::findFiles, true, sampleManager.audioWildcard,
+                                           juce::File::FollowSymlinks::yes);
+        // A new folder inside the old one holds nothing to move.
+        files.removeIf([&t](const juce::File& f) { return f.isAChildOf(t.to); });
+
+        const double step = files.isEmpty() ? 0.0 : 1.0 / files.size();
+        bool failed = false;
+        for (const auto& source : files)
+        {
+            if (shouldExit())
+                return jobHasFinished; // the cancel that asked takes the copies back
+            if (!copy(source, t.to.getChildFile(source.getRelativePathFrom(t.from))))
+            {
+                failed = true;
+                break;
+            }
+            *progress += step;
+        }
+        if (shouldExit())
+            return jobHasFinished;
+
+        *progress = 1.0;
+        t.complete = !failed;
+        sampleManager.manager.getPopupController().removePopupMessage(KXPopupType::transferringLibrary,
+                                                                      t.complete ? 1 : 0);
+        return jobHasFinished;
+    }
+
+private:
+    // A file that is already at its target is never overwritten: the same bytes count as moved,
+    // different ones stop the transfer.
+    bool copy(const juce::File& source, const juce::File& target)
+    {
+        if (target.exists())
+        {
+            if (!target.existsAsFile() || !target.hasIdenticalContentTo(source))
+                return false;
+            transfer->alreadyThere.push_back(source);
+            return true;
+        }
+        if (!target.getParentDirectory().createDirectory())
+            return false;
+        if (!source.copyFileTo(target))
+        {
+            target.deleteFile();
+            return false;
+        }
+        transfer->copied.emplace_back(source, target);
+        return true;
+    }
+
+    KXSampleManager& sampleManager;
+    std::shared_ptr<Transfer> transfer;
+    double* progress;
+};
+
+namespace
+{
+bool ensureFolder(const juce::File& folder)
+{
+    return folder.isDirectory() || folder.createDirectory().wasOk();
+}
+
+// The path a file inside the old library has in the new one, when something is there.
+juce::File moved(const juce::File& file, const juce::File& from, const juce::File& to)
+{
+    if (!file.isAChildOf(from))
+        return file;
+    const auto target = to.getChildFile(file.getRelativePathFrom(from));
+    return target.exists() ? target : file;
+}
+
+void deleteInBackground(juce::ThreadPool& pool, std::vector<juce::File> files)
+{
+    if (!files.empty())
+        pool.addJob([files = std::move(files)] {
+            for (const auto& f : files)
+                f.deleteFile();
+        });
+}
+} // namespace
+
+void KXSampleManager::setLibraryPath(const juce::File& folder)
+{
+    const auto current = KXLibraryLocations::get().getLibraryFolder();
+    if (folder.getFullPathName().equalsIgnoreCase(current.getFullPathName()) || transferRunning)
+        return;
+
+    const auto text = "Old sample library location:\r\n" + current.getFullPathName() +
+                      "\r\n\r\nNew sample library location:\r\n" + folder.getFullPathName();
+    manager.getPopupController().addPopupMessage(
+        KXPopupType::confirmTransferLibrary, text,
+        [this, folder](int answer)
+        {
+            if (answer == KXPopupResult::no)
+                return;
+            if (!ensureFolder(folder.getChildFile(kx::ImportedSamplesFolderName)) ||
+                !ensureFolder(folder.getChildFile(kx::ExportedLoopsFolderName)))
+            {
+                manager.getPopupController().addPopupMessage(KXPopupType::libraryLocationError, {});
+                return;
+            }
+            if (answer == KXPopupResult::yes)
+                startTransfer(folder);
+        });
+}
+
+void KXSampleManager::startTransfer(const juce::File& folder)
+{
+    auto transfer = std::make_shared<Transfer>();
+    transfer->from = KXLibraryLocations::get().getLibraryFolder();
+    transfer->to = folder;
+    transferRunning = true;
+    transferProgress = 0.0;
+
+    manager.getPool().addJob(new LibraryTransferJob(*this, transfer), true);
+    manager.getPopupController().addPopupMessage(
+        KXPopupType::transferringLibrary, {}, [this, transfer](int result) { finishTransfer(transfer, result); },
+        &transferProgress);
+}
+
+void KXSampleManager::finishTransfer(const std::shared_ptr<Transfer>& transfer, int result)
+{
+    // Whatever the answer, the job is over before its record is read.
+    if (result != 1)
+        vek::cancelJobsNamed(manager.getPool(), transferJobName);
+    transferRunning = false;
+
+    auto& t = *transfer;
+    if (result == 1 && t.complete)
+    {
+        switchLibraryFolder(t.from, t.to);
+        // The old files go only now that the library lives at its new place.
+        std::vector<juce::File> sources = t.alreadyThere;
+        for (const auto& [source, copy] : t.copied)
+            sources.push_back(source);
+        deleteInBackground(manager.getPool(), std::move(sources));
+        return;
+    }
+
+    std::vector<juce::File> copies;
+    for (const auto& [source, copy] : t.copied)
+        copies.push_back(copy);
+    deleteInBackground(manager.getPool(), std::move(copies));
+    if (result == 0)
+        manager.getPopupController().addPopupMessage(KXPopupType::libraryLocationError, {});
+}
+
+void KXSampleManager::switchLibraryFolder(const juce::File& from, const juce::File& to)
+{
+    KXLibraryLocations::get().setLibraryFolder(to);
+
+    // Stored paths into the old library follow the files.
+    auto remap = [&](FileSet& set)
+    {
+        FileSet result;
+        for (const auto& f : set)
+            result.insert(vek::File(moved(f.file, from, to)));
+        const bool changed = result.size() != set.size() || !std::equal(result.begin(), result.end(), set.begin());
+        set = std::move(result);
+        return changed;
+    };
+    const bool favouritesMoved = remap(favorites);
+    const bool userSamplesMoved = remap(userSamples);
+    bool directoriesMoved = false;
+    for (auto& d : directories)
+    {
+        const auto target = moved(d.file, from, to);
+        directoriesMoved = directoriesMoved || target != d.file;
+        d = vek::File(target);
+    }
+    browserFolderFile = vek::File(moved(browserFolderFile.file, from, to));
+
+    saveContent();
+    if (favouritesMoved)
+        listeners.call([](Listener& l) { l.favoritesChanged(); });
+    if (userSamplesMoved)
+        listeners.call([](Listener& l) { l.userSamplesChanged(); });
+    if (directoriesMoved)
+        listeners.call([](Listener& l) { l.directoriesChanged(); });
+    if (onLibraryPathChanged)
+        onLibraryPathChanged();
+}

@@ -1,0 +1,241 @@
+// Moving the sample library to another folder.
+
+#include "library/LibraryTestSupport.h"
+
+#include "support/tables/KXTextTables.h"
+
+using namespace library_testing;
+
+namespace
+{
+class LibraryTransfer : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        target = home.getChildFile("Elsewhere").getChildFile("Brevonix 4");
+    }
+
+    // A library of audio files in nested folders, a picture, a text and an empty folder.
+    void makeTree()
+    {
+        write(music.getChildFile("Factory Samples/kick.wav"), "kick");
+        write(music.getChildFile("Imported Samples/Pack A/snare.wav"), "snare");
+        write(music.getChildFile("Imported Samples/Pack A/cover.png"), "png");
+        write(music.getChildFile("Exported Loops/loop.aif"), "loop");
+        write(music.getChildFile("notes.txt"), "text");
+        music.getChildFile("Empty").createDirectory();
+    }
+
+    static void write(const juce::File& f, const juce::String& text)
+    {
+        ASSERT_TRUE(f.getParentDirectory().createDirectory());
+        ASSERT_TRUE(f.replaceWithText(text));
+    }
+
+    void answer(KXPopupType type, int result)
+    {
+        auto& popups = manager->getPopupController();
+        const auto* p = popups.getNewestPopup();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->type, type);
+        popups.answer(p->id, result);
+    }
+
+    void waitForPool()
+    {
+        for (int i = 0; i < 1000 && manager->getPool().getNumJobs() > 0; ++i)
+            juce::Thread::sleep(5);
+    }
+
+    // Runs the transfer's messages until its popup is gone and the clean-up has run.
+    void settle()
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            deliverQueued();
+            const auto types = popupTypes();
+            if (std::find(types.begin(), types.end(), KXPopupType::transferringLibrary) == types.end() &&
+                manager->getPool().getNumJobs() == 0)
+                break;
+        }
+        waitForPool();
+    }
+
+    // Whether the sample library's index names the path (it stores text as plain UTF-8).
+    bool indexMentions(const juce::File& folder)
+    {
+        EXPECT_TRUE(samples().waitForSaves());
+        juce::MemoryBlock index;
+        EXPECT_TRUE(appData.getChildFile(kx::SampleLibraryIndexFileName).loadFileAsData(index));
+        const std::string bytes(static_cast<const char*>(index.getData()), index.getSize());
+        return bytes.find(folder.getFullPathName().toStdString()) != std::string::npos;
+    }
+
+    juce::File library() const { return KXLibraryLocations::get().getLibraryFolder(); }
+
+    std::vector<juce::String> audioUnder(const juce::File& folder) const
+    {
+        std::vector<juce::String> names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*.wav;*.aif"))
+            names.push_back(f.getRelativePathFrom(folder).replaceCharacter('\\', '/'));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const std::vector<juce::String> allAudio{"Exported Loops/loop.aif", "Factory Samples/kick.wav",
+                                             "Imported Samples/Pack A/snare.wav"};
+    juce::File target;
+};
+} // namespace
+
+TEST_F(LibraryTransfer, MovesEveryAudioFileKeepingTheTreeAndSwitches)
+{
+    makeTree();
+    const auto favourite = music.getChildFile("Imported Samples/Pack A/snare.wav");
+    samples().setFavorite(vek::File(favourite), true);
+    int told = 0;
+    samples().onLibraryPathChanged = [&told] { ++told; };
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::transferringLibrary});
+    settle();
+
+    EXPECT_EQ(library(), target);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(audioUnder(target), allAudio);
+    EXPECT_EQ(target.getChildFile("Imported Samples/Pack A/snare.wav").loadFileAsString(), "snare");
+    EXPECT_TRUE(audioUnder(music).empty()) << "the old files go once the library has switched";
+    EXPECT_TRUE(music.getChildFile("Imported Samples/Pack A/cover.png").existsAsFile());
+    EXPECT_TRUE(music.getChildFile("notes.txt").existsAsFile());
+    EXPECT_TRUE(music.getChildFile("Empty").isDirectory());
+    EXPECT_EQ(samples().transferProgress, 1.0);
+
+    // The favourite follows its file; the index keeps the new place.
+    EXPECT_EQ(samples().favorites.count(vek::File(target.getChildFile("Imported Samples/Pack A/snare.wav"))), 1u);
+    EXPECT_EQ(samples().favorites.count(vek::File(favourite)), 0u);
+    EXPECT_TRUE(indexMentions(target));
+}
+
+TEST_F(LibraryTransfer, CancelAfterTheLastCopyKeepsTheSourcesAndTheOldPlace)
+{
+    makeTree();
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+
+    // The job finishes its copies before the user's cancel is handled.
+    waitForPool();
+    answer(KXPopupType::transferringLibrary, KXPopupResult::cancel);
+    settle();
+
+    EXPECT_EQ(library(), music);
+    EXPECT_EQ(audioUnder(music), allAudio);
+    EXPECT_TRUE(audioUnder(target).empty()) << "the copies are taken back";
+    EXPECT_TRUE(popupTypes().empty());
+}
+
+TEST_F(LibraryTransfer, CancelWhileCopyingKeepsTheSourcesAndTheOldPlace)
+{
+    for (int i = 0; i < 200; ++i)
+        write(music.getChildFile("Factory Samples/s" + juce::String(i) + ".wav"), juce::String(i));
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    answer(KXPopupType::transferringLibrary, KXPopupResult::cancel);
+    settle();
+
+    EXPECT_EQ(library(), music);
+    EXPECT_EQ(audioUnder(music).size(), 200u);
+    EXPECT_TRUE(audioUnder(target).empty());
+}
+
+TEST_F(LibraryTransfer, AFailingCopyKeepsEverythingAndSaysSo)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File&)> blockTarget;
+    };
+    const std::vector<Case> cases{
+        {"a folder where a file should go", [](const juce::File& t) { t.createDirectory(); }},
+        {"a different file already there", [](const juce::File& t) { write(t, "someone else's kick"); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        target.deleteRecursively();
+        makeTree();
+        c.blockTarget(target.getChildFile("Factory Samples/kick.wav"));
+
+        samples().setLibraryPath(target);
+        answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+        settle();
+
+        EXPECT_EQ(library(), music);
+        EXPECT_EQ(audioUnder(music), allAudio);
+        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::libraryLocationError});
+        EXPECT_FALSE(target.getChildFile("Imported Samples/Pack A/snare.wav").exists());
+        if (target.getChildFile("Factory Samples/kick.wav").existsAsFile())
+            EXPECT_EQ(target.getChildFile("Factory Samples/kick.wav").loadFileAsString(), "someone else's kick");
+        dismissPopups();
+    }
+}
+
+TEST_F(LibraryTransfer, TheSameFileAlreadyThereCountsAsMoved)
+{
+    makeTree();
+    write(target.getChildFile("Factory Samples/kick.wav"), "kick");
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    settle();
+
+    EXPECT_EQ(library(), target);
+    EXPECT_EQ(audioUnder(target), allAudio);
+    EXPECT_TRUE(audioUnder(music).empty());
+}
+
+TEST_F(LibraryTransfer, AnswersOtherThanYesMoveNothing)
+{
+    makeTree();
+
+    samples().setLibraryPath(juce::File(music.getFullPathName().toUpperCase()));
+    EXPECT_TRUE(popupTypes().empty()) << "the current folder in other letter case";
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::no);
+    EXPECT_FALSE(target.exists());
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::cancel);
+    settle();
+    EXPECT_TRUE(target.getChildFile(kx::ImportedSamplesFolderName).isDirectory());
+    EXPECT_TRUE(target.getChildFile(kx::ExportedLoopsFolderName).isDirectory());
+    EXPECT_TRUE(audioUnder(target).empty());
+    EXPECT_EQ(library(), music);
+    EXPECT_EQ(audioUnder(music), allAudio);
+}
+
+TEST_F(LibraryTransfer, AnEmptyLibrarySwitchesAtOnceAndBackToTheDefault)
+{
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    settle();
+    EXPECT_EQ(library(), target);
+    EXPECT_TRUE(indexMentions(target));
+
+    samples().setLibraryPath(music);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    settle();
+    EXPECT_EQ(library(), music);
+    EXPECT_FALSE(indexMentions(target));
+}
+
+TEST_F(LibraryTransfer, AFolderThatCannotBeMadeIsRefused)
+{
+    write(home.getChildFile("file"), "x");
+    samples().setLibraryPath(home.getChildFile("file").getChildFile("Brevonix 4"));
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::libraryLocationError});
+    EXPECT_EQ(library(), music);
+}

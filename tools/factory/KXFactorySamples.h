@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+#include "tools/factory/KXDrumSynth.h"
+
+// One sample of the factory set: what it is, its sound family and its number within the category.
+struct KXFactorySample
+{
+    KXDrumSynth::Category category;
+    KXDrumSynth::Flavour flavour;
+    int number; // 1-based within the category
+
+    // "Kick 01.wav", "Closed Hat 12.wav": the category's name and the number.
+    juce::String fileName() const;
+};
+
+// The factory set's samples: the fixed catalogue, and the rendering of one sample into a finished
+// 48 kHz 24-bit mono WAV file (peak-normalised, without DC, starting and ending at silence).
+namespace KXFactorySamples
+{
+constexpr double sampleRate = KXDrumSynth::sampleRate;
+constexpr int bitsPerSample = 24;
+// Peak level of every sample: 1 dB below full scale, so no sample ever reaches a clipped value.
+constexpr float peakLevel = 0.891f;
+
+juce::String categoryName(KXDrumSynth::Category category);
+
+// Every sample of the set, in file order.
+const std::vector<KXFactorySample>& catalogue();
+
+// The finished audio of a sample; the same seed always gives the same samples.
+KXDrumSynth::Buffer render(const KXFactorySample& sample, uint64_t seed);
+
+// Removes DC, trims the silent tail, fades both ends to zero and normalises the peak to peakLevel.
+void finish(KXDrumSynth::Buffer& audio);
+
+// Writes audio as the WAV file (replacing it); false when it can't be written.
+bool writeWav(const KXDrumSynth::Buffer& audio, const juce::File& file);
+} // namespace KXFactorySamples
