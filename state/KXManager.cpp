@@ -140,6 +140,11 @@ void KXManager::setCurrentEditorPanel(KXEditorPanel panel)
     listeners.call([this](Listener& l) { l.currentEditorPanelChanged(currentEditorPanel.load()); });
 }
 
+void KXManager::toggleEditorSize()
+{
+    listeners.call([](Listener& l) { l.editorSizeToggled(); });
+}
+
 void KXManager::setLockMidiOutputNotes(bool on)
 {
     if (on == lockMidiOutputNotes.load())

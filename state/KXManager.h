@@ -61,6 +61,8 @@ public:
         virtual void selectedTrackChanged(uint8_t) {}
         virtual void wasRandomized() {}
         virtual void currentEditorPanelChanged(KXEditorPanel) {}
+        // The open editor switches between its large and small size.
+        virtual void editorSizeToggled() {}
         virtual void masterVolumeChanged(float) {}
         virtual void diceModeChanged(KXDiceMode) {}
         virtual void aiActiveChanged(bool) {}
@@ -126,6 +128,8 @@ public:
     void setMasterVolume(float volume, bool fromHost);
     void setGlobalComplexityPercentage(uint8_t percent, bool notify, bool fromHost);
     void setCurrentEditorPanel(KXEditorPanel panel);
+    // Asks the open editor, if any, to switch between its two sizes; from any thread.
+    void toggleEditorSize();
     void setLockMidiOutputNotes(bool on);
     void setSelectedTrack(uint8_t track);
     // Remix works on patterns only and the A.I. switch belongs to Random: both are kept in line.

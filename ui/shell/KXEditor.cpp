@@ -118,6 +118,7 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
 
     addComponentListener(this);
     manager.addListener(this);
+    manager.getMidiLearnManager().addListener(this);
     currentEditorPanelChanged(manager.currentEditorPanel.load());
 
     backgroundGradient.addColour(0.0, juce::Colour(0xff5a5c7c));
@@ -131,6 +132,7 @@ KXEditor::~KXEditor()
     if (juce::JUCEApplicationBase::isStandaloneApp())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     removeComponentListener(this);
+    manager.getMidiLearnManager().removeListener(this);
     manager.removeListener(this);
     stopTimer();
     // The desktop animator may still hold proxies of the pages.
@@ -357,6 +359,7 @@ void KXEditor::buttonClicked(juce::Button* b)
         {
             closeCurrentPage();
             currentPage = KXEditorPage::MidiLearn;
+            manager.getMidiLearnManager().setActive(true);
             midiMappingPanel->setVisible(true);
             header.midiLearnButton.setToggleState(true, juce::dontSendNotification);
         }
@@ -427,6 +430,7 @@ void KXEditor::closeCurrentPage()
         slideTo(settingsPanel.get(), settingsPageBounds.withX(getWidth() + 1));
         break;
     case KXEditorPage::MidiLearn:
+        manager.getMidiLearnManager().setActive(false);
         header.midiLearnButton.setToggleState(false, juce::dontSendNotification);
         midiMappingPanel->setVisible(false);
         break;

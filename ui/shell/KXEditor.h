@@ -46,6 +46,7 @@ enum class KXEditorPage : uint8_t
 class KXEditor : public juce::AudioProcessorEditor,
                  public juce::Button::Listener,
                  private KXManager::Listener,
+                 private KXMidiLearnManager::Listener,
                  private juce::ComponentListener,
                  private juce::Timer
 {
@@ -57,8 +58,8 @@ public:
     void resized() override;
     void buttonClicked(juce::Button*) override;
 
-    // Switches between 1024 x 768 and 820 x 615, keeping the top-left corner.
-    void editorSizeToggled();
+    // Switches between 1024 x 768 and 820 x 615, keeping the top-left corner (asked through the model).
+    void editorSizeToggled() override;
 
     struct SizeLimits
     {

@@ -57,7 +57,7 @@ TEST_F(Editor, TheSizeToggleSwitchesBetweenTwoSizesKeepingTheCorner)
 {
     auto& e = openEditor();
     e.setBounds(30, 40, 1024, 768);
-    e.editorSizeToggled();
+    model().toggleEditorSize();
     EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(30, 40, 820, 615));
     EXPECT_EQ(model().editorWidth.load(), 820) << "the model keeps the size";
     e.editorSizeToggled();
@@ -133,8 +133,10 @@ TEST_F(Editor, OverlayPagesAppearAndDisappearWithoutSliding)
     auto& e = openEditor();
     click(e.headerPanel->midiLearnButton);
     EXPECT_TRUE(e.midiMappingPanel->isVisible());
+    EXPECT_TRUE(model().getMidiLearnManager().isActive());
     click(e.controlPanel->exportButton);
     EXPECT_FALSE(e.midiMappingPanel->isVisible()) << "opening export closed MIDI learn";
+    EXPECT_FALSE(model().getMidiLearnManager().isActive());
     EXPECT_TRUE(e.exportPanel->isVisible());
     EXPECT_TRUE(e.controlPanel->exportButton.getToggleState());
     click(e.exportPanel->closeTrigger);
