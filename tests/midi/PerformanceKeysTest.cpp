@@ -356,10 +356,15 @@ TEST_F(PerformanceKeys, BurstsInEveryRowNeitherAllocateNorLoseKeys)
     }
     flood.push_back(press(soloNote(2)).withTimeStamp(250));
     block(flood);
+    // The display catches up on the message thread; on a loaded machine that can take a while.
+    for (int i = 0; i < 400 && !keys.getKeyboardState().isNoteOn(1, 14); ++i)
+        deliver();
     EXPECT_TRUE(keys.getKeyboardState().isNoteOn(1, 14));
     EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 8));
     EXPECT_TRUE(processor.getSoloState(2));
     block({release(soloNote(2))});
+    for (int i = 0; i < 400 && keys.getKeyboardState().isNoteOn(1, 14); ++i)
+        deliver();
     EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 14));
 }
 
