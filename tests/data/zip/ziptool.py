@@ -4,7 +4,7 @@
   ziptool.py list ARCHIVE           prints one JSON object: entries with name, size, crc, method and
                                     time, and "ok" (testzip found no bad entry)
   ziptool.py read ARCHIVE NAME      prints the entry's bytes in hex
-  ziptool.py make ARCHIVE SPEC      writes an archive from a JSON list of
+  ziptool.py make ARCHIVE ENTRIES    writes an archive from a JSON list of
                                     {"name", "hex" | "text", "method": "stored"|"deflated"}
   ziptool.py sparse64 ARCHIVE SIZE  writes a zip64 archive by hand: a stored entry "big.bin" of SIZE zero
                                     bytes left as a hole in the file, then a small entry "after.txt"
@@ -38,8 +38,8 @@ def do_head(path, name, n):
             print(f.read(int(n)).hex())
 
 
-def do_make(path, spec):
-    items = json.loads(spec)
+def do_make(path, entries_json):
+    items = json.loads(entries_json)
     with zipfile.ZipFile(path, "w") as z:
         for it in items:
             data = bytes.fromhex(it["hex"]) if "hex" in it else it["text"].encode()
