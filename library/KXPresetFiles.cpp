@@ -20,7 +20,8 @@ constexpr uint32_t stateVersionKey = "stateVersion"_key;
 constexpr uint32_t sampleKey = "sample"_key;
 static_assert(sampleKey == 0x96E382A7u, "track sample key");
 
-constexpr uint8_t complexityWhenMissing = 5;
+constexpr uint8_t maxComplexity = 5;
+constexpr uint8_t complexityWhenMissing = maxComplexity;
 
 bool readWholeFile(const juce::File& file, juce::MemoryBlock& data)
 {
@@ -205,7 +206,9 @@ void KXPresetManager::preloadPreset(const juce::String& key)
             preloadedPresetKey = key;
             if (reader.readBytes3Property(genreTagsKey, preloadedGenreTags))
                 preloadedGenreTags = KXPresetKeys::sanitizeGenres(preloadedGenreTags);
-            preloadedComplexity = reader.readByteProperty(complexityKey, complexityWhenMissing);
+            // Levels run 0..5; a larger stored value counts as 5, as the scan files it.
+            preloadedComplexity =
+                std::min(reader.readByteProperty(complexityKey, complexityWhenMissing), maxComplexity);
         }
 
         for (unsigned t = 0; t < (unsigned)NumTracks; ++t)

@@ -605,6 +605,13 @@ bool KXPresetManager::hasGenreRandomTags() const
 
 void KXPresetManager::toggleGenreRandomTag(uint8_t genreId, bool selected)
 {
+    // An id the library does not know selects nothing, so it must not switch A.I. on either.
+    {
+        const ContentLock l(contentLock);
+        if (genreRandomTags.count(genreId) == 0)
+            return;
+    }
+
     if (selected)
     {
         std::optional<uint8_t> dropped;

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "engine/dice/KXLaneGenerators.h"
 #include "state/KXControlsManager.h"
 #include "state/KXManager.h"
 #include "state/KXProcessor.h"
@@ -115,26 +114,30 @@ void KXControlsManager::randomizeLane(KXSequencerMode lane, bool notify)
         inbox.post([this, lane, notify] { randomizeLane(lane, notify); });
         return;
     }
-    juce::ignoreUnused(notify); // the lane generator notifies the track's listeners itself
-
+    // Through the track's own lane randomisation: it tells the track's listeners that the pattern
+    // changed and, when asked to, which lane was randomised.
     const ScopedAction step(manager.getActionManager());
     switch (lane)
     {
     case KXSequencerMode::Steps:
         resetLinearGroupTracks(manager.selectedTrack.load());
-        forEachTarget([](KXTrack& track) { regenerateLane(track, KXSequencerMode::Steps); });
+        forEachTarget([notify](KXTrack& track) { track.randomizeSteps(notify); });
         break;
     case KXSequencerMode::Density:
+        forEachTarget([notify](KXTrack& track) { track.randomizeDensity(notify); });
+        break;
     case KXSequencerMode::Volume:
+        forEachTarget([notify](KXTrack& track) { track.randomizeVolume(notify); });
+        break;
     case KXSequencerMode::Pan:
-        forEachTarget([lane](KXTrack& track) { regenerateLane(track, lane); });
+        forEachTarget([notify](KXTrack& track) { track.randomizePan(notify); });
         break;
     case KXSequencerMode::Pitch:
         forEachTarget(
-            [this](KXTrack& track)
+            [this, notify](KXTrack& track)
             {
                 if (!manager.lockMidiOutputNotes.load())
-                    regenerateLane(track, KXSequencerMode::Pitch);
+                    track.randomizePitch(notify);
             });
         break;
     default:

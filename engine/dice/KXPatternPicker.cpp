@@ -93,11 +93,10 @@ void KXPatternPicker::prepareRandomPatterns(uint8_t trackCount, bool aiActive, b
     const int count = (int)std::min<size_t>(candidates.size(), (size_t)std::numeric_limits<int>::max());
     for (int pick = 0; pick < trackCount; ++pick)
     {
+        // After the tenth rejected draw the next one is taken untested.
         int i = random.nextInt(count);
         for (int rejected = 0; rejected < maxRejectedDraws && isRecent(candidates[(size_t)i]); ++rejected)
             i = random.nextInt(count);
-        if (isRecent(candidates[(size_t)i]))
-            i = random.nextInt(count); // the one draw taken without the test
 
         const auto& chosen = candidates[(size_t)i];
         if (chosen.isEmpty())

@@ -313,6 +313,7 @@ void KXTrack::reset()
         return;
 
     resetLockSteps();
+    setRange(KXTrackRange(), true);
     setBeatGroups(defaultBeatGroups(), true);
     steps = defaultSteps();
 

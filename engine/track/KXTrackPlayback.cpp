@@ -143,9 +143,9 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
     // A plain read first: most blocks have no request, and it costs no locked exchange.
     const bool previewRequested = previewRequest.load(std::memory_order_relaxed) &&
                                   previewRequest.exchange(false, std::memory_order_acquire);
-    // The cue test at the end wants the voice's state from before this block only for a preview.
-    const bool wasSounding =
-        (previewRequested || previewing.load(std::memory_order_relaxed)) && sample.isSoundingLocked();
+    // The cue test at the end wants the voice's state from before this block, and only while cue
+    // keys latch.
+    const bool wasSounding = manager.isHoldCue() && sample.isSoundingLocked();
 
     renderRunningHit(info);
     mixPendingDeclick(info);
@@ -189,8 +189,8 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
     endPreview(info);
     applyOutputStage(info);
 
-    // A latched cue key is released once the preview it started has played to its end.
-    if (wasSounding && previewing.load(std::memory_order_relaxed) && manager.isHoldCue() &&
+    // A latched cue key is released once the hit that sounded, pattern hit or preview, has ended.
+    if (wasSounding &&
         (!sample.isPlaying() || (uint64_t)std::max(sample.getPlayPosition(), 0) >= sample.getRegionLength()))
         listeners.call([this](Listener& l) { l.cueEnded(index); });
 

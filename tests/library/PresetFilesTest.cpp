@@ -173,6 +173,11 @@ TEST_F(PresetFiles, PreloadReadsMetadataAndSampleFiles)
     EXPECT_EQ(presets().getPreloadedSampleFiles()[0].file, music.getChildFile("Factory Samples/kick.wav"));
     EXPECT_TRUE(events.take().empty());
     EXPECT_EQ(popupTypes(), (std::vector<KXPopupType>{KXPopupType::presetLoadError}));
+
+    // A stored level beyond 5 preloads as 5, as the scan files it.
+    writePresetFile(presetsFolder().getChildFile("User/Wild.kxp"), {0, 0, 0}, 200);
+    presets().preloadPreset("UWild");
+    EXPECT_EQ(presets().getPreloadedComplexity(), 5);
 }
 
 TEST_F(PresetFiles, GenreTagsAreRewrittenInPlace)
@@ -224,6 +229,14 @@ TEST_F(PresetFiles, AtMostThreeGenresSteerGeneration)
     presets().updateContent();
     manager->diceMode = KXDiceMode::Remix;
     events.take();
+
+    // Ids the library doesn't hold are ignored: A.I. stays off and nobody is told.
+    for (uint8_t unknown : {50, 66, 255})
+        for (bool on : {true, false})
+            presets().toggleGenreRandomTag(unknown, on);
+    EXPECT_FALSE(manager->aiActive.load());
+    EXPECT_EQ(manager->diceMode.load(), KXDiceMode::Remix);
+    EXPECT_TRUE(events.take().empty());
 
     presets().toggleGenreRandomTag(3, true);
     EXPECT_TRUE(manager->aiActive.load());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/TrackTestSupport.h"
@@ -85,6 +87,49 @@ TEST_F(Commands, LockedMidiNotesBarThePitchLaneButStillMakeAStep)
     model.setLockMidiOutputNotes(false);
     controls.resetSequencerLane();
     EXPECT_EQ(model.getTrack(0)->getStep(5).pitch, 60);
+}
+
+TEST_F(Commands, LaneRandomisationTellsTheTargetsListenersWhichLane)
+{
+    struct Events : KXTrack::Listener
+    {
+        void patternChanged(bool layout) override { log.push_back(layout ? "pattern+layout" : "pattern"); }
+        void stepsRandomized(uint8_t t) override { log.push_back("steps" + std::to_string(t)); }
+        void densityRandomized(uint8_t t) override { log.push_back("density" + std::to_string(t)); }
+        void pitchRandomized(uint8_t t) override { log.push_back("pitch" + std::to_string(t)); }
+        void volumeRandomized(uint8_t t) override { log.push_back("volume" + std::to_string(t)); }
+        void panRandomized(uint8_t t) override { log.push_back("pan" + std::to_string(t)); }
+        std::vector<std::string> log;
+    } target, other;
+    using Log = std::vector<std::string>;
+
+    model.setSelectedTrack(2);
+    model.getTrack(1)->addListener(&target);
+    model.getTrack(4)->addListener(&other);
+
+    const std::pair<KXSequencerMode, Log> cases[] = {
+        {KXSequencerMode::Steps, {"pattern+layout", "steps1"}},
+        {KXSequencerMode::Density, {"pattern", "density1"}},
+        {KXSequencerMode::Pitch, {"pattern", "pitch1"}},
+        {KXSequencerMode::Volume, {"pattern", "volume1"}},
+        {KXSequencerMode::Pan, {"pattern", "pan1"}},
+    };
+    for (const auto& [lane, expected] : cases)
+    {
+        SCOPED_TRACE((int)lane);
+        target.log.clear();
+        controls.randomizeLane(lane, true);
+        EXPECT_EQ(target.log, expected);
+
+        // Without notify the pattern still changes, but no lane is named.
+        target.log.clear();
+        controls.randomizeLane(lane, false);
+        EXPECT_EQ(target.log, Log{expected.front()});
+    }
+    EXPECT_TRUE(other.log.empty());
+
+    model.getTrack(1)->removeListener(&target);
+    model.getTrack(4)->removeListener(&other);
 }
 
 TEST_F(Commands, EraseUnlocksTheTrackAndItsSteps)

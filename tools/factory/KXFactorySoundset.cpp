@@ -2,7 +2,7 @@
 
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
-#include "state/KXPlayhead.h"
+#include "engine/track/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "support/tables/KXTextTables.h"
 #include "tools/factory/KXFactoryPresets.h"

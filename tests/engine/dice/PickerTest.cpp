@@ -125,6 +125,21 @@ TEST_F(Picker, OneCandidateFillsEveryTrackAndIsFew)
     EXPECT_EQ(picker.getRecentKeys().size(), 16u);
 }
 
+TEST_F(Picker, AfterTenRejectedDrawsTheEleventhIsTakenUntested)
+{
+    // One candidate: the first pick takes it at once; each later pick finds it recent, rejects ten
+    // draws and takes the eleventh. 1 + 7 x 11 draws in all.
+    source.add(2, 0, "Uonly");
+    juce::Random seeded{99}, replay{99};
+    picker.setComplexity(40);
+    picker.prepareRandomPatterns(8, false, false, 2, seeded);
+    EXPECT_EQ(picker.getQueuedKeys(), Keys(8, "Uonly"));
+
+    for (int i = 0; i < 1 + 7 * 11; ++i)
+        replay.nextInt(1);
+    EXPECT_EQ(seeded.nextInt(), replay.nextInt()) << "the picks made another number of draws";
+}
+
 TEST_F(Picker, RecentPicksAreAvoidedAndTheHistoryIsTrimmedToTheTrackCount)
 {
     fill(source, 2, 0, 24);

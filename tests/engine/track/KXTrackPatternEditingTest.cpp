@@ -1,4 +1,5 @@
 #include "TrackTestSupport.h"
+#include <algorithm>
 
 using namespace track_testing;
 using Step = KXTrackBase::Step;
@@ -263,11 +264,12 @@ TEST_F(KXTrackPatternEditing, ResetAndErase)
     t.reset();
     EXPECT_EQ(t.getSteps(), KXTrackBase::defaultSteps());
     EXPECT_EQ(t.getBeatGroups(), KXTrack::defaultBeatGroups());
-    EXPECT_EQ(t.getRange(), (KXTrackRange{3, 9})); // the range, shuffle and delay stay
-    EXPECT_EQ(t.getShuffle(), 20.0);
+    EXPECT_EQ(t.getRange(), KXTrackRange()); // the range goes back to the whole pattern
+    EXPECT_EQ(t.getShuffle(), 20.0);          // shuffle and delay stay
     const auto calls = takeCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "lockStepsModeChanged 2 false");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "rangeChanged 2 0..31"), calls.end());
     EXPECT_EQ(calls.back(), "patternChanged true");
 
     // A locked MIDI output note survives a reset.

@@ -94,7 +94,8 @@ TEST(PlaybackVoice, TransportStopFadesTheBlockEndsTheNoteAndTheNextRunStartsAtTh
     EXPECT_EQ(restarted.midi[0][0].data1, 60);
 }
 
-TEST(PlaybackVoice, PreviewPausesThePatternAndReleasesAHeldCueAtItsEnd)
+// While cue keys latch, the end of every hit, pattern hit or preview, releases the track's cue key.
+TEST(PlaybackVoice, PreviewPausesThePatternAndTheEndOfEachHitReleasesAHeldCue)
 {
     PlaybackRig rig;
     auto& t = rig.load(4, rig.clickFile(400));
@@ -106,6 +107,9 @@ TEST(PlaybackVoice, PreviewPausesThePatternAndReleasesAHeldCueAtItsEnd)
     rig.prepare();
     rig.start();
     EXPECT_EQ(hitsIn(rig.render({4}, 1024).audio[0]), std::vector<int64_t>{0});
+    EXPECT_TRUE(sample_test::waitUntil([&] { return listener.cueEnds > 0; })); // the pattern hit's end
+    rig.deliverQueued();
+    EXPECT_EQ(listener.cueEnds, 1);
 
     // Unity gain and no track volume: the click shows at full velocity.
     t.setPreviewed(true, 60, 0.5f);
@@ -113,9 +117,9 @@ TEST(PlaybackVoice, PreviewPausesThePatternAndReleasesAHeldCueAtItsEnd)
     EXPECT_NEAR(previewed.audio[0].getSample(0, clickOffset), 0.5f, 1e-6f);
     EXPECT_EQ(hitsIn(previewed.audio[0]), std::vector<int64_t>{0}); // step 1 at 5513 stays silent
     EXPECT_TRUE(noteOnsIn(previewed.midi[0]).empty());
-    EXPECT_TRUE(sample_test::waitUntil([&] { return listener.cueEnds > 0; }));
+    EXPECT_TRUE(sample_test::waitUntil([&] { return listener.cueEnds > 1; })); // the preview's end
     rig.deliverQueued();
-    EXPECT_EQ(listener.cueEnds, 1);
+    EXPECT_EQ(listener.cueEnds, 2);
 
     // Released: after the 50 ms fade the pattern plays on from step 2.
     t.setPreviewed(false, 60, 0.0f);
@@ -124,7 +128,13 @@ TEST(PlaybackVoice, PreviewPausesThePatternAndReleasesAHeldCueAtItsEnd)
     EXPECT_EQ(noteOnsIn(resumed.midi[0]), (std::vector<int64_t>{11025 - 8000, 16538 - 8000}));
     EXPECT_EQ(hitsIn(resumed.audio[0]), (std::vector<int64_t>{11025 - 8000, 16538 - 8000}));
     rig.deliverQueued();
-    EXPECT_EQ(listener.cueEnds, 1);
+    EXPECT_EQ(listener.cueEnds, 4); // one for each of the two pattern hits
+
+    // Without the latch no hit reports its end.
+    rig.manager.getPerformanceManager().holdCue = false;
+    rig.render({4}, 12000);
+    rig.deliverQueued();
+    EXPECT_EQ(listener.cueEnds, 4);
     t.removeListener(&listener);
 }
 
