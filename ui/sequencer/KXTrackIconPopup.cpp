@@ -30,6 +30,12 @@ void TrackIconButton::mouseDoubleClick(const juce::MouseEvent& e)
         onDoubleClick();
 }
 
+void TrackIconButton::paintButton(juce::Graphics& g, bool, bool)
+{
+    drawShape(*this, g, false);
+    drawImageTinted(g, icon, getImageBounds(), iconColour, juce::RectanglePlacement::centred);
+}
+
 // ---- TrackIconGrid
 
 TrackIconGrid::TrackIconGrid(KXManager& m, std::function<void(juce::String)> clicked,
@@ -42,9 +48,8 @@ TrackIconGrid::TrackIconGrid(KXManager& m, std::function<void(juce::String)> cli
     for (const auto& [name, drawable] : icons)
     {
         auto b = std::make_unique<TrackIconButton>();
-        b->setImages(drawable);
-        if (auto* image = b->getNormalImage())
-            image->replaceColour(juce::Colours::black, idleIconColour);
+        b->icon = drawable;
+        b->iconColour = idleIconColour;
         b->iconName = name;
         b->setColour(juce::DrawableButton::backgroundOnColourId, juce::Colour(0x00000000));
         auto* raw = b.get();
@@ -77,14 +82,7 @@ juce::Colour TrackIconGrid::trackColour() const
 void TrackIconGrid::iconToggled(TrackIconButton& button)
 {
     // The radio group turns the old icon off (running this too) before the new one is on.
-    if (auto* image = button.getNormalImage())
-    {
-        const auto c = trackColour();
-        if (button.getToggleState())
-            image->replaceColour(idleIconColour, c);
-        else
-            image->replaceColour(c, idleIconColour);
-    }
+    button.iconColour = button.getToggleState() ? trackColour() : idleIconColour;
     button.repaint();
     if (iconClicked)
         iconClicked(button.iconName);

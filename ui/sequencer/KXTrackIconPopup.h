@@ -11,6 +11,7 @@
 #include "ui/shell/KXButton.h"
 
 // One icon of the picker: a radio toggle that fires on the press; a double-click gives the icon away.
+// The icon is drawn in one colour over the button's shape: grey, or the track's colour while marked.
 class TrackIconButton : public KXDrawableButton
 {
 public:
@@ -18,8 +19,11 @@ public:
 
     std::function<void()> onDoubleClick;
     juce::String iconName;
+    juce::Drawable* icon = nullptr;
+    juce::Colour iconColour;
 
     void mouseDoubleClick(const juce::MouseEvent&) override;
+    void paintButton(juce::Graphics&, bool highlighted, bool down) override;
 };
 
 // Every track icon of the image registry as a grid of 14 columns. The icon that is on shows in the
