@@ -12,6 +12,7 @@
 #include <set>
 
 #include "state/KXProcessor.h"
+#include "ui/sequencer/KXThumbnailView.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -37,6 +38,44 @@ size_t countColours(const juce::Image& image, juce::Rectangle<int> area, size_t 
         for (int x = area.getX(); x < area.getRight() && colours.size() < limit; x += 2)
             colours.insert(image.getPixelAt(x, y).getARGB());
     return colours.size();
+}
+
+// A drum loop of a second and a half for the first track: kicks, snares and hats, so that the waveform
+// pictures have shape.
+juce::File writeLoopSample(const juce::File& folder)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> audio(2, (int)(1.5 * rate));
+    audio.clear();
+    juce::Random random(4);
+    const auto hit = [&](double at, double seconds, double hertz, float noise, float gain)
+    {
+        const int first = (int)(at * rate), n = (int)(seconds * rate);
+        for (int i = 0; i < n && first + i < audio.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            const float env = (float)std::exp(-t * 6.0 / seconds);
+            const float tone = (float)std::sin(2.0 * juce::MathConstants<double>::pi * hertz * t * (1.0 - 0.4 * t));
+            const float v = gain * env * ((1.0f - noise) * tone + noise * (random.nextFloat() * 2.0f - 1.0f));
+            audio.addSample(0, first + i, v);
+            audio.addSample(1, first + i, v * 0.9f);
+        }
+    };
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        hit(beat * 0.375, 0.3, 55.0, 0.05f, 0.9f);
+        hit(beat * 0.375 + 0.1875, 0.05, 0.0, 1.0f, 0.25f);
+        if (beat % 2 == 1)
+            hit(beat * 0.375, 0.18, 190.0, 0.6f, 0.6f);
+    }
+    const auto file = folder.getChildFile("gallery-loop.wav");
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, 2, 24, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
 }
 
 // A groove that reads as one: four on the floor, backbeat, offbeat hats, a few fills.
@@ -116,6 +155,9 @@ public:
             click(*page.closer);
         }
 
+        shootTrackIconPicker(size);
+        shootThumbnails(size, width, height);
+
         if (editor.factoryPanel != nullptr)
         {
             editor.factoryPanel->setVisible(true);
@@ -136,6 +178,82 @@ public:
     }
 
 private:
+    // The icon picker opened for the third track, as a long press on its tab opens it.
+    void shootTrackIconPicker(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& picker = *editor.sequencerPanel->trackIconPopup;
+        model.setSelectedTrack(3);
+        picker.updateForTrack(2);
+        picker.setVisible(true);
+        pump(30);
+        shoot(size, "popup-track-icons", &picker);
+        picker.closeButton.triggerClick();
+        pump(150); // past the button's flash
+        model.setSelectedTrack(0);
+        pump(30);
+    }
+
+    // The sample editor's waveform on its own, with the first track's sample: the whole file, a region
+    // with fades, the same reversed, and a zoomed window with the play line.
+    void shootThumbnails(const juce::String& size, int width, int height)
+    {
+        auto& model = processor.getManager();
+        auto& track = *model.getTrack(0);
+        auto& sample = track.getSample();
+        auto& waveform = sample.getWaveform();
+        model.setSelectedTrack(1);
+        KXThumbnailView view(model);
+        view.setBounds(0, 0, width * 86 / 100, height * 22 / 100);
+
+        struct Variant
+        {
+            const char* name;
+            double start, end, fadeIn, fadeOut;
+            bool reverse;
+            uint8_t zoomLeft, zoomRight;
+            bool preview;
+        };
+        const Variant variants[] = {
+            {"thumbnail-whole", 0.0, 1.0, 0.0, 0.0, false, 0, 99, false},
+            {"thumbnail-region-fades", 0.12, 0.78, 0.25, 0.35, false, 0, 99, false},
+            {"thumbnail-reversed", 0.12, 0.78, 0.25, 0.35, true, 0, 99, false},
+            {"thumbnail-zoomed", 0.3, 0.7, 0.1, 0.1, false, 20, 80, false},
+        };
+        for (const auto& v : variants)
+        {
+            sample.setEndPosition(1.0, juce::dontSendNotification);
+            sample.setStartPosition(v.start, juce::dontSendNotification);
+            sample.setEndPosition(v.end, juce::dontSendNotification);
+            sample.setFadeIn(v.fadeIn);
+            sample.setFadeOut(v.fadeOut);
+            sample.setReverse(v.reverse);
+            waveform.setZoomLeft(v.zoomLeft, false);
+            waveform.setZoomRight(v.zoomRight);
+            if (v.preview)
+                track.setPreviewed(true, 60, 1.0f);
+            pump(30);
+            view.repaint();
+            const auto picture = size + "/" + v.name;
+            // Over the sample editor's own colour, as it shows there.
+            juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            {
+                juce::Graphics g(image);
+                g.fillAll(juce::Colour(0xff252533));
+                view.paintEntireComponent(g, true);
+            }
+            if (countColours(image, image.getBounds()) < 6)
+                fail(picture, "nearly blank");
+            writePng(image, folder.getChildFile(size).getChildFile(juce::String(v.name) + ".png"), picture);
+            if (v.preview)
+                track.setPreviewed(false, 60, 1.0f);
+        }
+        sample.resetParams();
+        waveform.resetZoom();
+        model.setSelectedTrack(0);
+        pump(30);
+    }
+
     static juce::String argumentFor(KXPopupType type)
     {
         switch (type)
@@ -241,6 +359,18 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         auto processor = std::make_unique<KXProcessor>();
         writeGroove(processor->getManager());
+        {
+            // The first track's sample, fully read, for the waveform pictures.
+            auto& sample = processor->getManager().getTrack(0)->getSample();
+            sample.loadFile(vek::File(writeLoopSample(home)), false);
+            const auto until = juce::Time::getMillisecondCounter() + 10000;
+            while ((!sample.isLoaded() || !sample.getWaveform().isFullyLoaded() ||
+                    sample.getWaveform().getTotalLength() <= 0.0) &&
+                   juce::Time::getMillisecondCounter() < until)
+                pump(10);
+            if (!sample.getWaveform().isFullyLoaded())
+                fail("sample", "the loop did not load");
+        }
         processor->getManager().getPresetManager().shouldDownloadFactory = false;
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());

@@ -42,7 +42,10 @@ juce::Rectangle<float> contentArea(float W, float H)
 
 void drawPickerButtonBackground(juce::Graphics& g, juce::Button& button, juce::Colour on, juce::Colour off)
 {
-    const bool lit = button.getClickingTogglesState() ? button.getToggleState() : button.isDown();
+    // Pressed means held by the mouse: a programmatic click's flash would otherwise stay lit until the
+    // next paint of a picker that the click has just hidden.
+    const bool lit = button.getClickingTogglesState() ? button.getToggleState()
+                                                       : button.isDown() && button.isMouseButtonDown();
     g.setColour(lit ? on : off);
     const auto r = button.getLocalBounds().toFloat();
     g.fillRoundedRectangle(r, r.getHeight() * 0.07f);
