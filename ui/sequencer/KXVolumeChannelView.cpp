@@ -63,12 +63,18 @@ juce::Label* KXPanSliderLAF::createSliderTextBox(juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox(slider);
     label->setJustificationType(juce::Justification::centred);
-    label->setFont(getNexaBoldFont((float)slider.getHeight() * fontHeightPercent / 100.0f, 0.1f));
     for (int id : {(int)juce::Label::backgroundColourId, (int)juce::Label::outlineColourId,
                    (int)juce::Label::outlineWhenEditingColourId, (int)juce::TextEditor::backgroundColourId})
         label->setColour(id, juce::Colours::transparentBlack);
     label->setColour(juce::Label::textColourId, textColour);
     return label;
+}
+
+juce::Font KXPanSliderLAF::getLabelFont(juce::Label& label)
+{
+    const auto* slider = label.getParentComponent();
+    const int h = slider != nullptr ? slider->getHeight() : label.getHeight();
+    return getNexaBoldFont((float)h * fontHeightPercent / 100.0f, 0.1f);
 }
 
 // ---- KXVolumeMeterView

@@ -28,6 +28,8 @@ public:
     void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     juce::Label* createSliderTextBox(juce::Slider&) override;
+    // Sized from the slider the label sits on, at every paint: the label is made before any layout.
+    juce::Font getLabelFont(juce::Label&) override;
 };
 
 // Two bars following the peak levels of a track's last block (or of the instrument's output for
