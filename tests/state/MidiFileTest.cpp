@@ -94,6 +94,8 @@ protected:
     {
         const auto file = temp.file(name);
         file.replaceWithData(bytes.data(), bytes.size());
+        if (bytes.empty())
+            file.create(); // the framework deletes a file replaced with nothing
         return file;
     }
 
