@@ -146,6 +146,8 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
         s.setSliderStyle(juce::Slider::LinearBar);
         s.setMouseCursor(juce::MouseCursor::PointingHandCursor);
         s.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+        // A bar slider without a text box is otherwise framed by the framework.
+        s.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
         s.addListener(this);
     };
     cutoffSlider = std::make_unique<juce::Slider>();

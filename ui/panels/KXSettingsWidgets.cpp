@@ -72,9 +72,14 @@ KXMidiToggle::KXMidiToggle(juce::String on, juce::String off)
 void KXMidiToggle::resized()
 {
     const int W = getWidth(), H = getHeight();
-    const int b = W / 2 - (int)(H * 0.30f);
+    // The captions sit clear of the switch image, whose width follows its own proportions.
+    float aspect = 2.0f;
+    if (auto* image = KXImageStore::getImage("toggleON"); image != nullptr && image->getDrawableBounds().getHeight() > 0)
+        aspect = image->getDrawableBounds().getWidth() / image->getDrawableBounds().getHeight();
+    const int half = (int)juce::jmin(W * 0.5f, H * 0.35f * aspect * 0.5f) + (int)(H * 0.08f);
+    const int b = W / 2 - juce::jmax(half, (int)(H * 0.30f));
     onLabel->setBounds(juce::jmin(b, 0), 0, juce::jmax(b, 0), H);
-    offLabel->setBounds(W / 2 + (int)(H * 0.35f), 0, W, H);
+    offLabel->setBounds(W / 2 + juce::jmax(half, (int)(H * 0.35f)), 0, W, H);
     for (auto* l : {onLabel.get(), offLabel.get()})
         l->setFont(getNexaBoldFont(H * 0.274f, 0.1f));
 }
