@@ -11,6 +11,7 @@
 #include <iostream>
 #include <set>
 
+#include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
 #include "support/tables/KXMusicalTables.h"
 #include "ui/sequencer/KXLaneHeader.h"
@@ -18,6 +19,7 @@
 #include "ui/sequencer/KXSampleButton.h"
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
+#include "ui/panels/KXFontSizeSelector.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -114,6 +116,54 @@ void writeGroove(KXManager& model)
     }
 }
 
+// An audio device type that only lists names, for the standalone settings page.
+class ListedDeviceType final : public juce::AudioIODeviceType
+{
+public:
+    ListedDeviceType(const juce::String& name, juce::StringArray names)
+        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
+    {
+    }
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
+
+private:
+    juce::StringArray deviceNames;
+};
+
+// A short decaying tone on every track, so that the sample editor has a waveform to show.
+void loadTones(KXManager& model, const juce::File& folder)
+{
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        const auto file = folder.getChildFile("tone" + juce::String(t + 1) + ".wav");
+        juce::AudioBuffer<float> audio(1, 22050);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(0, i, std::exp(-(float)i / 4000.0f) * std::sin((float)i * 0.02f * (float)(t + 1)));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 1, 16, {}, 0));
+        if (writer == nullptr)
+            continue;
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        writer.reset();
+        model.getTrack(t)->loadSampleFile(vek::File(file));
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        bool all = true;
+        for (int t = 0; t < NumTracks; ++t)
+            all = all && model.getTrack(t)->getSample().isLoaded();
+        if (all)
+            break;
+        pump(10);
+    }
+}
+
 class Gallery
 {
 public:
@@ -187,6 +237,91 @@ public:
             shoot(size, "popup-" + juce::String(t).paddedLeft('0', 2), editor.getPopupView().getNewestPopup());
             popups.removePopupMessage(type, 0);
         }
+    }
+
+    // The settings page in its three builds, the sample editor and the MIDI-learn overlay, at each font
+    // size, in <size>/font-<percent>/.
+    void shootAtFontSizes()
+    {
+        editor.setSize(1024, 768);
+        pump(50);
+        auto& model = processor.getManager();
+        auto& settings = KXAppSettings::instance();
+        const int kept = settings.extraFontHeight;
+        auto& header = *editor.headerPanel;
+
+        // A few bindings, so that the overlay shows numbers and notes.
+        auto& learn = model.getMidiLearnManager();
+        auto bind = [&learn](int target, int number, bool controller)
+        {
+            auto m = learn.getMapping(target);
+            m.isController = controller;
+            if (controller)
+                m.ccNumber = (uint16_t)number;
+            else
+                m.noteNumber = (uint8_t)number;
+            learn.setMapping(target, m);
+        };
+        bind(0, 74, true);
+        bind(1, 60, false);
+        for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+            if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterFrequency)
+                bind(t, 21, true);
+
+        for (const int font : {0, 10, 20})
+        {
+            settings.extraFontHeight = font;
+            KXFontSizeSelector::relayoutTree(editor);
+            pump(50);
+            const auto size = "1024x768/font-" + juce::String(font);
+
+            click(header.settingsButton);
+            shoot(size, "page-settings", editor.settingsPanel.get());
+            click(header.settingsButton);
+
+            for (const auto& [name, variant] :
+                 {std::pair<const char*, KXSettingsPanel::Variant>{"page-settings-standalone",
+                                                                    KXSettingsPanel::Variant::Standalone},
+                  {"page-settings-hosted", KXSettingsPanel::Variant::HostedPlugin}})
+            {
+                KXSettingsPanel panel(model, editor.getBackgroundGradient(), variant);
+                juce::AudioDeviceManager audio;
+                audio.addAudioDeviceType(std::make_unique<ListedDeviceType>(
+                    "ALSA", juce::StringArray("Built-in Audio Analog Stereo", "USB Audio Interface")));
+                if (variant == KXSettingsPanel::Variant::Standalone)
+                {
+                    panel.setAudioDevices(nullptr, &audio, nullptr);
+                    panel.updateAudioDeviceList();
+                    // As it reads with the first device open.
+                    panel.audioDeviceCombo->setSelectedId(1, juce::dontSendNotification);
+                }
+                panel.deviceTabs->setCurrentTabIndex(panel.fixedNotesOutputsTab());
+                editor.addAndMakeVisible(panel);
+                panel.setBounds(editor.getPageBounds(KXEditorPage::Settings));
+                panel.refreshFromModel();
+                pump(30);
+                shoot(size, name, &panel);
+                editor.removeChildComponent(&panel);
+            }
+
+            model.setSelectedTrack(1);
+            model.setCurrentEditorPanel(KXEditorPanel::SampleEditor);
+            pump(50);
+            shoot(size, "panel-sample-editor", editor.sampleEditorPanel.get());
+
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn-sample-editor", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::None);
+            pump(30);
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setSelectedTrack(0);
+        }
+        settings.extraFontHeight = kept;
+        KXFontSizeSelector::relayoutTree(editor);
+        learn.removeAllMappings();
     }
 
 private:
@@ -518,6 +653,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         auto processor = std::make_unique<KXProcessor>();
         writeGroove(processor->getManager());
+        loadTones(processor->getManager(), home);
         {
             // The first track's sample, fully read, for the waveform pictures.
             auto& sample = processor->getManager().getTrack(0)->getSample();
@@ -544,6 +680,7 @@ int main(int argc, char** argv)
                     gallery.readmePicture = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
                 gallery.shootAt(1024, 768);
                 gallery.shootAt(1600, 1200);
+                gallery.shootAtFontSizes();
             }
         }
         processor.reset();
