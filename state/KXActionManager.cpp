@@ -258,6 +258,7 @@ void KXActionManager::endAction()
     }
     if (autosaveSlot != noSnapshot)
         saveSnapshot(autosaveSlot);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 bool KXActionManager::canUndo() const
@@ -283,6 +284,7 @@ void KXActionManager::undo()
     if (undoDepth++ == 0)
         capture(false, head);
     restore(false, target);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::redo()
@@ -297,6 +299,7 @@ void KXActionManager::redo()
         return;
     --undoDepth;
     restore(false, ringIndex(head - undoDepth));
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::saveSnapshot(uint8_t slot)

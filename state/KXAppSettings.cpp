@@ -3,6 +3,9 @@
 #include "support/ApplicationDataFolder.h"
 #include "support/AtomicFileWriter.h"
 
+const std::array<const char*, KXAppSettings::numInfoLinks> KXAppSettings::infoLinkAttributes{
+    "linkManual", "linkVideos", "linkSupport", "linkWebsite", "linkForum", "linkNewsletter"};
+
 KXAppSettings& KXAppSettings::instance()
 {
     // Shared by every instance of the plug-in in this process; built thread-safely on first use.
@@ -33,6 +36,8 @@ void KXAppSettings::load()
     // Any root name is accepted.
     extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
     autosaveRemix = xml->getBoolAttribute("autosaveRemix", false);
+    for (size_t i = 0; i < infoLinks.size(); ++i)
+        infoLinks[i] = xml->getStringAttribute(infoLinkAttributes[i]).trim();
 }
 
 bool KXAppSettings::save()
@@ -43,6 +48,9 @@ bool KXAppSettings::save()
     juce::XmlElement root("BrevonixSettings");
     root.setAttribute("extraFontHeight", extraFontHeight);
     root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
+    for (size_t i = 0; i < infoLinks.size(); ++i)
+        if (infoLinks[i].isNotEmpty())
+            root.setAttribute(infoLinkAttributes[i], infoLinks[i]);
 
     // The application-data folder is not created up front; the first writer below it creates it.
     if (!settingsFile.getParentDirectory().createDirectory())
