@@ -32,12 +32,12 @@ void KXAppSettings::load()
     auto xml = juce::parseXML(settingsFile);
     if (xml == nullptr)
         return;
+    for (size_t i = 0; i < infoLinks.size(); ++i)
+        infoLinks[i] = xml->getStringAttribute(infoLinkAttributes[i]).trim();
 
     // Any root name is accepted.
     extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
     autosaveRemix = xml->getBoolAttribute("autosaveRemix", false);
-    for (size_t i = 0; i < infoLinks.size(); ++i)
-        infoLinks[i] = xml->getStringAttribute(infoLinkAttributes[i]).trim();
 }
 
 bool KXAppSettings::save()
@@ -46,11 +46,11 @@ bool KXAppSettings::save()
         return false;
 
     juce::XmlElement root("BrevonixSettings");
-    root.setAttribute("extraFontHeight", extraFontHeight);
-    root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
     for (size_t i = 0; i < infoLinks.size(); ++i)
         if (infoLinks[i].isNotEmpty())
             root.setAttribute(infoLinkAttributes[i], infoLinks[i]);
+    root.setAttribute("extraFontHeight", extraFontHeight);
+    root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
 
     // The application-data folder is not created up front; the first writer below it creates it.
     if (!settingsFile.getParentDirectory().createDirectory())

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
-
 // The installation-wide preferences: the user interface's font-size increase and whether edits made
 // while a snapshot is current are written back into it. Kept in "settings.kxb" (XML) in the
 // application-data folder, shared by the standalone application and the plug-ins. Message thread only.
@@ -29,18 +27,18 @@ public:
 
     static constexpr int maxExtraFontHeight = 20;
 
+    // Addresses of the info page's link tiles, in tile order: manual, videos, support, website, forum,
+    // newsletter. An empty address leaves its tile without a page; only set ones are written.
+    static constexpr int numInfoLinks = 6;
+    static const std::array<const char*, numInfoLinks> infoLinkAttributes;
+    std::array<juce::String, numInfoLinks> infoLinks;
+
 private:
     juce::File settingsFile;
 
 public:
     int extraFontHeight = 0; // percent, 0..maxExtraFontHeight
     bool autosaveRemix = false;
-
-    // Addresses of the info page's link tiles, in tile order: manual, videos, support, website, forum,
-    // newsletter. An empty address leaves its tile without a page; only set ones are written.
-    static constexpr int numInfoLinks = 6;
-    static const std::array<const char*, numInfoLinks> infoLinkAttributes;
-    std::array<juce::String, numInfoLinks> infoLinks;
 
     JUCE_DECLARE_NON_COPYABLE(KXAppSettings)
 };
