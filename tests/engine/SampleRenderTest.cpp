@@ -237,7 +237,7 @@ TEST_F(SampleRenderTest, AStreamedCopyTamesWildSamplesAsTheLiveVoiceDoes)
     auto& live = liveTrack(7, file);
     live.setStepActive(0, true);
     live.setStepVolume(0, 127);
-    KXRenderTrack copy(&transport, live, 32, nullptr, false);
+    KXRenderTrack copy(&transport, live, 32, false);
     const auto out = render({&copy}, 8192)[0];
 
     bool sawSound = false;

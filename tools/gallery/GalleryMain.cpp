@@ -548,6 +548,8 @@ private:
         waveform.resetZoom();
         model.setSelectedTrack(0);
         pump(30);
+    }
+
     // The shell's panels in states the plain pages don't show: a filled genre page, the tag picker in
     // both modes, lit keyboard switches, and the complexity slider on its own.
     void shootShellStates(const juce::String& size)
