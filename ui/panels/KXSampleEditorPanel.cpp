@@ -426,8 +426,9 @@ void KXSampleEditorPanel::selectedTrackChanged(uint8_t n)
     reverseChanged(s);
     tuneChanged(t->getIndex(), t->getTune());
     lockButton->setToggleState(s.isParamsLocked(), juce::dontSendNotification);
-    if (isShowing())
-        enableSampleControls(s.isParamsLocked());
+    // Kept current while hidden too: the panel does not refresh when it is shown.
+    enableSampleControls(s.isParamsLocked());
+    lockButton->setEnabled(true);
     refreshZoomBar();
     filterFrequencyChanged(t->getIndex(), t->getFilterFrequency());
     filterResonanceChanged(t->getIndex(), t->getFilterResonance());
@@ -456,8 +457,7 @@ void KXSampleEditorPanel::lockParamsChanged(KXSample& s)
     if (!isSelectedSample(s))
         return;
     lockButton->setToggleState(s.isParamsLocked(), juce::dontSendNotification);
-    if (isShowing())
-        enableSampleControls(s.isParamsLocked());
+    enableSampleControls(s.isParamsLocked());
 }
 
 void KXSampleEditorPanel::reverseChanged(KXSample& s)
@@ -480,14 +480,9 @@ void KXSampleEditorPanel::sampleFileChanged(KXSample& s)
         manager.setCurrentEditorPanel(KXEditorPanel::None);
         return;
     }
-    if (isShowing())
-    {
-        const bool loaded = t->getSample().isLoaded();
-        fadeInComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        fadeOutComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        tuneComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        lockButton->setEnabled(loaded);
-    }
+    const bool loaded = t->getSample().isLoaded();
+    enableSampleControls(!loaded || t->getSample().isParamsLocked());
+    lockButton->setEnabled(loaded);
     if (isSelectedSample(s))
     {
         refreshZoomBar();

@@ -318,3 +318,33 @@ TEST_F(SampleEditor, TheCutoffSliderIsCentredOnThirtyFiveHundredHertzAndReturnsT
     EXPECT_EQ(panel->cutoffSlider->getDoubleClickReturnValue(), 150.0);
     EXPECT_EQ(panel->resonanceSlider->getDoubleClickReturnValue(), 1.0);
 }
+
+TEST_F(SampleEditor, LockedParametersDisableFadesAndTune)
+{
+    // The panel is hidden here: it keeps its controls current while hidden, since showing it does
+    // not refresh them.
+    ASSERT_FALSE(panel->isShowing());
+    select(1);
+    auto& s = track(0).getSample();
+
+    clickAndSettle(*panel->lockButton);
+    EXPECT_TRUE(s.isParamsLocked());
+    EXPECT_FALSE(panel->fadeInComponent->isEnabled());
+    EXPECT_FALSE(panel->fadeOutComponent->isEnabled());
+    EXPECT_FALSE(panel->tuneComponent->isEnabled());
+    for (auto* usable : std::initializer_list<juce::Component*>{panel->reverseButton.get(), panel->previewButton.get(),
+                                                                 panel->resetButton.get(), panel->filterSwitch.get(),
+                                                                 panel->cutoffSlider.get()})
+        EXPECT_TRUE(usable->isEnabled()) << usable->getComponentID();
+    // The sample refuses fades while locked, whatever asks.
+    s.setFadeIn(0.5);
+    EXPECT_DOUBLE_EQ(s.getFadeIn(), 0.0);
+
+    // Another track without the lock enables them again.
+    select(2);
+    EXPECT_TRUE(panel->fadeInComponent->isEnabled());
+    select(1);
+    EXPECT_FALSE(panel->fadeInComponent->isEnabled());
+    clickAndSettle(*panel->lockButton);
+    EXPECT_TRUE(panel->tuneComponent->isEnabled());
+}
