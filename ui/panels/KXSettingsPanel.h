@@ -102,7 +102,7 @@ private:
     std::unique_ptr<KXPerformanceListModel> performanceModel;
     std::unique_ptr<MidiImportListModel> midiImportModel;
 
-    KXTextOnlyButtonLAF resetButtonLook;
+    KXTextOnlyButtonLAF resetButtonLook; // the look of "Reset" and "Panic"
 
     KXManager& manager;
     KXStandaloneHolder* standaloneHolder = nullptr;
@@ -168,6 +168,8 @@ private:
 class KXSettingsPanel::SectionFrame : public juce::Component
 {
 public:
+    using ResetButtonLAF = KXTextOnlyButtonLAF;
+
     SectionFrame(juce::String title, bool hasResetButton);
     ~SectionFrame() override;
     void paint(juce::Graphics&) override;
@@ -176,7 +178,7 @@ public:
     juce::String title;
     const bool hasResetButton;
     juce::TextButton resetButton{"Reset"};
-    KXTextOnlyButtonLAF resetButtonLookAndFeel;
+    ResetButtonLAF resetButtonLookAndFeel;
 
 private:
     float pageHeight() const;
