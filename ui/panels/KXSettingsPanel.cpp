@@ -343,7 +343,6 @@ void KXSettingsPanel::updateAudioDeviceList()
     for (int k = 0; k < types.size(); ++k)
     {
         auto* type = types[k];
-        type->scanForDevices();
         deviceTypeNames.add(type->getTypeName());
         audioDeviceCombo->addSectionHeading(type->getTypeName());
         const auto names = type->getDeviceNames(false);
