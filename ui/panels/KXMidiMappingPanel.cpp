@@ -86,7 +86,8 @@ void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
         g.setColour(juce::Colour(0xff252533).withAlpha((juce::uint8)0xcc));
         g.fillRect(area.withTop(area.getBottom() - strip));
     }
-    g.setColour(getToggleState() ? juce::Colour(0xffff5a50) : juce::Colour(0xff22233c).withAlpha((juce::uint8)0xb2));
+    g.setColour(getToggleState() ? juce::Colour(0xffff5a50)
+                                 : juce::Colour(0xff22233c).withAlpha((juce::uint8)0xb2));
     g.drawRect(area, juce::jmax(1, (int)outline));
 }
 

@@ -62,7 +62,8 @@ void KXFilterSliderLAF::drawLinearSlider(juce::Graphics& g, int, int, int, int, 
 {
     const float w = (float)slider.getWidth(), h = (float)slider.getHeight();
     const float x = w * 0.005f, y = h * 0.335f;
-    const auto bar = juce::Rectangle<float>(x, y, juce::jmax(0.0f, w - 2.0f * x), juce::jmax(0.0f, h - 2.0f * y));
+    const auto bar =
+        juce::Rectangle<float>(x, y, juce::jmax(0.0f, w - 2.0f * x), juce::jmax(0.0f, h - 2.0f * y));
     const float radius = bar.getHeight() * 0.49f;
     juce::Path clip;
     clip.addRoundedRectangle(bar, radius);
@@ -583,10 +584,14 @@ void KXSampleEditorPanel::resized()
     {
         const int top = pct(H, 7.0), height = juce::jmax(0, pct(H, 4.0));
         juce::Rectangle<int> row(tx, top, tw, height);
-        auto take = [&row](int w) { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto take = [&row](int w)
+        { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
         const int over = pct(H, 2.7);
         auto tall = [&](juce::Rectangle<int> r)
-        { return juce::Rectangle<int>(r.getX(), r.getY() - over, r.getWidth(), juce::jmax(0, r.getHeight() + 2 * over)); };
+        {
+            return juce::Rectangle<int>(r.getX(), r.getY() - over, r.getWidth(),
+                                        juce::jmax(0, r.getHeight() + 2 * over));
+        };
         filterSwitch->setBounds(take(pct(W, 3.6)));
         take(pct(W, 1.3));
         filterLabel->setBounds(take(pct(W, 4.05)));
@@ -610,8 +615,10 @@ void KXSampleEditorPanel::resized()
         const int top = pct(H, 16.14);
         juce::Rectangle<int> row(tx, top, tw, juce::jmax(0, pct(H, 21.81) - pct(H, 16.14)));
         const int gap = pct(tw, 0.9);
-        auto left = [&row](int w) { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
-        auto right = [&row](int w) { return row.removeFromRight(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto left = [&row](int w)
+        { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto right = [&row](int w)
+        { return row.removeFromRight(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
         previewButton->setBounds(left(pct(tw, 12.42)));
         left(gap);
         resetButton->setBounds(right(pct(tw, 12.42)));

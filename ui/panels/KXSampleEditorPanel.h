@@ -9,8 +9,9 @@
 class KXFilterSliderLAF : public juce::LookAndFeel_V4
 {
 public:
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
 };
 
 // The per-track sound editor, laid over the eight lanes while the model's editor panel is the

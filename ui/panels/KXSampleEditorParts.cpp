@@ -25,7 +25,8 @@ void KXSampleWaveformView::paint(juce::Graphics& g)
     if (length <= 0.0)
         return;
 
-    const double left = waveform.getZoomLeft() / 100.0, right = juce::jmax(waveform.getZoomRight() / 100.0, left + 0.01);
+    const double left = waveform.getZoomLeft() / 100.0,
+                 right = juce::jmax(waveform.getZoomRight() / 100.0, left + 0.01);
     const double t0 = left * length, t1 = right * length;
     const auto inner = area.reduced(area.getWidth() * 0.01f, area.getHeight() * 0.06f);
     const bool reversed = sample.isReversed();
@@ -48,7 +49,8 @@ void KXSampleWaveformView::paint(juce::Graphics& g)
         g.setColour(juce::Colour(0xff858aab));
         waveform.drawChannels(g, inner.toNearestInt(), t0, t1, 1.0f);
         g.reduceClipRegion(region.toNearestInt().transformedBy(
-            reversed ? juce::AffineTransform::scale(-1.0f, 1.0f, inner.getCentreX(), 0.0f) : juce::AffineTransform()));
+            reversed ? juce::AffineTransform::scale(-1.0f, 1.0f, inner.getCentreX(), 0.0f)
+                     : juce::AffineTransform()));
         g.setColour(juce::Colour(0xffc9ccdb));
         waveform.drawChannels(g, inner.toNearestInt(), t0, t1, 1.0f);
     }
@@ -172,7 +174,8 @@ void KXSampleZoomBar::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff252533));
     g.fillRoundedRectangle(bar, r);
     const float cell = bar.getWidth() / (lastPosition + 1);
-    const auto lit = juce::Rectangle<float>(bar.getX() + start * cell, bar.getY(), (end - start + 1) * cell, bar.getHeight());
+    const auto lit = juce::Rectangle<float>(bar.getX() + start * cell, bar.getY(), (end - start + 1) * cell,
+                                            bar.getHeight());
     g.setColour(juce::Colour(0xff5a5c7c));
     g.fillRoundedRectangle(lit, r);
     g.setColour(juce::Colour(0xffc9ccdb));

@@ -147,7 +147,7 @@ void KXMidiMappingComboLAF::positionComboBoxText(juce::ComboBox& box, juce::Labe
 }
 
 juce::PopupMenu::Options KXMidiMappingComboLAF::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
-                                                                                juce::Label& label)
+                                                                               juce::Label& label)
 {
     auto options = KXComboBoxLAF::getOptionsForComboBoxPopupMenu(box, label);
     const int margin = (int)(box.getHeight() * popupMargin / 100.0f);
@@ -178,8 +178,8 @@ void KXMidiMappingComboLAF::getIdealPopupMenuItemSizeWithOptions(const juce::Str
                                                                  int& idealHeight,
                                                                  const juce::PopupMenu::Options& options)
 {
-    KXComboBoxLAF::getIdealPopupMenuItemSizeWithOptions(text, isSeparator, standardHeight, idealWidth, idealHeight,
-                                                        options);
+    KXComboBoxLAF::getIdealPopupMenuItemSizeWithOptions(text, isSeparator, standardHeight, idealWidth,
+                                                        idealHeight, options);
     if (auto* target = options.getTargetComponent())
         idealWidth = (int)(target->getWidth() * popupWidth / 100.0f);
 }
@@ -201,8 +201,8 @@ void KXMidiDevicesTabsLAF::drawTabButton(juce::TabBarButton& button, juce::Graph
         if (button.getIndex() == 0)
         {
             juce::Path p;
-            p.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), H, H * 0.2f, H * 0.2f, true,
-                                  false, false, false);
+            p.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), H, H * 0.2f, H * 0.2f,
+                                  true, false, false, false);
             g.fillPath(p);
         }
         else
@@ -241,8 +241,8 @@ void KXTextOnlyButtonLAF::drawButtonText(juce::Graphics& g, juce::TextButton& bu
 }
 
 //==============================================================================
-void KXPanelButtonLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
-                                            bool down)
+void KXPanelButtonLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                            bool, bool down)
 {
     const auto r = button.getLocalBounds().toFloat();
     g.setColour(down || button.getToggleState() ? backgroundOn : background);

@@ -20,7 +20,8 @@ public:
     int itemHeight = 115;    // popup item height, % of the combo box height
     bool showArrow = true;
 
-    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int,
+                      juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     juce::Font getPopupMenuFont() override;
@@ -30,7 +31,8 @@ public:
     void drawPopupMenuItemWithOptions(juce::Graphics&, const juce::Rectangle<int>& area, bool highlighted,
                                       const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
     void drawPopupMenuSectionHeaderWithOptions(juce::Graphics&, const juce::Rectangle<int>& area,
-                                               const juce::String& name, const juce::PopupMenu::Options&) override;
+                                               const juce::String& name,
+                                               const juce::PopupMenu::Options&) override;
     void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardHeight,
                                               int& idealWidth, int& idealHeight,
                                               const juce::PopupMenu::Options&) override;
@@ -56,7 +58,8 @@ public:
     // The fill for a combo box's shown text.
     static juce::Colour pillColourFor(const juce::String& shownText);
 
-    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int,
+                      juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox&, juce::Label&) override;
     void drawPopupMenuItemWithOptions(juce::Graphics&, const juce::Rectangle<int>& area, bool highlighted,

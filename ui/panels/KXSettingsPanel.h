@@ -74,7 +74,8 @@ public:
     // for an empty (cancelled) result; the popup for anything else that cannot be a library.
     void libraryLocationChosen(const juce::URL& result);
     // The library folder a chosen location gives, or nothing when it cannot hold the library.
-    static std::optional<juce::File> libraryFolderFor(const juce::URL& chosen, const juce::File& currentLibrary);
+    static std::optional<juce::File> libraryFolderFor(const juce::URL& chosen,
+                                                      const juce::File& currentLibrary);
 
     // The fixed-notes-outputs tab index of this build.
     int fixedNotesOutputsTab() const { return variant == Variant::Standalone ? 3 : 2; }
@@ -155,8 +156,10 @@ private:
     void midiOutputsChanged() override;
     void midiStateLoaded() override;
     // KXDice::Listener
-    void fixedValueActiveChanged(uint8_t track, KXSequencerMode lane, bool active, bool fromNoteList) override;
-    void fixedValueStepperChanged(uint8_t track, KXSequencerMode lane, int32_t value, bool fromNoteList) override;
+    void fixedValueActiveChanged(uint8_t track, KXSequencerMode lane, bool active,
+                                 bool fromNoteList) override;
+    void fixedValueStepperChanged(uint8_t track, KXSequencerMode lane, int32_t value,
+                                  bool fromNoteList) override;
     // KXManager::Listener
     void lockMidiOutputNotesChanged(bool on) override;
 

@@ -103,8 +103,9 @@ TEST_F(MidiLearnOverlay, DISABLED_EveryLearnableControlOfTheEditorIsFound)
 
 TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControls)
 {
-    const int generate = 0;            // "Global Dice", a controller
-    const int filterActive = [] {
+    const int generate = 0; // "Global Dice", a controller
+    const int filterActive = []
+    {
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
             if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterActive)
                 return t;
@@ -130,7 +131,9 @@ TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControl
         const char* text;
         bool cc;
     };
-    const Expect expects[] = {{generate, true, "74", true}, {filterActive, true, "C3", false}, {1, true, "0", true},
+    const Expect expects[] = {{generate, true, "74", true},
+                              {filterActive, true, "C3", false},
+                              {1, true, "0", true},
                               {2, false, "", true}};
     for (const auto& e : expects)
     {

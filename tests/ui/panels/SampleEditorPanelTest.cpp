@@ -41,10 +41,7 @@ protected:
         b.triggerClick();
         runMessagesFor(20);
     }
-    float hostValue(int base, int t)
-    {
-        return processor->getParameters()[base + t]->getValue();
-    }
+    float hostValue(int base, int t) { return processor->getParameters()[base + t]->getValue(); }
 
     std::unique_ptr<KXSampleEditorPanel> panel;
 };
@@ -69,22 +66,27 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
     };
     const Gesture gestures[] = {
         {"ALL: filter switch on", 0, [this](auto& p, auto&) { clickAndSettle(*p.filterSwitch); }, 1,
-         [&](KXManager& m) { eachTrack(m, [](KXTrack& t) { EXPECT_TRUE(t.isFilterActive()) << (int)t.getIndex(); }); }},
-        {"ALL: high-pass", 0, [this](auto& p, auto&) { clickAndSettle(*p.hpButton); }, 1,
          [&](KXManager& m)
-         { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getFilterType(), FilterHighPass) << (int)t.getIndex(); }); }},
+         { eachTrack(m, [](KXTrack& t) { EXPECT_TRUE(t.isFilterActive()) << (int)t.getIndex(); }); }},
+        {"ALL: high-pass", 0, [this](auto& p, auto&) { clickAndSettle(*p.hpButton); }, 1,
+         [&](KXManager& m) {
+             eachTrack(m,
+                       [](KXTrack& t) { EXPECT_EQ(t.getFilterType(), FilterHighPass) << (int)t.getIndex(); });
+         }},
         {"ALL: one cutoff drag over many values", 0,
          [](auto& p, auto&)
          {
              auto& s = *p.cutoffSlider;
-             drag(s, at(s, 0.1f, 0.5f), {at(s, 0.3f, 0.5f), at(s, 0.5f, 0.5f), at(s, 0.7f, 0.5f), at(s, 0.8f, 0.5f)});
+             drag(s, at(s, 0.1f, 0.5f),
+                  {at(s, 0.3f, 0.5f), at(s, 0.5f, 0.5f), at(s, 0.7f, 0.5f), at(s, 0.8f, 0.5f)});
          },
          1,
          [&](KXManager& m)
          {
              const float hz = m.getTrack(0)->getFilterFrequency();
              EXPECT_GT(hz, 3500.0f);
-             eachTrack(m, [hz](KXTrack& t) { EXPECT_FLOAT_EQ(t.getFilterFrequency(), hz) << (int)t.getIndex(); });
+             eachTrack(m, [hz](KXTrack& t)
+                       { EXPECT_FLOAT_EQ(t.getFilterFrequency(), hz) << (int)t.getIndex(); });
          }},
         {"track 2: one resonance drag", 2,
          [](auto& p, auto&)
@@ -106,10 +108,11 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
              EXPECT_FLOAT_EQ(m.getTrack(1)->getFilterFrequency(), 150.0f);
          }},
         {"ALL: REVERSE does nothing", 0, [this](auto& p, auto&) { clickAndSettle(*p.reverseButton); }, 0,
-         [&](KXManager& m)
-         { eachTrack(m, [](KXTrack& t) { EXPECT_FALSE(t.getSample().isReversed()) << (int)t.getIndex(); }); }},
-        {"ALL: RESET records one empty step", 0, [this](auto& p, auto&) { clickAndSettle(*p.resetButton); }, 1,
-         [](KXManager& m) { EXPECT_FALSE(m.getTrack(0)->isFilterActive()); }},
+         [&](KXManager& m) {
+             eachTrack(m, [](KXTrack& t) { EXPECT_FALSE(t.getSample().isReversed()) << (int)t.getIndex(); });
+         }},
+        {"ALL: RESET records one empty step", 0, [this](auto& p, auto&) { clickAndSettle(*p.resetButton); },
+         1, [](KXManager& m) { EXPECT_FALSE(m.getTrack(0)->isFilterActive()); }},
         {"track 1: REVERSE", 1, [this](auto& p, auto&) { clickAndSettle(*p.reverseButton); }, 0,
          [](KXManager& m)
          {
@@ -131,7 +134,8 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
              EXPECT_GT(v, 0.0);
              EXPECT_DOUBLE_EQ(v, panel->fadeInComponent->getValue() * 0.01);
          }},
-        {"track 1: a tune arrow step", 1, [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 1,
+        {"track 1: a tune arrow step", 1,
+         [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 1,
          [](KXManager& m) { EXPECT_EQ(m.getTrack(0)->getTune(), 1); }},
         {"track 1: one tune drag", 1,
          [](auto& p, auto&)
@@ -142,7 +146,8 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
          1, [](KXManager& m) { EXPECT_GT(m.getTrack(0)->getTune(), 1); }},
         {"ALL: a tune arrow changes no track", 0,
          [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 0,
-         [&](KXManager& m) { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getTune(), 0) << (int)t.getIndex(); }); }},
+         [&](KXManager& m)
+         { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getTune(), 0) << (int)t.getIndex(); }); }},
     };
 
     for (const auto& g : gestures)
@@ -332,9 +337,9 @@ TEST_F(SampleEditor, LockedParametersDisableFadesAndTune)
     EXPECT_FALSE(panel->fadeInComponent->isEnabled());
     EXPECT_FALSE(panel->fadeOutComponent->isEnabled());
     EXPECT_FALSE(panel->tuneComponent->isEnabled());
-    for (auto* usable : std::initializer_list<juce::Component*>{panel->reverseButton.get(), panel->previewButton.get(),
-                                                                 panel->resetButton.get(), panel->filterSwitch.get(),
-                                                                 panel->cutoffSlider.get()})
+    for (auto* usable : std::initializer_list<juce::Component*>{
+             panel->reverseButton.get(), panel->previewButton.get(), panel->resetButton.get(),
+             panel->filterSwitch.get(), panel->cutoffSlider.get()})
         EXPECT_TRUE(usable->isEnabled()) << usable->getComponentID();
     // The sample refuses fades while locked, whatever asks.
     s.setFadeIn(0.5);

@@ -26,7 +26,8 @@ TEST_F(SettingsWidgets, TheNoteStepperStopsAtItsEndsWithoutCallingItsOwner)
         double to;
         int calls;
     };
-    const Case cases[] = {{127, true, 127, 0}, {0, false, 0, 0}, {126, true, 127, 1}, {1, false, 0, 1}, {60, true, 61, 1}};
+    const Case cases[] = {
+        {127, true, 127, 0}, {0, false, 0, 0}, {126, true, 127, 1}, {1, false, 0, 1}, {60, true, 61, 1}};
     for (const auto& c : cases)
     {
         steps = 0;
