@@ -210,9 +210,15 @@ public:
         };
         for (const auto& page : pages)
         {
+            // The sample editor edits one track's sample; on the ALL tab it has nothing to show.
+            const bool oneTrack = page.panel == editor.sampleEditorPanel.get();
+            if (oneTrack)
+                processor.getManager().setSelectedTrack(1);
             click(*page.button);
             shoot(size, page.name, page.panel);
             click(*page.closer);
+            if (oneTrack)
+                processor.getManager().setSelectedTrack(0);
         }
 
         shootLanes(size);

@@ -50,9 +50,11 @@ int pct(int length, double percent)
 
 // The zoom bar shows 0..99; the waveform's right bound 100 (everything) reads as 99 and a drag to 99
 // means the whole right end again.
+constexpr uint8_t lastZoomPosition = 99;
+
 uint8_t zoomRightForBar(uint8_t barEnd)
 {
-    return barEnd >= KXSampleZoomBar::lastPosition ? (uint8_t)100 : barEnd;
+    return barEnd >= lastZoomPosition ? (uint8_t)100 : barEnd;
 }
 } // namespace
 
@@ -83,7 +85,7 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
 {
     setOpaque(true);
 
-    thumbnailView = std::make_unique<KXSampleWaveformView>(manager);
+    thumbnailView = std::make_unique<KXThumbnailView>(manager);
     addAndMakeVisible(*thumbnailView);
 
     previewButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
@@ -110,11 +112,11 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
     lockButton->onClick = [this] { onLock(); };
     addAndMakeVisible(*lockButton);
 
-    fadeInComponent = std::make_unique<KXSampleFadeField>(manager, "FADE IN", juce::Range<int>(0, 100));
-    fadeInComponent->onValueChange = [this](int v) { onFade(true, v); };
+    fadeInComponent = std::make_unique<KXFadeComponent>(manager, "FADE IN", juce::Range<int>(0, 100));
+    fadeInComponent->stepper->onValueChange = [this](int v) { onFade(true, v); };
     addAndMakeVisible(*fadeInComponent);
-    fadeOutComponent = std::make_unique<KXSampleFadeField>(manager, "FADE OUT", juce::Range<int>(0, 100));
-    fadeOutComponent->onValueChange = [this](int v) { onFade(false, v); };
+    fadeOutComponent = std::make_unique<KXFadeComponent>(manager, "FADE OUT", juce::Range<int>(0, 100));
+    fadeOutComponent->stepper->onValueChange = [this](int v) { onFade(false, v); };
     addAndMakeVisible(*fadeOutComponent);
 
     for (auto& track : manager.getTracks())
@@ -136,8 +138,8 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
     tuneComponent->slider->addListener(this);
     addAndMakeVisible(*tuneComponent);
 
-    zoomBar = std::make_unique<KXSampleZoomBar>();
-    zoomBar->setListener(this);
+    zoomBar = std::make_unique<KXZoomRangeBar>(manager);
+    zoomBar->rangeBar->addListener(this);
     addAndMakeVisible(*zoomBar);
 
     auto setUpFilterSlider = [this](juce::Slider& s, const juce::String& id)
@@ -279,7 +281,8 @@ void KXSampleEditorPanel::refreshZoomBar()
     if (auto* t = selectedTrack())
     {
         auto& w = t->getSample().getWaveform();
-        zoomBar->setRange(w.getZoomLeft(), juce::jmin<int>(w.getZoomRight(), KXSampleZoomBar::lastPosition));
+        zoomBar->rangeBar->setRange(w.getZoomLeft(), juce::jmin(w.getZoomRight(), lastZoomPosition),
+                                    juce::dontSendNotification);
     }
 }
 
@@ -442,14 +445,14 @@ void KXSampleEditorPanel::selectedTrackChanged(uint8_t n)
 void KXSampleEditorPanel::fadeInChanged(KXSample& s)
 {
     if (isSelectedSample(s))
-        fadeInComponent->setValue((int)(s.getFadeIn() * 100.0 + 1.0e-9));
+        fadeInComponent->stepper->setValue((int)(s.getFadeIn() * 100.0 + 1.0e-9));
     thumbnailView->repaint();
 }
 
 void KXSampleEditorPanel::fadeOutChanged(KXSample& s)
 {
     if (isSelectedSample(s))
-        fadeOutComponent->setValue((int)(s.getFadeOut() * 100.0 + 1.0e-9));
+        fadeOutComponent->stepper->setValue((int)(s.getFadeOut() * 100.0 + 1.0e-9));
     thumbnailView->repaint();
 }
 

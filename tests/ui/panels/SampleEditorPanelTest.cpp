@@ -19,6 +19,7 @@ protected:
         loadSamples({0, 1});
         panel = std::make_unique<KXSampleEditorPanel>(model());
         panel->setSize(1000, 420);
+        panel->setVisible(true);
     }
     void TearDown() override
     {
@@ -124,7 +125,7 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
         {"track 1: a fade-in drag", 1,
          [](auto& p, auto&)
          {
-             auto& f = *p.fadeInComponent;
+             auto& f = *p.fadeInComponent->stepper;
              drag(f, at(f, 0.5f, 0.5f), {at(f, 0.5f, 0.2f), at(f, 0.5f, -0.2f), at(f, 0.5f, -0.4f)});
          },
          1,
@@ -132,7 +133,7 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
          {
              const double v = m.getTrack(0)->getSample().getFadeIn();
              EXPECT_GT(v, 0.0);
-             EXPECT_DOUBLE_EQ(v, panel->fadeInComponent->getValue() * 0.01);
+             EXPECT_DOUBLE_EQ(v, panel->fadeInComponent->stepper->getValue() * 0.01);
          }},
         {"track 1: a tune arrow step", 1,
          [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 1,
@@ -221,8 +222,8 @@ TEST_F(SampleEditor, ResetRestoresTheSoundKeepsReverseAndTellsTheHost)
     EXPECT_FALSE(panel->filterSwitch->getToggleState());
     EXPECT_TRUE(panel->lpButton->getToggleState());
     EXPECT_EQ(panel->tuneComponent->slider->getValue(), 0.0);
-    EXPECT_EQ(panel->zoomBar->getStart(), 0);
-    EXPECT_EQ(panel->zoomBar->getEnd(), 99);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getStart(), 0);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getEnd(), 99);
 }
 
 TEST_F(SampleEditor, TuneStopsAtPlusAndMinusTwentyFour)
@@ -254,8 +255,8 @@ TEST_F(SampleEditor, TheZoomBarShowsTheWaveformWithoutWritingItBack)
     w.setZoomRight(100);
     runMessagesFor(5);
     startCountingUndoSteps();
-    EXPECT_EQ(panel->zoomBar->getStart(), 10);
-    EXPECT_EQ(panel->zoomBar->getEnd(), 99);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getStart(), 10);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getEnd(), 99);
     EXPECT_EQ(w.getZoomRight(), 100) << "the refresh keeps the right bound";
     select(2);
     select(1);
@@ -264,10 +265,10 @@ TEST_F(SampleEditor, TheZoomBarShowsTheWaveformWithoutWritingItBack)
     EXPECT_FALSE(model().getActionManager().isActionOpen());
 
     // A drag of the bar's end to its last position means the whole right end again.
-    auto& bar = *panel->zoomBar;
+    auto& bar = *panel->zoomBar->rangeBar;
     panel_test::drag(bar, at(bar, 0.995f, 0.5f), {at(bar, 0.6f, 0.5f)});
     EXPECT_LT(w.getZoomRight(), 70);
-    panel_test::drag(bar, at(bar, 0.6f, 0.5f), {at(bar, 1.0f, 0.5f)});
+    panel_test::drag(bar, at(bar, 0.6f, 0.5f), {at(bar, 0.999f, 0.5f)});
     EXPECT_EQ(w.getZoomRight(), 100);
     EXPECT_EQ(w.getZoomLeft(), 10);
 }
