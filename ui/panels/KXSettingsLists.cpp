@@ -63,6 +63,7 @@ KXSettingsPanel::MidiOutputsListItem::MidiOutputsListItem(KXSettingsPanel& p) : 
     for (auto* c : {&deviceCombo, &channelCombo})
     {
         c->setLookAndFeel(&panel.getMappingComboLook());
+        c->setColour(juce::ComboBox::textColourId, bright);
         c->setJustificationType(juce::Justification::centred);
         c->addListener(&panel);
     }
@@ -448,6 +449,7 @@ KXSettingsPanel::MidiMappingsListItem::MidiMappingsListItem(KXSettingsPanel& p) 
     for (auto* c : {&ccCombo, &keyCombo})
     {
         c->setLookAndFeel(&panel.getMappingComboLook());
+        c->setColour(juce::ComboBox::textColourId, bright);
         c->setJustificationType(juce::Justification::centred);
         c->setSelectedId(1, juce::dontSendNotification);
         c->addListener(&panel);
@@ -607,6 +609,7 @@ KXSettingsPanel::ChokeGroupItem::ChokeGroupItem(KXSettingsPanel& panel)
         groupCombo.addItem(juce::String(g), g + 1);
     groupCombo.setJustificationType(juce::Justification::centred);
     groupCombo.setLookAndFeel(&panel.getMappingComboLook());
+    groupCombo.setColour(juce::ComboBox::textColourId, bright);
     addAndMakeVisible(trackLabel);
     addAndMakeVisible(groupCombo);
 }

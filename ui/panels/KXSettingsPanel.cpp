@@ -97,9 +97,9 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     comboLook.boxColour = juce::Colours::transparentBlack;
     comboLook.popupColour = frameBody;
     comboLook.showArrow = false;
-    mappingComboLook.popupItemTextHeight = 45.0f;
-    mappingComboLook.popupWidth = 100.0f;
-    mappingComboLook.popupMargin = 25.0f;
+    mappingComboLook.fontHeightPercent = 45;
+    mappingComboLook.menuWidthPercent = 100.0f;
+    mappingComboLook.menuHeightPercent = 25.0f;
     tabsLook.standalone = variant == Variant::Standalone;
 
     midiOutputsModel = std::make_unique<MidiOutputsListModel>(this);
