@@ -75,7 +75,15 @@ TEST_F(MidiLearnOverlay, EachBoxLiesOnTheControlThatCarriesItsTargetsName)
         // The transpose targets lie on the shift arrows.
         const int shared = entry.controlId == 208 ? find(204) : entry.controlId == 209 ? find(205) : t;
         const auto& name = kx::MidiLearnTargets[(size_t)shared].name;
-        auto* control = findInEditor(*editorWindow, name, &overlay());
+        // Where each kind of control lives; another panel may carry the same name for its own control.
+        const int id = entry.controlId;
+        auto& e = *editorWindow;
+        juce::Component* container = id < 90 && id != 23 ? (juce::Component*)e.controlPanel.get()
+                                     : id < 600          ? (juce::Component*)e.sequencerPanel.get()
+                                     : id < 700          ? (juce::Component*)e.volumeMixerPanel.get()
+                                     : id < 800          ? (juce::Component*)e.sampleEditorPanel.get()
+                                                         : (juce::Component*)e.keyboardPanel.get();
+        auto* control = findInEditor(*container, name, &overlay());
         EXPECT_EQ(box.target, control);
         if (box.target != nullptr)
             EXPECT_EQ(box.target->getComponentID(), name);
