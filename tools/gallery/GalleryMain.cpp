@@ -14,12 +14,12 @@
 #include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
 #include "support/tables/KXMusicalTables.h"
+#include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
 #include "ui/sequencer/KXRangeBar.h"
 #include "ui/sequencer/KXSampleButton.h"
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
-#include "ui/panels/KXFontSizeSelector.h"
 #include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
 
@@ -136,10 +136,10 @@ private:
     juce::StringArray deviceNames;
 };
 
-// A short decaying tone on every track, so that the sample editor has a waveform to show.
+// A short decaying tone on the tracks after the first, so that every lane has a sound.
 void loadTones(KXManager& model, const juce::File& folder)
 {
-    for (int t = 0; t < NumTracks; ++t)
+    for (int t = 1; t < NumTracks; ++t)
     {
         const auto file = folder.getChildFile("tone" + juce::String(t + 1) + ".wav");
         juce::AudioBuffer<float> audio(1, 22050);
@@ -211,9 +211,15 @@ public:
         };
         for (const auto& page : pages)
         {
+            // The sample editor edits one track's sample; on the ALL tab it has nothing to show.
+            const bool oneTrack = page.panel == editor.sampleEditorPanel.get();
+            if (oneTrack)
+                processor.getManager().setSelectedTrack(1);
             click(*page.button);
             shoot(size, page.name, page.panel);
             click(*page.closer);
+            if (oneTrack)
+                processor.getManager().setSelectedTrack(0);
         }
 
         shootLanes(size);
@@ -728,7 +734,6 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         auto processor = std::make_unique<KXProcessor>();
         writeGroove(processor->getManager());
-        loadTones(processor->getManager(), home);
         {
             // The first track's sample, fully read, for the waveform pictures.
             auto& sample = processor->getManager().getTrack(0)->getSample();
@@ -741,6 +746,7 @@ int main(int argc, char** argv)
             if (!sample.getWaveform().isFullyLoaded())
                 fail("sample", "the loop did not load");
         }
+        loadTones(processor->getManager(), home);
         processor->getManager().getPresetManager().shouldDownloadFactory = false;
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());

@@ -86,7 +86,8 @@ void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
         g.setColour(juce::Colour(0xff252533).withAlpha((juce::uint8)0xcc));
         g.fillRect(area.withTop(area.getBottom() - strip));
     }
-    g.setColour(getToggleState() ? juce::Colour(0xffff5a50) : juce::Colour(0xff22233c).withAlpha((juce::uint8)0xb2));
+    g.setColour(getToggleState() ? juce::Colour(0xffff5a50)
+                                 : juce::Colour(0xff22233c).withAlpha((juce::uint8)0xb2));
     g.drawRect(area, juce::jmax(1, (int)outline));
 }
 
@@ -150,15 +151,9 @@ juce::Component* KXMidiMappingPanel::findTarget(int target) const
     else
         return nullptr; // the preset steps have no control on the overlay
 
-    if (auto* found = findById(container, name, this))
-        return found;
-    // A control placed elsewhere in the window is still found by its id; the pages are not searched.
-    for (auto* child : editor.getChildren())
-        if (child != this && child != editor.settingsPanel.get() && child != editor.libraryPanel.get() &&
-            child != editor.infoPanel.get() && child != editor.genrePanel.get())
-            if (auto* found = findById(child, name, this))
-                return found;
-    return nullptr;
+    // Only below the panel that holds this kind of control: another panel may reuse a name for a control
+    // of its own (the sample editor's zoom bar has "First Step" and "Last Step" ends too).
+    return findById(container, name, this);
 }
 
 MidiLearnAssignedState KXMidiMappingPanel::armedStateFor(int target) const

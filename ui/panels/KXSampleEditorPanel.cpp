@@ -50,9 +50,11 @@ int pct(int length, double percent)
 
 // The zoom bar shows 0..99; the waveform's right bound 100 (everything) reads as 99 and a drag to 99
 // means the whole right end again.
+constexpr uint8_t lastZoomPosition = 99;
+
 uint8_t zoomRightForBar(uint8_t barEnd)
 {
-    return barEnd >= KXSampleZoomBar::lastPosition ? (uint8_t)100 : barEnd;
+    return barEnd >= lastZoomPosition ? (uint8_t)100 : barEnd;
 }
 } // namespace
 
@@ -62,7 +64,8 @@ void KXFilterSliderLAF::drawLinearSlider(juce::Graphics& g, int, int, int, int, 
 {
     const float w = (float)slider.getWidth(), h = (float)slider.getHeight();
     const float x = w * 0.005f, y = h * 0.335f;
-    const auto bar = juce::Rectangle<float>(x, y, juce::jmax(0.0f, w - 2.0f * x), juce::jmax(0.0f, h - 2.0f * y));
+    const auto bar =
+        juce::Rectangle<float>(x, y, juce::jmax(0.0f, w - 2.0f * x), juce::jmax(0.0f, h - 2.0f * y));
     const float radius = bar.getHeight() * 0.49f;
     juce::Path clip;
     clip.addRoundedRectangle(bar, radius);
@@ -82,7 +85,7 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
 {
     setOpaque(true);
 
-    thumbnailView = std::make_unique<KXSampleWaveformView>(manager);
+    thumbnailView = std::make_unique<KXThumbnailView>(manager);
     addAndMakeVisible(*thumbnailView);
 
     previewButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
@@ -109,11 +112,11 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
     lockButton->onClick = [this] { onLock(); };
     addAndMakeVisible(*lockButton);
 
-    fadeInComponent = std::make_unique<KXSampleFadeField>(manager, "FADE IN", juce::Range<int>(0, 100));
-    fadeInComponent->onValueChange = [this](int v) { onFade(true, v); };
+    fadeInComponent = std::make_unique<KXFadeComponent>(manager, "FADE IN", juce::Range<int>(0, 100));
+    fadeInComponent->stepper->onValueChange = [this](int v) { onFade(true, v); };
     addAndMakeVisible(*fadeInComponent);
-    fadeOutComponent = std::make_unique<KXSampleFadeField>(manager, "FADE OUT", juce::Range<int>(0, 100));
-    fadeOutComponent->onValueChange = [this](int v) { onFade(false, v); };
+    fadeOutComponent = std::make_unique<KXFadeComponent>(manager, "FADE OUT", juce::Range<int>(0, 100));
+    fadeOutComponent->stepper->onValueChange = [this](int v) { onFade(false, v); };
     addAndMakeVisible(*fadeOutComponent);
 
     for (auto& track : manager.getTracks())
@@ -135,8 +138,8 @@ KXSampleEditorPanel::KXSampleEditorPanel(KXManager& m) : manager(m)
     tuneComponent->slider->addListener(this);
     addAndMakeVisible(*tuneComponent);
 
-    zoomBar = std::make_unique<KXSampleZoomBar>();
-    zoomBar->setListener(this);
+    zoomBar = std::make_unique<KXZoomRangeBar>(manager);
+    zoomBar->rangeBar->addListener(this);
     addAndMakeVisible(*zoomBar);
 
     auto setUpFilterSlider = [this](juce::Slider& s, const juce::String& id)
@@ -278,7 +281,8 @@ void KXSampleEditorPanel::refreshZoomBar()
     if (auto* t = selectedTrack())
     {
         auto& w = t->getSample().getWaveform();
-        zoomBar->setRange(w.getZoomLeft(), juce::jmin<int>(w.getZoomRight(), KXSampleZoomBar::lastPosition));
+        zoomBar->rangeBar->setRange(w.getZoomLeft(), juce::jmin(w.getZoomRight(), lastZoomPosition),
+                                    juce::dontSendNotification);
     }
 }
 
@@ -426,8 +430,9 @@ void KXSampleEditorPanel::selectedTrackChanged(uint8_t n)
     reverseChanged(s);
     tuneChanged(t->getIndex(), t->getTune());
     lockButton->setToggleState(s.isParamsLocked(), juce::dontSendNotification);
-    if (isShowing())
-        enableSampleControls(s.isParamsLocked());
+    // Kept current while hidden too: the panel does not refresh when it is shown.
+    enableSampleControls(s.isParamsLocked());
+    lockButton->setEnabled(true);
     refreshZoomBar();
     filterFrequencyChanged(t->getIndex(), t->getFilterFrequency());
     filterResonanceChanged(t->getIndex(), t->getFilterResonance());
@@ -440,14 +445,14 @@ void KXSampleEditorPanel::selectedTrackChanged(uint8_t n)
 void KXSampleEditorPanel::fadeInChanged(KXSample& s)
 {
     if (isSelectedSample(s))
-        fadeInComponent->setValue((int)(s.getFadeIn() * 100.0 + 1.0e-9));
+        fadeInComponent->stepper->setValue((int)(s.getFadeIn() * 100.0 + 1.0e-9));
     thumbnailView->repaint();
 }
 
 void KXSampleEditorPanel::fadeOutChanged(KXSample& s)
 {
     if (isSelectedSample(s))
-        fadeOutComponent->setValue((int)(s.getFadeOut() * 100.0 + 1.0e-9));
+        fadeOutComponent->stepper->setValue((int)(s.getFadeOut() * 100.0 + 1.0e-9));
     thumbnailView->repaint();
 }
 
@@ -456,8 +461,7 @@ void KXSampleEditorPanel::lockParamsChanged(KXSample& s)
     if (!isSelectedSample(s))
         return;
     lockButton->setToggleState(s.isParamsLocked(), juce::dontSendNotification);
-    if (isShowing())
-        enableSampleControls(s.isParamsLocked());
+    enableSampleControls(s.isParamsLocked());
 }
 
 void KXSampleEditorPanel::reverseChanged(KXSample& s)
@@ -480,14 +484,9 @@ void KXSampleEditorPanel::sampleFileChanged(KXSample& s)
         manager.setCurrentEditorPanel(KXEditorPanel::None);
         return;
     }
-    if (isShowing())
-    {
-        const bool loaded = t->getSample().isLoaded();
-        fadeInComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        fadeOutComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        tuneComponent->setEnabled(loaded && !t->getSample().isParamsLocked());
-        lockButton->setEnabled(loaded);
-    }
+    const bool loaded = t->getSample().isLoaded();
+    enableSampleControls(!loaded || t->getSample().isParamsLocked());
+    lockButton->setEnabled(loaded);
     if (isSelectedSample(s))
     {
         refreshZoomBar();
@@ -588,10 +587,14 @@ void KXSampleEditorPanel::resized()
     {
         const int top = pct(H, 7.0), height = juce::jmax(0, pct(H, 4.0));
         juce::Rectangle<int> row(tx, top, tw, height);
-        auto take = [&row](int w) { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto take = [&row](int w)
+        { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
         const int over = pct(H, 2.7);
         auto tall = [&](juce::Rectangle<int> r)
-        { return juce::Rectangle<int>(r.getX(), r.getY() - over, r.getWidth(), juce::jmax(0, r.getHeight() + 2 * over)); };
+        {
+            return juce::Rectangle<int>(r.getX(), r.getY() - over, r.getWidth(),
+                                        juce::jmax(0, r.getHeight() + 2 * over));
+        };
         filterSwitch->setBounds(take(pct(W, 3.6)));
         take(pct(W, 1.3));
         filterLabel->setBounds(take(pct(W, 4.05)));
@@ -615,8 +618,10 @@ void KXSampleEditorPanel::resized()
         const int top = pct(H, 16.14);
         juce::Rectangle<int> row(tx, top, tw, juce::jmax(0, pct(H, 21.81) - pct(H, 16.14)));
         const int gap = pct(tw, 0.9);
-        auto left = [&row](int w) { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
-        auto right = [&row](int w) { return row.removeFromRight(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto left = [&row](int w)
+        { return row.removeFromLeft(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
+        auto right = [&row](int w)
+        { return row.removeFromRight(juce::jmax(0, juce::jmin(w, row.getWidth()))); };
         previewButton->setBounds(left(pct(tw, 12.42)));
         left(gap);
         resetButton->setBounds(right(pct(tw, 12.42)));

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "state/KXManager.h"
-#include "ui/panels/KXSampleEditorParts.h"
 #include "ui/panels/KXTuneComponent.h"
+#include "ui/sequencer/KXRangeBar.h"
+#include "ui/sequencer/KXStepper.h"
+#include "ui/sequencer/KXThumbnailView.h"
 #include "ui/shell/KXButton.h"
 
 // The look of the filter's cutoff and resonance sliders: a rounded bar filled up to the value.
 class KXFilterSliderLAF : public juce::LookAndFeel_V4
 {
 public:
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
 };
 
 // The per-track sound editor, laid over the eight lanes while the model's editor panel is the
@@ -24,7 +27,7 @@ class KXSampleEditorPanel : public juce::Component,
                             private KXSample::Listener,
                             private KXTrack::Listener,
                             private KXMidiLearnManager::Listener,
-                            private KXSampleZoomBar::Listener,
+                            private KXRangeBar::Listener,
                             private KXWaveform::Listener
 {
 public:
@@ -43,7 +46,7 @@ private:
 
 public:
     // Children, reachable by the editor's tests and the MIDI-learn overlay.
-    std::unique_ptr<KXSampleWaveformView> thumbnailView;
+    std::unique_ptr<KXThumbnailView> thumbnailView;
     std::unique_ptr<KXTextButton> lockButton;
     std::unique_ptr<KXTextButton> resetButton;
     std::unique_ptr<KXDrawableButton> previewButton;
@@ -51,9 +54,9 @@ public:
     std::unique_ptr<KXTextButton> reverseButton;
     std::unique_ptr<juce::Component> startAnchor;
     std::unique_ptr<juce::Component> endAnchor;
-    std::unique_ptr<KXSampleFadeField> fadeInComponent;
-    std::unique_ptr<KXSampleFadeField> fadeOutComponent;
-    std::unique_ptr<KXSampleZoomBar> zoomBar;
+    std::unique_ptr<KXFadeComponent> fadeInComponent;
+    std::unique_ptr<KXFadeComponent> fadeOutComponent;
+    std::unique_ptr<KXZoomRangeBar> zoomBar;
     std::unique_ptr<juce::Slider> cutoffSlider;
     std::unique_ptr<juce::Slider> resonanceSlider;
     std::unique_ptr<juce::Label> filterLabel;
@@ -102,7 +105,7 @@ private:
     void filterResonanceChanged(uint8_t track, float resonance) override;
     void filterTypeChanged(uint8_t track, KXFilterType type) override;
     void filterActiveChanged(uint8_t track, bool on) override;
-    // KXSampleZoomBar::Listener
+    // KXRangeBar::Listener
     void rangeStartChanged(uint8_t start) override;
     void rangeEndChanged(uint8_t end) override;
     void rangeBoundsChanged(uint8_t start, uint8_t end) override;

@@ -63,6 +63,7 @@ KXSettingsPanel::MidiOutputsListItem::MidiOutputsListItem(KXSettingsPanel& p) : 
     for (auto* c : {&deviceCombo, &channelCombo})
     {
         c->setLookAndFeel(&panel.getMappingComboLook());
+        c->setColour(juce::ComboBox::textColourId, bright);
         c->setJustificationType(juce::Justification::centred);
         c->addListener(&panel);
     }
@@ -118,7 +119,8 @@ void KXSettingsPanel::MidiOutputsListItem::resized()
     deviceCombo.setBounds(c + lw + g, y, juce::jmax(0, d - cw - lw - 2 * g), h);
 }
 
-juce::Component* KXSettingsPanel::MidiOutputsListModel::refreshComponentForRow(int row, bool, juce::Component* existing)
+juce::Component* KXSettingsPanel::MidiOutputsListModel::refreshComponentForRow(int row, bool,
+                                                                               juce::Component* existing)
 {
     auto* item = rowFor<MidiOutputsListItem>(row, getNumRows(), existing,
                                              [this] { return new MidiOutputsListItem(*settingsPanel); });
@@ -154,8 +156,8 @@ void KXSettingsPanel::MidiInputsListModel::paintListBoxItem(int row, juce::Graph
     }
     g.setColour(bright);
     g.setFont(getNexaBoldFont(h / 2.0f, 0.1f));
-    g.drawText(name, juce::Rectangle<int>((int)(1.5f * h), 0, (int)(w - 1.5f * h), h), juce::Justification::centredLeft,
-               true);
+    g.drawText(name, juce::Rectangle<int>((int)(1.5f * h), 0, (int)(w - 1.5f * h), h),
+               juce::Justification::centredLeft, true);
 }
 
 void KXSettingsPanel::MidiInputsListModel::toggle(int row)
@@ -191,7 +193,8 @@ KXSettingsPanel::FixedNoteItem::FixedNoteItem()
     setUpLabel(trackLabel, {}, juce::Justification::centred);
     setUpLabel(captionLabel, "Fixed Note Output", juce::Justification::centredLeft);
     captionLabel.setName("Fixed Note Output");
-    for (auto* c : std::initializer_list<juce::Component*>{&trackLabel, &captionLabel, &activeToggle, &noteStepper})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&trackLabel, &captionLabel, &activeToggle, &noteStepper})
         addAndMakeVisible(*c);
     trackLabel.setColour(juce::Label::textColourId, dim);
     captionLabel.setColour(juce::Label::textColourId, dim);
@@ -215,8 +218,8 @@ void KXSettingsPanel::FixedNoteItem::resized()
     activeToggle.setBounds(W - m - tw, 0, tw, H);
 }
 
-juce::Component* KXSettingsPanel::KXFixedNotesOutputListModel::refreshComponentForRow(int row, bool,
-                                                                                    juce::Component* existing)
+juce::Component*
+KXSettingsPanel::KXFixedNotesOutputListModel::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
     auto* item = rowFor<FixedNoteItem>(row, getNumRows(), existing, [] { return new FixedNoteItem(); });
     if (item == nullptr)
@@ -225,7 +228,8 @@ juce::Component* KXSettingsPanel::KXFixedNotesOutputListModel::refreshComponentF
     auto& dice = manager.getTrack(row)->getDice();
     const bool on = dice.isFixedValueActive(KXSequencerMode::Pitch);
     item->trackLabel.setText("Track " + juce::String(row + 1), juce::dontSendNotification);
-    item->noteStepper.slider->setValue(dice.getFixedValue(KXSequencerMode::Pitch), juce::dontSendNotification);
+    item->noteStepper.slider->setValue(dice.getFixedValue(KXSequencerMode::Pitch),
+                                       juce::dontSendNotification);
     item->activeToggle.setToggleState(on, juce::dontSendNotification);
     const auto colour = on ? bright : dim;
     item->trackLabel.setColour(juce::Label::textColourId, colour);
@@ -254,8 +258,8 @@ juce::Component* KXSettingsPanel::KXFixedNotesOutputListModel::refreshComponentF
                       [&]
                       {
                           m.getTrack(row)->getDice().setFixedValueStepper(
-                              KXSequencerMode::Pitch, juce::roundToInt(item->noteStepper.slider->getValue()), true,
-                              true, false);
+                              KXSequencerMode::Pitch, juce::roundToInt(item->noteStepper.slider->getValue()),
+                              true, true, false);
                       });
     };
     item->noteStepper.slider->onValueChange = valueChanged;
@@ -303,9 +307,12 @@ juce::String KXSettingsPanel::PerformanceListItem::nameOf(int row)
 {
     switch (row)
     {
-    case 0: return "ONESHOTS";
-    case 1: return "SEQUENCE";
-    default: return "REMIXES " + juce::String(row - 1);
+    case 0:
+        return "ONESHOTS";
+    case 1:
+        return "SEQUENCE";
+    default:
+        return "REMIXES " + juce::String(row - 1);
     }
 }
 
@@ -317,8 +324,9 @@ void KXSettingsPanel::PerformanceListItem::paint(juce::Graphics& g)
     const int i = (int)(p * H);
     const char* icon = row == 0 ? "performance_cue" : row == 1 ? "performance_solo" : "performance_snapshot";
     if (auto* image = KXImageStore::getImage(icon))
-        image->drawWithin(g, juce::Rectangle<int>(i, i, juce::jmax(0, e - 2 * i), juce::jmax(0, H - 2 * i)).toFloat(),
-                          juce::RectanglePlacement::centred, 1.0f);
+        image->drawWithin(
+            g, juce::Rectangle<int>(i, i, juce::jmax(0, e - 2 * i), juce::jmax(0, H - 2 * i)).toFloat(),
+            juce::RectanglePlacement::centred, 1.0f);
     g.setColour(bright);
     g.setFont(getWavehaus128BoldFont(H * 0.18f, 0.1f));
     g.drawText(nameOf(row), juce::Rectangle<int>(e, 0, W - e, H), juce::Justification::centredLeft, true);
@@ -341,17 +349,19 @@ void KXSettingsPanel::PerformanceListItem::resized()
 }
 
 juce::Component* KXSettingsPanel::KXPerformanceListModel::refreshComponentForRow(int row, bool,
-                                                                               juce::Component* existing)
+                                                                                 juce::Component* existing)
 {
     auto* item = rowFor<PerformanceListItem>(row, getNumRows(), existing,
                                              [row] { return new PerformanceListItem((uint8_t)row); });
     if (item == nullptr)
         return nullptr;
     auto* midi = &settingsPanel->getMidiManager();
-    item->rootCombo.setSelectedItemIndex(midi->performanceOctaves[(size_t)row].load(), juce::dontSendNotification);
+    item->rootCombo.setSelectedItemIndex(midi->performanceOctaves[(size_t)row].load(),
+                                         juce::dontSendNotification);
     item->rootCombo.onChange = [midi, item]
     { midi->setPerformanceOctave(item->row, (uint8_t)item->rootCombo.getSelectedItemIndex()); };
-    item->channelCombo.setSelectedItemIndex(midi->performanceChannels[(size_t)row].load(), juce::dontSendNotification);
+    item->channelCombo.setSelectedItemIndex(midi->performanceChannels[(size_t)row].load(),
+                                            juce::dontSendNotification);
     item->channelCombo.onChange = [midi, item]
     {
         const int k = item->channelCombo.getSelectedItemIndex();
@@ -392,9 +402,11 @@ void KXSettingsPanel::MidiImportListItem::resized()
     trackLabel.setBounds(a + s + b + c + d, 0, juce::jmin(rest - d, (int)(W * 0.20f)), H);
 }
 
-juce::Component* KXSettingsPanel::MidiImportListModel::refreshComponentForRow(int row, bool, juce::Component* existing)
+juce::Component* KXSettingsPanel::MidiImportListModel::refreshComponentForRow(int row, bool,
+                                                                              juce::Component* existing)
 {
-    auto* item = rowFor<MidiImportListItem>(row, getNumRows(), existing, [] { return new MidiImportListItem(); });
+    auto* item =
+        rowFor<MidiImportListItem>(row, getNumRows(), existing, [] { return new MidiImportListItem(); });
     if (item == nullptr)
         return nullptr;
     auto* panel = settingsPanel;
@@ -406,8 +418,8 @@ juce::Component* KXSettingsPanel::MidiImportListModel::refreshComponentForRow(in
                                        juce::dontSendNotification);
     auto changed = [panel, row, item]
     {
-        panel->getMidiManager().setMidiImportNotes((uint8_t)row,
-                                                   (uint8_t)juce::roundToInt(item->noteStepper.slider->getValue()));
+        panel->getMidiManager().setMidiImportNotes(
+            (uint8_t)row, (uint8_t)juce::roundToInt(item->noteStepper.slider->getValue()));
         if (panel->midiImportList != nullptr)
             panel->midiImportList->updateContent();
     };
@@ -437,6 +449,7 @@ KXSettingsPanel::MidiMappingsListItem::MidiMappingsListItem(KXSettingsPanel& p) 
     for (auto* c : {&ccCombo, &keyCombo})
     {
         c->setLookAndFeel(&panel.getMappingComboLook());
+        c->setColour(juce::ComboBox::textColourId, bright);
         c->setJustificationType(juce::Justification::centred);
         c->setSelectedId(1, juce::dontSendNotification);
         c->addListener(&panel);
@@ -540,7 +553,7 @@ void KXSettingsPanel::MidiMappingsListItem::resized()
 }
 
 juce::Component* KXSettingsPanel::MidiMappingsListModel::refreshComponentForRow(int row, bool,
-                                                                              juce::Component* existing)
+                                                                                juce::Component* existing)
 {
     auto* item = rowFor<MidiMappingsListItem>(row, getNumRows(), existing,
                                               [this] { return new MidiMappingsListItem(*settingsPanel); });
@@ -571,7 +584,7 @@ void KXSettingsPanel::LinearGroupItem::resized()
 }
 
 juce::Component* KXSettingsPanel::KXLinearGroupListModel::refreshComponentForRow(int row, bool,
-                                                                               juce::Component* existing)
+                                                                                 juce::Component* existing)
 {
     auto* item = rowFor<LinearGroupItem>(row, getNumRows(), existing, [] { return new LinearGroupItem(); });
     if (item == nullptr)
@@ -579,7 +592,8 @@ juce::Component* KXSettingsPanel::KXLinearGroupListModel::refreshComponentForRow
     auto* track = settingsPanel->getManager().getTrack(row);
     item->trackLabel.setText("Track " + juce::String(row + 1), juce::dontSendNotification);
     item->activeToggle.setToggleState(track->isLinearGroup(), juce::dontSendNotification);
-    item->activeToggle.onClick = [track, item] { track->setLinearGroupActive(item->activeToggle.getToggleState()); };
+    item->activeToggle.onClick = [track, item]
+    { track->setLinearGroupActive(item->activeToggle.getToggleState()); };
     return item;
 }
 
@@ -595,6 +609,7 @@ KXSettingsPanel::ChokeGroupItem::ChokeGroupItem(KXSettingsPanel& panel)
         groupCombo.addItem(juce::String(g), g + 1);
     groupCombo.setJustificationType(juce::Justification::centred);
     groupCombo.setLookAndFeel(&panel.getMappingComboLook());
+    groupCombo.setColour(juce::ComboBox::textColourId, bright);
     addAndMakeVisible(trackLabel);
     addAndMakeVisible(groupCombo);
 }
@@ -614,7 +629,7 @@ void KXSettingsPanel::ChokeGroupItem::resized()
 }
 
 juce::Component* KXSettingsPanel::KXChokeGroupListModel::refreshComponentForRow(int row, bool,
-                                                                              juce::Component* existing)
+                                                                                juce::Component* existing)
 {
     auto* item = rowFor<ChokeGroupItem>(row, getNumRows(), existing,
                                         [this] { return new ChokeGroupItem(*settingsPanel); });

@@ -116,13 +116,6 @@ void KXComboBoxLAF::getIdealPopupMenuItemSizeWithOptions(const juce::String&, bo
 }
 
 //==============================================================================
-KXMidiMappingComboLAF::KXMidiMappingComboLAF()
-{
-    popupColour = juce::Colour(0xff252533);
-    showArrow = false;
-    fontHeight = 52;
-}
-
 juce::Colour KXMidiMappingComboLAF::pillColourFor(const juce::String& shownText)
 {
     return shownText == "-" ? grey : pink;
@@ -134,54 +127,6 @@ void KXMidiMappingComboLAF::drawComboBox(juce::Graphics& g, int width, int heigh
     const auto text = box.getItemText(box.indexOfItemId(box.getSelectedId()));
     g.setColour(pillColourFor(box.getSelectedId() == 0 ? juce::String() : text));
     g.fillRoundedRectangle(0.0f, 0.0f, (float)width, (float)height, height * 0.5f);
-}
-
-void KXMidiMappingComboLAF::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
-{
-    const int H = box.getHeight();
-    label.setFont(getNexaBoldFont(H * fontHeight / 100.0f, 0.1f));
-    label.setBounds(box.getLocalBounds().reduced(H / 4, 0));
-    label.setJustificationType(juce::Justification::centred);
-    label.setBorderSize({});
-    label.setColour(juce::Label::textColourId, bright);
-}
-
-juce::PopupMenu::Options KXMidiMappingComboLAF::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
-                                                                                juce::Label& label)
-{
-    auto options = KXComboBoxLAF::getOptionsForComboBoxPopupMenu(box, label);
-    const int margin = (int)(box.getHeight() * popupMargin / 100.0f);
-    const int width = (int)(box.getWidth() * popupWidth / 100.0f);
-    auto area = box.getScreenBounds().expanded(0, margin);
-    return options.withTargetScreenArea(area.withSizeKeepingCentre(width, area.getHeight()))
-        .withMinimumWidth(width)
-        .withMaximumNumColumns(1);
-}
-
-void KXMidiMappingComboLAF::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                         bool highlighted, const juce::PopupMenu::Item& item,
-                                                         const juce::PopupMenu::Options&)
-{
-    const auto r = area.reduced(1);
-    if (highlighted && item.isEnabled)
-    {
-        g.setColour(grey);
-        g.fillRect(r);
-    }
-    g.setColour(item.isTicked ? pink : bright);
-    g.setFont(getNexaBoldFont(area.getHeight() * popupItemTextHeight / 100.0f, 0.1f));
-    g.drawFittedText(item.text, r, juce::Justification::centred, 1);
-}
-
-void KXMidiMappingComboLAF::getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator,
-                                                                 int standardHeight, int& idealWidth,
-                                                                 int& idealHeight,
-                                                                 const juce::PopupMenu::Options& options)
-{
-    KXComboBoxLAF::getIdealPopupMenuItemSizeWithOptions(text, isSeparator, standardHeight, idealWidth, idealHeight,
-                                                        options);
-    if (auto* target = options.getTargetComponent())
-        idealWidth = (int)(target->getWidth() * popupWidth / 100.0f);
 }
 
 //==============================================================================
@@ -201,8 +146,8 @@ void KXMidiDevicesTabsLAF::drawTabButton(juce::TabBarButton& button, juce::Graph
         if (button.getIndex() == 0)
         {
             juce::Path p;
-            p.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), H, H * 0.2f, H * 0.2f, true,
-                                  false, false, false);
+            p.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), H, H * 0.2f, H * 0.2f,
+                                  true, false, false, false);
             g.fillPath(p);
         }
         else
@@ -241,8 +186,8 @@ void KXTextOnlyButtonLAF::drawButtonText(juce::Graphics& g, juce::TextButton& bu
 }
 
 //==============================================================================
-void KXPanelButtonLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
-                                            bool down)
+void KXPanelButtonLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                            bool, bool down)
 {
     const auto r = button.getLocalBounds().toFloat();
     g.setColour(down || button.getToggleState() ? backgroundOn : background);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/sequencer/KXSequencerLooks.h"
+
 // The looks of the settings page: plain combo boxes and their menus, the pill-shaped combo boxes of
 // the list rows, the device and group tabs, and text-only buttons. Sizes are shares of the component
 // drawn; fonts carry kerning 0.1.
@@ -20,7 +22,8 @@ public:
     int itemHeight = 115;    // popup item height, % of the combo box height
     bool showArrow = true;
 
-    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int,
+                      juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     juce::Font getPopupMenuFont() override;
@@ -30,7 +33,8 @@ public:
     void drawPopupMenuItemWithOptions(juce::Graphics&, const juce::Rectangle<int>& area, bool highlighted,
                                       const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
     void drawPopupMenuSectionHeaderWithOptions(juce::Graphics&, const juce::Rectangle<int>& area,
-                                               const juce::String& name, const juce::PopupMenu::Options&) override;
+                                               const juce::String& name,
+                                               const juce::PopupMenu::Options&) override;
     void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardHeight,
                                               int& idealWidth, int& idealHeight,
                                               const juce::PopupMenu::Options&) override;
@@ -42,28 +46,16 @@ protected:
     static float targetHeight(const juce::PopupMenu::Options&);
 };
 
-// The pill of a list row's combo box: grey while it shows "-" (nothing chosen), pink otherwise, with
-// a menu as wide as the pill and items whose text is a share of the item height.
-class KXMidiMappingComboLAF : public KXComboBoxLAF
+// The pill of a list row's combo box: grey while it shows "-" (nothing chosen), pink otherwise. Its
+// text and menu are those of the sequencer's combo boxes.
+class KXMidiMappingComboLAF : public KXScaleComboLAF
 {
 public:
-    KXMidiMappingComboLAF();
-
-    float popupItemTextHeight = 45.0f; // % of the item height
-    float popupWidth = 100.0f;         // % of the combo box width
-    float popupMargin = 25.0f;         // % of the combo box height, above and below its target area
-
     // The fill for a combo box's shown text.
     static juce::Colour pillColourFor(const juce::String& shownText);
 
-    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
-    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
-    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox&, juce::Label&) override;
-    void drawPopupMenuItemWithOptions(juce::Graphics&, const juce::Rectangle<int>& area, bool highlighted,
-                                      const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
-    void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardHeight,
-                                              int& idealWidth, int& idealHeight,
-                                              const juce::PopupMenu::Options&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool down, int, int, int, int,
+                      juce::ComboBox&) override;
 };
 
 // The tab buttons of the device and group tabs: the current tab filled, the fixed-note tabs shown by

@@ -37,8 +37,10 @@ KXSettingsPanel::Variant KXSettingsPanel::currentVariant()
     case juce::AudioProcessor::wrapperType_VST:
     case juce::AudioProcessor::wrapperType_VST3:
     case juce::AudioProcessor::wrapperType_AudioUnitv3:
-    case juce::AudioProcessor::wrapperType_AAX: return Variant::HostedPlugin;
-    default: return Variant::OtherPlugin;
+    case juce::AudioProcessor::wrapperType_AAX:
+        return Variant::HostedPlugin;
+    default:
+        return Variant::OtherPlugin;
     }
 }
 
@@ -95,9 +97,9 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     comboLook.boxColour = juce::Colours::transparentBlack;
     comboLook.popupColour = frameBody;
     comboLook.showArrow = false;
-    mappingComboLook.popupItemTextHeight = 45.0f;
-    mappingComboLook.popupWidth = 100.0f;
-    mappingComboLook.popupMargin = 25.0f;
+    mappingComboLook.fontHeightPercent = 45;
+    mappingComboLook.menuWidthPercent = 100.0f;
+    mappingComboLook.menuHeightPercent = 25.0f;
     tabsLook.standalone = variant == Variant::Standalone;
 
     midiOutputsModel = std::make_unique<MidiOutputsListModel>(this);
@@ -115,7 +117,8 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     midiCCChannelFrame = std::make_unique<SectionFrame>("MIDI CC Channel", false);
     deviceTabsFrame = std::make_unique<SectionFrame>("", false);
     midiMappingsFrame = std::make_unique<SectionFrame>("MIDI CC Mappings", true);
-    for (auto* f : {audioDeviceFrame.get(), midiCCChannelFrame.get(), deviceTabsFrame.get(), midiMappingsFrame.get()})
+    for (auto* f :
+         {audioDeviceFrame.get(), midiCCChannelFrame.get(), deviceTabsFrame.get(), midiMappingsFrame.get()})
         addAndMakeVisible(*f);
 
     midiCCChannelCombo = makeCombo();
@@ -174,10 +177,11 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     deviceTabs->addTab("Fixed Notes Outputs", clear, fixedNotesOutputList.get(), false);
     deviceTabs->addTab("MIDI Import", clear, midiImportList.get(), false);
     if (auto* importTab = deviceTabs->getTabbedButtonBar().getTabButton(deviceTabs->getNumTabs() - 1))
-        importTab->setTooltip(
-            "Here you can configure the MIDI mapping for importing MIDI files into the Brevonix sequencer. Assign "
-            "each note from your MIDI file to its corresponding track in Brevonix. This mapping will be applied to "
-            "all imported MIDI files until you modify this configuraiton.");
+        importTab->setTooltip("Here you can configure the MIDI mapping for importing MIDI files into the "
+                              "Brevonix sequencer. Assign "
+                              "each note from your MIDI file to its corresponding track in Brevonix. This "
+                              "mapping will be applied to "
+                              "all imported MIDI files until you modify this configuraiton.");
     styleTabs(*deviceTabs);
     addAndMakeVisible(*deviceTabs);
 
@@ -259,9 +263,7 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     addAndMakeVisible(*libraryLocationButton);
 
     manager.getSampleManager().onLibraryPathChanged = [this]
-    {
-        libraryPathEditor->setText(KXLibraryLocations::get().getLibraryFolder().getFullPathName(), true);
-    };
+    { libraryPathEditor->setText(KXLibraryLocations::get().getLibraryFolder().getFullPathName(), true); };
 
     manager.addListener(this);
     midiManager->addListener(this);
@@ -293,8 +295,9 @@ KXSettingsPanel::~KXSettingsPanel()
     // The tabs show the lists without owning them; the lists go before their models.
     deviceTabs->clearTabs();
     groupTabs->clearTabs();
-    for (auto* l : {midiInputsList.get(), performanceList.get(), midiImportList.get(), midiOutputsList.get(),
-                    fixedNotesOutputList.get(), midiMappingsList.get(), linearGroupList.get(), chokeGroupList.get()})
+    for (auto* l :
+         {midiInputsList.get(), performanceList.get(), midiImportList.get(), midiOutputsList.get(),
+          fixedNotesOutputList.get(), midiMappingsList.get(), linearGroupList.get(), chokeGroupList.get()})
         if (l != nullptr)
             l->setModel(nullptr);
 }
@@ -343,7 +346,6 @@ void KXSettingsPanel::updateAudioDeviceList()
     for (int k = 0; k < types.size(); ++k)
     {
         auto* type = types[k];
-        type->scanForDevices();
         deviceTypeNames.add(type->getTypeName());
         audioDeviceCombo->addSectionHeading(type->getTypeName());
         const auto names = type->getDeviceNames(false);
@@ -362,8 +364,8 @@ void KXSettingsPanel::updateAudioDeviceList()
 
 void KXSettingsPanel::refreshFromModel()
 {
-    for (auto* l : {linearGroupList.get(), midiMappingsList.get(), chokeGroupList.get(), midiOutputsList.get(),
-                    fixedNotesOutputList.get()})
+    for (auto* l : {linearGroupList.get(), midiMappingsList.get(), chokeGroupList.get(),
+                    midiOutputsList.get(), fixedNotesOutputList.get()})
         l->updateContent();
     midiCCChannelCombo->setSelectedItemIndex(midiManager->midiCCChannel.load(), juce::dontSendNotification);
     if (midiOutputTrackCombo != nullptr)
@@ -388,8 +390,9 @@ void KXSettingsPanel::comboBoxChanged(juce::ComboBox* combo)
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.outputDeviceName = audioDeviceCombo->getText();
         const int typeIndex = audioDeviceCombo->getSelectedId() / deviceIdBlock;
-        const auto typeName = juce::isPositiveAndBelow(typeIndex, deviceTypeNames.size()) ? deviceTypeNames[typeIndex]
-                                                                                         : juce::String();
+        const auto typeName = juce::isPositiveAndBelow(typeIndex, deviceTypeNames.size())
+                                  ? deviceTypeNames[typeIndex]
+                                  : juce::String();
         deviceManager->setCurrentAudioDeviceType(typeName, true);
         deviceManager->setAudioDeviceSetup(setup, true);
         return;
@@ -458,7 +461,8 @@ void KXSettingsPanel::resetGroups()
 //==============================================================================
 // Library location
 
-std::optional<juce::File> KXSettingsPanel::libraryFolderFor(const juce::URL& chosen, const juce::File& current)
+std::optional<juce::File> KXSettingsPanel::libraryFolderFor(const juce::URL& chosen,
+                                                            const juce::File& current)
 {
     if (!chosen.isLocalFile())
         return std::nullopt;
@@ -466,7 +470,8 @@ std::optional<juce::File> KXSettingsPanel::libraryFolderFor(const juce::URL& cho
     // Only an existing folder can hold the library.
     if (!picked.isDirectory())
         return std::nullopt;
-    const auto folder = picked.getFileName() == libraryFolderName ? picked : picked.getChildFile(libraryFolderName);
+    const auto folder =
+        picked.getFileName() == libraryFolderName ? picked : picked.getChildFile(libraryFolderName);
     // A library cannot move into itself.
     if (current != juce::File() && folder.isAChildOf(current))
         return std::nullopt;
@@ -485,10 +490,11 @@ void KXSettingsPanel::libraryLocationChosen(const juce::URL& result)
 
 void KXSettingsPanel::chooseLibraryLocation()
 {
-    libraryChooser = std::make_unique<juce::FileChooser>("Set library location..",
-                                                         KXLibraryLocations::get().getLibraryFolder(), "", true);
+    libraryChooser = std::make_unique<juce::FileChooser>(
+        "Set library location..", KXLibraryLocations::get().getLibraryFolder(), "", true);
     juce::Component::SafePointer<KXSettingsPanel> self(this);
-    libraryChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+    libraryChooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                    juce::FileBrowserComponent::canSelectDirectories,
                                 [self](const juce::FileChooser& chooser)
                                 {
                                     if (self != nullptr)
@@ -543,7 +549,8 @@ void KXSettingsPanel::paint(juce::Graphics& g)
         gradient.point2 = getLocalPoint(parent, gradient.point2);
     }
     const int W = getWidth(), H = getHeight();
-    const auto second = gradient.getNumColours() >= 2 ? gradient.getColour(1) : juce::Colours::transparentBlack;
+    const auto second =
+        gradient.getNumColours() >= 2 ? gradient.getColour(1) : juce::Colours::transparentBlack;
     const int y2 = (int)gradient.point2.y;
     g.setColour(second);
     g.fillRect(0, y2 - 1, W, juce::jmax(0, H - (y2 - 1)));
@@ -554,7 +561,8 @@ void KXSettingsPanel::paint(juce::Graphics& g)
     const int cw = juce::jmax(0, pct(W, 15.5));
     g.setColour(bright);
     g.setFont(getNexaBoldFont(H * 0.012f, 0.1f));
-    g.drawText("FONT SIZE", juce::Rectangle<int>(sel.getX() - pct(W, 2.0) - cw, sel.getY(), cw, sel.getHeight()),
+    g.drawText("FONT SIZE",
+               juce::Rectangle<int>(sel.getX() - pct(W, 2.0) - cw, sel.getY(), cw, sel.getHeight()),
                juce::Justification::centredRight, true);
 }
 
@@ -577,7 +585,8 @@ void KXSettingsPanel::resized()
         const auto frame = juce::Rectangle<int>(rx, y0, ri, mh).reduced(p);
         midiMappingsFrame->setBounds(frame);
         const int lx = pct(W, 0.6);
-        midiMappingsList->setBounds(frame.getX() + lx, frame.getY() + pct(H, 4.9), juce::jmax(0, frame.getWidth() - 2 * lx),
+        midiMappingsList->setBounds(frame.getX() + lx, frame.getY() + pct(H, 4.9),
+                                    juce::jmax(0, frame.getWidth() - 2 * lx),
                                     juce::jmax(0, frame.getHeight() - pct(H, 4.9) - pct(H, 1.0)));
         midiMappingsList->setRowHeight(juce::jmax(1, pct(H, 5.0)));
 
@@ -632,7 +641,8 @@ void KXSettingsPanel::resized()
         if (midiInputsList != nullptr)
             midiInputsList->setRowHeight(juce::jmax(1, pct(H, 4.62)));
         midiOutputsList->setRowHeight(juce::jmax(1, pct(H, 5.5)));
-        for (auto* l : {fixedNotesOutputList.get(), midiImportList.get(), linearGroupList.get(), chokeGroupList.get()})
+        for (auto* l :
+             {fixedNotesOutputList.get(), midiImportList.get(), linearGroupList.get(), chokeGroupList.get()})
             l->setRowHeight(juce::jmax(1, pct(H, 4.2)));
     }
     {
@@ -641,7 +651,8 @@ void KXSettingsPanel::resized()
         groupTabs->setTabBarDepth(pct(H, 4.29));
         groupTabs->setIndent(pct(H, 2.0));
         groupTabs->setBounds(frame);
-        groupsResetButton->setBounds(panicButton->getX(), frame.getY(), panicButton->getWidth(), panicButton->getHeight());
+        groupsResetButton->setBounds(panicButton->getX(), frame.getY(), panicButton->getWidth(),
+                                     panicButton->getHeight());
     }
     {
         const auto frame = juce::Rectangle<int>(mx, row4, lc, h4).reduced(p);
@@ -650,7 +661,8 @@ void KXSettingsPanel::resized()
         const int main = juce::jmin(frame.getWidth(), pct(frame.getWidth(), 90.0));
         const int ex = pct(W, 1.5);
         libraryPathEditor->setBounds(frame.getX() + ex, frame.getY() + t + pct(H, 0.5) - pct(H, 0.45),
-                                     juce::jmax(0, main - ex), juce::jmax(0, frame.getHeight() - t - 2 * pct(H, 0.5)));
+                                     juce::jmax(0, main - ex),
+                                     juce::jmax(0, frame.getHeight() - t - 2 * pct(H, 0.5)));
         libraryPathEditor->applyFontToAllText(getNexaBoldFont(libraryPathEditor->getHeight() * 0.35f, 0.1f));
         const int e = frame.getWidth() - main;
         libraryLocationButton->setBounds(frame.getX() + main + pct(e, 9.0), frame.getY() + t + pct(H, 0.8),

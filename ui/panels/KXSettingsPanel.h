@@ -74,7 +74,8 @@ public:
     // for an empty (cancelled) result; the popup for anything else that cannot be a library.
     void libraryLocationChosen(const juce::URL& result);
     // The library folder a chosen location gives, or nothing when it cannot hold the library.
-    static std::optional<juce::File> libraryFolderFor(const juce::URL& chosen, const juce::File& currentLibrary);
+    static std::optional<juce::File> libraryFolderFor(const juce::URL& chosen,
+                                                      const juce::File& currentLibrary);
 
     // The fixed-notes-outputs tab index of this build.
     int fixedNotesOutputsTab() const { return variant == Variant::Standalone ? 3 : 2; }
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<KXPerformanceListModel> performanceModel;
     std::unique_ptr<MidiImportListModel> midiImportModel;
 
-    KXTextOnlyButtonLAF resetButtonLook;
+    KXTextOnlyButtonLAF resetButtonLook; // the look of "Reset" and "Panic"
 
     KXManager& manager;
     KXStandaloneHolder* standaloneHolder = nullptr;
@@ -155,8 +156,10 @@ private:
     void midiOutputsChanged() override;
     void midiStateLoaded() override;
     // KXDice::Listener
-    void fixedValueActiveChanged(uint8_t track, KXSequencerMode lane, bool active, bool fromNoteList) override;
-    void fixedValueStepperChanged(uint8_t track, KXSequencerMode lane, int32_t value, bool fromNoteList) override;
+    void fixedValueActiveChanged(uint8_t track, KXSequencerMode lane, bool active,
+                                 bool fromNoteList) override;
+    void fixedValueStepperChanged(uint8_t track, KXSequencerMode lane, int32_t value,
+                                  bool fromNoteList) override;
     // KXManager::Listener
     void lockMidiOutputNotesChanged(bool on) override;
 
@@ -168,6 +171,8 @@ private:
 class KXSettingsPanel::SectionFrame : public juce::Component
 {
 public:
+    using ResetButtonLAF = KXTextOnlyButtonLAF;
+
     SectionFrame(juce::String title, bool hasResetButton);
     ~SectionFrame() override;
     void paint(juce::Graphics&) override;
@@ -176,7 +181,7 @@ public:
     juce::String title;
     const bool hasResetButton;
     juce::TextButton resetButton{"Reset"};
-    KXTextOnlyButtonLAF resetButtonLookAndFeel;
+    ResetButtonLAF resetButtonLookAndFeel;
 
 private:
     float pageHeight() const;

@@ -52,8 +52,9 @@ void KXActiveToggle::paintButton(juce::Graphics& g, bool, bool)
 {
     const float W = (float)getWidth(), H = (float)getHeight();
     const bool on = getToggleState();
-    drawImage(g, on ? "toggleON" : "toggleOFF",
-              {0.29f * H - 0.05f * W, 0.29f * H, juce::jmax(0.0f, W - 0.58f * H), juce::jmax(0.0f, 0.42f * H)});
+    drawImage(
+        g, on ? "toggleON" : "toggleOFF",
+        {0.29f * H - 0.05f * W, 0.29f * H, juce::jmax(0.0f, W - 0.58f * H), juce::jmax(0.0f, 0.42f * H)});
     onLabel->setColour(juce::Label::textColourId, on ? bright : dim);
     offLabel->setColour(juce::Label::textColourId, on ? dim : bright);
 }
@@ -74,7 +75,8 @@ void KXMidiToggle::resized()
     const int W = getWidth(), H = getHeight();
     // The captions sit clear of the switch image, whose width follows its own proportions.
     float aspect = 2.0f;
-    if (auto* image = KXImageStore::getImage("toggleON"); image != nullptr && image->getDrawableBounds().getHeight() > 0)
+    if (auto* image = KXImageStore::getImage("toggleON");
+        image != nullptr && image->getDrawableBounds().getHeight() > 0)
         aspect = image->getDrawableBounds().getWidth() / image->getDrawableBounds().getHeight();
     const int half = (int)juce::jmin(W * 0.5f, H * 0.35f * aspect * 0.5f) + (int)(H * 0.08f);
     const int b = W / 2 - juce::jmax(half, (int)(H * 0.30f));

@@ -74,6 +74,6 @@ void KXTuneComponent::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xffb3b5c5));
     g.setFont(getNexaBoldFont(h * 0.35f, 0.1f));
     const int right = leftArrow->getX() + (int)(getWidth() * 0.04);
-    g.drawText("TUNE", juce::Rectangle<int>(0, 0, juce::jmax(right, 0), getHeight()), juce::Justification::centred,
-               false);
+    g.drawText("TUNE", juce::Rectangle<int>(0, 0, juce::jmax(right, 0), getHeight()),
+               juce::Justification::centred, false);
 }

@@ -11,6 +11,7 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
     scaleButton.setClickingTogglesState(true);
     allTracksSampleButton.setButtonText("SAMPLES");
     sampleEditorButton.setButtonText("EDIT SAMPLE");
+    sampleEditorButton.setComponentID("Sample Editor"); // a learnable control
     sampleEditorButton.onClick = [this]
     {
         const bool open = manager.currentEditorPanel.load() == KXEditorPanel::SampleEditor;

@@ -19,6 +19,9 @@ KXShiftComponent::KXShiftComponent(KXManager& m) : manager(m)
 {
     leftButton.setName("Shift Left");
     rightButton.setName("Shift Right");
+    // The MIDI-learn overlay finds the arrows by these ids (shift, and transpose in Pitch mode).
+    leftButton.setComponentID("Shift Left");
+    rightButton.setComponentID("Shift Right");
     leftButton.setLookAndFeel(&leftLook);
     rightButton.setLookAndFeel(&rightLook);
     leftButton.onClick = [this] { arrowClicked(true); };

@@ -75,7 +75,15 @@ TEST_F(MidiLearnOverlay, EachBoxLiesOnTheControlThatCarriesItsTargetsName)
         // The transpose targets lie on the shift arrows.
         const int shared = entry.controlId == 208 ? find(204) : entry.controlId == 209 ? find(205) : t;
         const auto& name = kx::MidiLearnTargets[(size_t)shared].name;
-        auto* control = findInEditor(*editorWindow, name, &overlay());
+        // Where each kind of control lives; another panel may carry the same name for its own control.
+        const int id = entry.controlId;
+        auto& e = *editorWindow;
+        juce::Component* container = id < 90 && id != 23 ? (juce::Component*)e.controlPanel.get()
+                                     : id < 600          ? (juce::Component*)e.sequencerPanel.get()
+                                     : id < 700          ? (juce::Component*)e.volumeMixerPanel.get()
+                                     : id < 800          ? (juce::Component*)e.sampleEditorPanel.get()
+                                                         : (juce::Component*)e.keyboardPanel.get();
+        auto* control = findInEditor(*container, name, &overlay());
         EXPECT_EQ(box.target, control);
         if (box.target != nullptr)
             EXPECT_EQ(box.target->getComponentID(), name);
@@ -103,8 +111,9 @@ TEST_F(MidiLearnOverlay, DISABLED_EveryLearnableControlOfTheEditorIsFound)
 
 TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControls)
 {
-    const int generate = 0;            // "Global Dice", a controller
-    const int filterActive = [] {
+    const int generate = 0; // "Global Dice", a controller
+    const int filterActive = []
+    {
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
             if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterActive)
                 return t;
@@ -130,7 +139,9 @@ TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControl
         const char* text;
         bool cc;
     };
-    const Expect expects[] = {{generate, true, "74", true}, {filterActive, true, "C3", false}, {1, true, "0", true},
+    const Expect expects[] = {{generate, true, "74", true},
+                              {filterActive, true, "C3", false},
+                              {1, true, "0", true},
                               {2, false, "", true}};
     for (const auto& e : expects)
     {

@@ -8,16 +8,18 @@
 // samples on some tracks, mouse gestures delivered to a component, and undo steps counted.
 namespace panel_test
 {
-inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::Point<float> downAt, int clicks = 1)
+inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::Point<float> downAt,
+                                int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now,
-                            clicks, p != downAt);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                            downAt, now, clicks, p != downAt);
 }
 
 // A press at from, a drag through each point and a release at the last one.
-inline void drag(juce::Component& c, juce::Point<float> from, std::initializer_list<juce::Point<float>> through)
+inline void drag(juce::Component& c, juce::Point<float> from,
+                 std::initializer_list<juce::Point<float>> through)
 {
     c.mouseDown(mouseAt(c, from, from));
     auto last = from;

@@ -19,6 +19,7 @@ protected:
         loadSamples({0, 1});
         panel = std::make_unique<KXSampleEditorPanel>(model());
         panel->setSize(1000, 420);
+        panel->setVisible(true);
     }
     void TearDown() override
     {
@@ -41,10 +42,7 @@ protected:
         b.triggerClick();
         runMessagesFor(20);
     }
-    float hostValue(int base, int t)
-    {
-        return processor->getParameters()[base + t]->getValue();
-    }
+    float hostValue(int base, int t) { return processor->getParameters()[base + t]->getValue(); }
 
     std::unique_ptr<KXSampleEditorPanel> panel;
 };
@@ -69,22 +67,27 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
     };
     const Gesture gestures[] = {
         {"ALL: filter switch on", 0, [this](auto& p, auto&) { clickAndSettle(*p.filterSwitch); }, 1,
-         [&](KXManager& m) { eachTrack(m, [](KXTrack& t) { EXPECT_TRUE(t.isFilterActive()) << (int)t.getIndex(); }); }},
-        {"ALL: high-pass", 0, [this](auto& p, auto&) { clickAndSettle(*p.hpButton); }, 1,
          [&](KXManager& m)
-         { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getFilterType(), FilterHighPass) << (int)t.getIndex(); }); }},
+         { eachTrack(m, [](KXTrack& t) { EXPECT_TRUE(t.isFilterActive()) << (int)t.getIndex(); }); }},
+        {"ALL: high-pass", 0, [this](auto& p, auto&) { clickAndSettle(*p.hpButton); }, 1,
+         [&](KXManager& m) {
+             eachTrack(m,
+                       [](KXTrack& t) { EXPECT_EQ(t.getFilterType(), FilterHighPass) << (int)t.getIndex(); });
+         }},
         {"ALL: one cutoff drag over many values", 0,
          [](auto& p, auto&)
          {
              auto& s = *p.cutoffSlider;
-             drag(s, at(s, 0.1f, 0.5f), {at(s, 0.3f, 0.5f), at(s, 0.5f, 0.5f), at(s, 0.7f, 0.5f), at(s, 0.8f, 0.5f)});
+             drag(s, at(s, 0.1f, 0.5f),
+                  {at(s, 0.3f, 0.5f), at(s, 0.5f, 0.5f), at(s, 0.7f, 0.5f), at(s, 0.8f, 0.5f)});
          },
          1,
          [&](KXManager& m)
          {
              const float hz = m.getTrack(0)->getFilterFrequency();
              EXPECT_GT(hz, 3500.0f);
-             eachTrack(m, [hz](KXTrack& t) { EXPECT_FLOAT_EQ(t.getFilterFrequency(), hz) << (int)t.getIndex(); });
+             eachTrack(m, [hz](KXTrack& t)
+                       { EXPECT_FLOAT_EQ(t.getFilterFrequency(), hz) << (int)t.getIndex(); });
          }},
         {"track 2: one resonance drag", 2,
          [](auto& p, auto&)
@@ -106,10 +109,11 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
              EXPECT_FLOAT_EQ(m.getTrack(1)->getFilterFrequency(), 150.0f);
          }},
         {"ALL: REVERSE does nothing", 0, [this](auto& p, auto&) { clickAndSettle(*p.reverseButton); }, 0,
-         [&](KXManager& m)
-         { eachTrack(m, [](KXTrack& t) { EXPECT_FALSE(t.getSample().isReversed()) << (int)t.getIndex(); }); }},
-        {"ALL: RESET records one empty step", 0, [this](auto& p, auto&) { clickAndSettle(*p.resetButton); }, 1,
-         [](KXManager& m) { EXPECT_FALSE(m.getTrack(0)->isFilterActive()); }},
+         [&](KXManager& m) {
+             eachTrack(m, [](KXTrack& t) { EXPECT_FALSE(t.getSample().isReversed()) << (int)t.getIndex(); });
+         }},
+        {"ALL: RESET records one empty step", 0, [this](auto& p, auto&) { clickAndSettle(*p.resetButton); },
+         1, [](KXManager& m) { EXPECT_FALSE(m.getTrack(0)->isFilterActive()); }},
         {"track 1: REVERSE", 1, [this](auto& p, auto&) { clickAndSettle(*p.reverseButton); }, 0,
          [](KXManager& m)
          {
@@ -121,7 +125,7 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
         {"track 1: a fade-in drag", 1,
          [](auto& p, auto&)
          {
-             auto& f = *p.fadeInComponent;
+             auto& f = *p.fadeInComponent->stepper;
              drag(f, at(f, 0.5f, 0.5f), {at(f, 0.5f, 0.2f), at(f, 0.5f, -0.2f), at(f, 0.5f, -0.4f)});
          },
          1,
@@ -129,9 +133,10 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
          {
              const double v = m.getTrack(0)->getSample().getFadeIn();
              EXPECT_GT(v, 0.0);
-             EXPECT_DOUBLE_EQ(v, panel->fadeInComponent->getValue() * 0.01);
+             EXPECT_DOUBLE_EQ(v, panel->fadeInComponent->stepper->getValue() * 0.01);
          }},
-        {"track 1: a tune arrow step", 1, [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 1,
+        {"track 1: a tune arrow step", 1,
+         [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 1,
          [](KXManager& m) { EXPECT_EQ(m.getTrack(0)->getTune(), 1); }},
         {"track 1: one tune drag", 1,
          [](auto& p, auto&)
@@ -142,7 +147,8 @@ TEST_F(SampleEditor, EachGestureMakesTheUndoStepsAndValuesOfItsRow)
          1, [](KXManager& m) { EXPECT_GT(m.getTrack(0)->getTune(), 1); }},
         {"ALL: a tune arrow changes no track", 0,
          [this](auto& p, auto&) { clickAndSettle(*p.tuneComponent->rightArrow); }, 0,
-         [&](KXManager& m) { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getTune(), 0) << (int)t.getIndex(); }); }},
+         [&](KXManager& m)
+         { eachTrack(m, [](KXTrack& t) { EXPECT_EQ(t.getTune(), 0) << (int)t.getIndex(); }); }},
     };
 
     for (const auto& g : gestures)
@@ -216,8 +222,8 @@ TEST_F(SampleEditor, ResetRestoresTheSoundKeepsReverseAndTellsTheHost)
     EXPECT_FALSE(panel->filterSwitch->getToggleState());
     EXPECT_TRUE(panel->lpButton->getToggleState());
     EXPECT_EQ(panel->tuneComponent->slider->getValue(), 0.0);
-    EXPECT_EQ(panel->zoomBar->getStart(), 0);
-    EXPECT_EQ(panel->zoomBar->getEnd(), 99);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getStart(), 0);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getEnd(), 99);
 }
 
 TEST_F(SampleEditor, TuneStopsAtPlusAndMinusTwentyFour)
@@ -249,8 +255,8 @@ TEST_F(SampleEditor, TheZoomBarShowsTheWaveformWithoutWritingItBack)
     w.setZoomRight(100);
     runMessagesFor(5);
     startCountingUndoSteps();
-    EXPECT_EQ(panel->zoomBar->getStart(), 10);
-    EXPECT_EQ(panel->zoomBar->getEnd(), 99);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getStart(), 10);
+    EXPECT_EQ(panel->zoomBar->rangeBar->getEnd(), 99);
     EXPECT_EQ(w.getZoomRight(), 100) << "the refresh keeps the right bound";
     select(2);
     select(1);
@@ -259,10 +265,10 @@ TEST_F(SampleEditor, TheZoomBarShowsTheWaveformWithoutWritingItBack)
     EXPECT_FALSE(model().getActionManager().isActionOpen());
 
     // A drag of the bar's end to its last position means the whole right end again.
-    auto& bar = *panel->zoomBar;
+    auto& bar = *panel->zoomBar->rangeBar;
     panel_test::drag(bar, at(bar, 0.995f, 0.5f), {at(bar, 0.6f, 0.5f)});
     EXPECT_LT(w.getZoomRight(), 70);
-    panel_test::drag(bar, at(bar, 0.6f, 0.5f), {at(bar, 1.0f, 0.5f)});
+    panel_test::drag(bar, at(bar, 0.6f, 0.5f), {at(bar, 0.999f, 0.5f)});
     EXPECT_EQ(w.getZoomRight(), 100);
     EXPECT_EQ(w.getZoomLeft(), 10);
 }
@@ -317,4 +323,34 @@ TEST_F(SampleEditor, TheCutoffSliderIsCentredOnThirtyFiveHundredHertzAndReturnsT
     EXPECT_NEAR(panel->cutoffSlider->proportionOfLengthToValue(0.5), 3500.0, 0.01);
     EXPECT_EQ(panel->cutoffSlider->getDoubleClickReturnValue(), 150.0);
     EXPECT_EQ(panel->resonanceSlider->getDoubleClickReturnValue(), 1.0);
+}
+
+TEST_F(SampleEditor, LockedParametersDisableFadesAndTune)
+{
+    // The panel is hidden here: it keeps its controls current while hidden, since showing it does
+    // not refresh them.
+    ASSERT_FALSE(panel->isShowing());
+    select(1);
+    auto& s = track(0).getSample();
+
+    clickAndSettle(*panel->lockButton);
+    EXPECT_TRUE(s.isParamsLocked());
+    EXPECT_FALSE(panel->fadeInComponent->isEnabled());
+    EXPECT_FALSE(panel->fadeOutComponent->isEnabled());
+    EXPECT_FALSE(panel->tuneComponent->isEnabled());
+    for (auto* usable : std::initializer_list<juce::Component*>{
+             panel->reverseButton.get(), panel->previewButton.get(), panel->resetButton.get(),
+             panel->filterSwitch.get(), panel->cutoffSlider.get()})
+        EXPECT_TRUE(usable->isEnabled()) << usable->getComponentID();
+    // The sample refuses fades while locked, whatever asks.
+    s.setFadeIn(0.5);
+    EXPECT_DOUBLE_EQ(s.getFadeIn(), 0.0);
+
+    // Another track without the lock enables them again.
+    select(2);
+    EXPECT_TRUE(panel->fadeInComponent->isEnabled());
+    select(1);
+    EXPECT_FALSE(panel->fadeInComponent->isEnabled());
+    clickAndSettle(*panel->lockButton);
+    EXPECT_TRUE(panel->tuneComponent->isEnabled());
 }

@@ -65,12 +65,13 @@ protected:
         auto fake = std::make_unique<ListedMidiDevices>();
         devices = fake.get();
         using Info = juce::MidiDeviceInfo;
-        devices->outputs.add(Info("Synth", "id-synth-a"), Info("Synth", "id-synth-b"), Info("Drum Box", "id-drums"));
+        devices->outputs.add(Info("Synth", "id-synth-a"), Info("Synth", "id-synth-b"),
+                             Info("Drum Box", "id-drums"));
         devices->inputs.add(Info("Keys", "id-keys"), Info("Pads", "id-pads"));
         model().getMidiManager().setDevices(std::move(fake));
         model().getMidiLearnManager().removeAllMappings();
-        gradient = juce::ColourGradient(juce::Colour(0xff2b2b3b), 0.0f, 0.0f, juce::Colour(0xff1c1c26), 0.0f, 200.0f,
-                                        false);
+        gradient = juce::ColourGradient(juce::Colour(0xff2b2b3b), 0.0f, 0.0f, juce::Colour(0xff1c1c26), 0.0f,
+                                        200.0f, false);
     }
     void TearDown() override
     {
@@ -214,8 +215,10 @@ TEST_F(Settings, MappingCombosAssignRemoveAndMoveControllersAndNotes)
             EXPECT_EQ(learn.getMapping(t).ccNumber, cc) << t;
     }
     // The rows show the table after the change.
-    EXPECT_EQ(row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, generate).ccCombo.getText(), "CC7");
-    EXPECT_EQ(row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, complexity).ccCombo.getText(), "-");
+    EXPECT_EQ(row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, generate).ccCombo.getText(),
+              "CC7");
+    EXPECT_EQ(row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, complexity).ccCombo.getText(),
+              "-");
 
     // Switching a row to KEY shows the note combo; the controller stays in the entry.
     auto& r = row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, solo);
@@ -237,7 +240,8 @@ TEST_F(Settings, MappingCombosAssignRemoveAndMoveControllersAndNotes)
     EXPECT_EQ(learn.getMapping(solo).noteNumber, KXMidiLearnManager::unassigned);
 
     // Continuous controls map to a controller only.
-    auto& volume = row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, targetNamed("Volume Track 1"));
+    auto& volume =
+        row<KXSettingsPanel::MidiMappingsListItem>(*p.midiMappingsList, targetNamed("Volume Track 1"));
     EXPECT_FALSE(volume.ccKeyToggle.isVisible());
     EXPECT_FALSE(volume.toggleModeToggle.isVisible());
     EXPECT_TRUE(volume.ccCombo.isVisible());
@@ -297,7 +301,8 @@ TEST_F(Settings, FixedNoteRowsWriteEveryPitchInOneUndoStep)
     runMessagesFor(10);
     auto& r = row<KXSettingsPanel::FixedNoteItem>(*p.fixedNotesOutputList, 1);
     EXPECT_EQ(r.noteStepper.slider->getTextFromValue(r.noteStepper.slider->getValue()), "E3");
-    EXPECT_EQ(r.trackLabel.findColour(juce::Label::textColourId), juce::Colour(0xff9398b7)) << "dim while off";
+    EXPECT_EQ(r.trackLabel.findColour(juce::Label::textColourId), juce::Colour(0xff9398b7))
+        << "dim while off";
 
     startCountingUndoSteps();
     model().lockMidiOutputNotes = true;
@@ -345,7 +350,8 @@ TEST_F(Settings, PerformanceImportAndGroupRowsStoreWhatTheyShow)
 
     auto& import = row<KXSettingsPanel::MidiImportListItem>(*p.midiImportList, 4);
     EXPECT_EQ(import.trackLabel.getText(), "Track 5");
-    import.noteStepper.slider->setValue(import.noteStepper.slider->getValueFromText("C0"), juce::sendNotificationSync);
+    import.noteStepper.slider->setValue(import.noteStepper.slider->getValueFromText("C0"),
+                                        juce::sendNotificationSync);
     EXPECT_EQ(midi.midiImportNotes[4].load(), 24);
 
     struct Group
@@ -386,7 +392,8 @@ TEST_F(Settings, TheAudioDeviceListComesFromTheDeviceTypesInBlocksOf48)
         many.add("Out " + juce::String(i));
     juce::AudioDeviceManager audio;
     audio.addAudioDeviceType(std::make_unique<ListedDeviceType>("Fake A", many));
-    audio.addAudioDeviceType(std::make_unique<ListedDeviceType>("Fake B", juce::StringArray("Speakers", "Phones")));
+    audio.addAudioDeviceType(
+        std::make_unique<ListedDeviceType>("Fake B", juce::StringArray("Speakers", "Phones")));
 
     auto& p = make(Variant::Standalone);
     p.setAudioDevices(nullptr, &audio, nullptr);
@@ -421,7 +428,8 @@ TEST_F(Settings, TheLibraryMustBeAnExistingFolderOutsideTheLibrary)
         std::optional<juce::File> expected;
     };
     const Case cases[] = {
-        {"a folder gets the library's own folder", juce::URL(elsewhere), elsewhere.getChildFile("Brevonix 4")},
+        {"a folder gets the library's own folder", juce::URL(elsewhere),
+         elsewhere.getChildFile("Brevonix 4")},
         {"a folder named as the library is used as it is", juce::URL(named), named},
         {"a file", juce::URL(file), std::nullopt},
         {"a missing folder", juce::URL(home.getChildFile("gone")), std::nullopt},
