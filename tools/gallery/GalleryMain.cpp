@@ -99,7 +99,7 @@ public:
             {"page-settings", &header.settingsButton, editor.settingsPanel.get(), &header.settingsButton},
             {"page-midi-learn", &header.midiLearnButton, editor.midiMappingPanel.get(), &header.midiLearnButton},
             {"page-export", &editor.controlPanel->exportButton, editor.exportPanel.get(),
-             &editor.exportPanel->closeTrigger},
+             &editor.controlPanel->exportButton},
             {"page-genre", &header.genreComponent.menuButton, editor.genrePanel.get(),
              &header.genreComponent.menuButton},
             {"popup-scale", &editor.sequencerPanel->scaleButton, editor.scalePopup.get(),
