@@ -7,56 +7,16 @@
 namespace
 {
 constexpr int minTimes = 1, maxTimes = 32;
-// Pixels of vertical drag per loop.
-constexpr int pixelsPerStep = 6;
 } // namespace
-
-KXInfinityTimes::KXInfinityTimes(KXManager& m, int lo, int hi) : manager(m), minimum(lo), maximum(hi), value(lo)
-{
-}
-
-void KXInfinityTimes::setValue(int v)
-{
-    if (v == value)
-        return;
-    value = v;
-    repaint();
-}
-
-void KXInfinityTimes::paint(juce::Graphics& g)
-{
-    g.setFont(getWavehaus128BoldFont((float)getHeight() * fontHeightPercent / 100.0f, 0.1f));
-    g.setColour(juce::Colour(0xffebebeb));
-    g.drawText(juce::String(value), getLocalBounds(), juce::Justification::centred, false);
-}
-
-void KXInfinityTimes::mouseDown(const juce::MouseEvent&)
-{
-    manager.getActionManager().startAction();
-    valueAtPress = value;
-}
-
-void KXInfinityTimes::mouseDrag(const juce::MouseEvent& e)
-{
-    const int next = juce::jlimit(minimum, maximum, valueAtPress - e.getDistanceFromDragStartY() / pixelsPerStep);
-    if (next == value)
-        return;
-    setValue(next);
-    if (onValueChange)
-        onValueChange(value);
-}
-
-void KXInfinityTimes::mouseUp(const juce::MouseEvent&)
-{
-    manager.getActionManager().endAction();
-}
 
 KXInfinityComponent::KXInfinityComponent(KXManager& m) : manager(m)
 {
     auto& shown = *manager.getTrack(shownTrack());
 
-    timesStepper = std::make_unique<KXInfinityTimes>(manager, minTimes, maxTimes);
+    timesStepper = std::make_unique<KXStepper>(manager, juce::Range<int>(minTimes, maxTimes), false, true, 2,
+                                               "0123456789");
     timesStepper->fontHeightPercent = 65.0f;
+    timesStepper->drawBackground = false;
     timesStepper->setValue(shown.getInfinityTimes());
     timesStepper->setComponentID(kx::ControlId::InfinityStep);
     timesStepper->onValueChange = [this](int v)
@@ -127,6 +87,7 @@ void KXInfinityComponent::step(int delta)
     if ((delta > 0 && v >= maxTimes) || (delta < 0 && v < minTimes + 1))
         return;
     timesStepper->setValue(v + delta);
+    timesStepper->repaint();
     if (timesStepper->onValueChange)
         timesStepper->onValueChange(v + delta);
 }

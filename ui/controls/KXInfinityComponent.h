@@ -5,33 +5,8 @@
 
 #include "engine/track/KXPlayhead.h"
 #include "state/KXManager.h"
+#include "ui/sequencer/KXStepper.h"
 #include "ui/shell/KXButton.h"
-
-// The loop count of the infinity control: a number from 1 to 32 that a vertical drag changes, one undo
-// step from press to release. It draws no background.
-class KXInfinityTimes : public juce::Component
-{
-public:
-    KXInfinityTimes(KXManager& manager, int minimum, int maximum);
-
-    void paint(juce::Graphics&) override;
-    void mouseDown(const juce::MouseEvent&) override;
-    void mouseDrag(const juce::MouseEvent&) override;
-    void mouseUp(const juce::MouseEvent&) override;
-
-    // Shows a value without calling onValueChange.
-    void setValue(int v);
-    int getValue() const { return value; }
-
-    std::function<void(int)> onValueChange;
-    float fontHeightPercent = 65.0f;
-
-private:
-    KXManager& manager;
-    int minimum, maximum;
-    int value;
-    int valueAtPress = 0;
-};
 
 // The infinity control of the control strip: an on/off toggle, the loop count N (1..32) between two
 // arrows and, while the transport plays with infinity on, the loops still to go before the next
@@ -48,7 +23,7 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    std::unique_ptr<KXInfinityTimes> timesStepper;
+    std::unique_ptr<KXStepper> timesStepper;
     std::unique_ptr<KXDrawableButton> increaseButton;
     std::unique_ptr<KXDrawableButton> decreaseButton;
     std::unique_ptr<juce::DrawableButton> infinityButton;
