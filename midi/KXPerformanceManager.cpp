@@ -213,6 +213,7 @@ void KXPerformanceManager::keyPressed(int key, float velocity)
                 pendingEvents.erase(it);
             else if (pendingEvents.size() < pendingCapacity)
                 pendingEvents.push_back({key, true, velocity});
+            publishQueuedPresses();
         }
     }
     listeners.call([](Listener& l) { l.keysChanged(); });
@@ -243,6 +244,7 @@ void KXPerformanceManager::keyReleased(int key)
                 pendingEvents.erase(it);
             else if (pendingEvents.size() < pendingCapacity)
                 pendingEvents.push_back({key, false, 1.0f});
+            publishQueuedPresses();
         }
     }
     listeners.call([](Listener& l) { l.keysChanged(); });
@@ -274,6 +276,7 @@ void KXPerformanceManager::applyPendingEvents(bool force)
         }
         pendingEvents.clear();
         pendingSnapshot = noPendingSnapshot;
+        publishQueuedPresses();
     }
     listeners.call([](Listener& l) { l.keysChanged(); });
 }
@@ -548,6 +551,16 @@ void KXPerformanceManager::releaseAllKeys()
             performNoteOff(key, true);
     pendingEvents.clear();
     pendingSnapshot = noPendingSnapshot;
+    publishQueuedPresses();
+}
+
+void KXPerformanceManager::publishQueuedPresses()
+{
+    uint64_t presses = 0;
+    for (const auto& e : pendingEvents)
+        if (e.on && e.key >= 0 && e.key < numKeys)
+            presses |= uint64_t{1} << e.key;
+    queuedPresses.store(presses, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,6 +133,9 @@ public:
     int32_t getCurrentSnapshot() const { return currentSnapshot.load(); }
     int32_t getPendingSnapshot() const { return pendingSnapshot.load(); }
     bool hasPendingEvents() const;
+    // Keys whose press waits for the next sixteenth, bit per key: a copy for painting, read without
+    // the mutex that the audio thread takes.
+    uint64_t getQueuedPresses() const { return queuedPresses.load(std::memory_order_acquire); }
     bool isKeyHeld(int key) const;
     KXSnapshotAction getSnapshotAction() const { return snapshotAction.load(); }
     bool isHoldCue() const { return holdCue.load(); }
@@ -178,6 +181,8 @@ private:
     void releaseHeldKeysOfGroup(bool cue);
     void setKeyDown(int key, bool down);
     void showKeysOnScreen();
+    // Under the mutex, after every change of pendingEvents.
+    void publishQueuedPresses();
 
     vek::ListenerList<Listener> listeners;
     KXManager* manager;
@@ -192,6 +197,7 @@ private:
     std::bitset<numKeys> heldKeys;
     boost::container::static_vector<PendingEvent, pendingCapacity> pendingEvents;
     mutable vek::RecursiveMutex mutex;
+    std::atomic<uint64_t> queuedPresses{0};
     // Keys down on the on-screen keyboard or from MIDI, bit per key.
     std::atomic<uint64_t> keysDown{0};
     // MIDI keys on their way to keyboardState for display; one writer (the MIDI side), one reader

@@ -38,6 +38,8 @@ public:
     void cancelRender();
 
     bool isRendering() const { return running.load(); }
+    // Length of the running (or last) render in samples; message thread.
+    int64_t getRenderLength() const { return renderLength; }
 
 private:
     enum class Outcome : uint8_t

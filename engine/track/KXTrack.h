@@ -248,6 +248,8 @@ public:
     bool isTripletMode() const { return tripletMode; }
     bool isInfinity() const { return infinity; }
     uint8_t getInfinityTimes() const { return infinityTimes; }
+    // Loops played since the last variation; written by the audio thread, read for display.
+    uint8_t getInfinityCount() const { return infinityCount; }
     uint8_t getColourIndex() const { return colour; }
     juce::String getIconName() const { return iconName; }
     BeatGroups getBeatGroups() const { return beatGroups; }

@@ -182,6 +182,7 @@ public:
         const auto main = shoot(size, "main", editor.sequencerPanel.get());
         if (width == 1024 && readmePicture != juce::File())
             writePng(main.rescaled(640, 480, juce::Graphics::highResamplingQuality), readmePicture, "readme");
+        shootControlStrip(size);
 
         struct Page
         {
@@ -199,7 +200,7 @@ public:
             {"page-settings", &header.settingsButton, editor.settingsPanel.get(), &header.settingsButton},
             {"page-midi-learn", &header.midiLearnButton, editor.midiMappingPanel.get(), &header.midiLearnButton},
             {"page-export", &editor.controlPanel->exportButton, editor.exportPanel.get(),
-             &editor.exportPanel->closeTrigger},
+             &editor.controlPanel->exportButton},
             {"page-genre", &header.genreComponent.menuButton, editor.genrePanel.get(),
              &header.genreComponent.menuButton},
             {"popup-scale", &editor.sequencerPanel->scaleButton, editor.scalePopup.get(),
@@ -333,6 +334,24 @@ public:
     }
 
 private:
+    // The control strip in playback and in performance mode, and a close-up of each.
+    void shootControlStrip(const juce::String& size)
+    {
+        auto& transport = processor.getManager().getTransport();
+        for (const bool performance : {false, true})
+        {
+            transport.setManualTrigger(performance);
+            pump(30);
+            const auto name = juce::String(performance ? "strip-performance" : "strip-playback");
+            const auto image = shoot(size, name, editor.controlPanel.get());
+            const auto strip = editor.getLocalArea(editor.controlPanel.get(), editor.controlPanel->getLocalBounds());
+            writePng(image.getClippedImage(strip), folder.getChildFile(size).getChildFile(name + "-closeup.png"),
+                     size + "/" + name + "-closeup");
+        }
+        transport.setManualTrigger(false);
+        pump(30);
+    }
+
     // The lanes in every mode, and the flam view.
     void shootLanes(const juce::String& size)
     {

@@ -1,20 +1,124 @@
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "engine/track/KXTrack.h"
 #include "ui/shell/KXButton.h"
-#include "ui/shell/KXTitledPanel.h"
 
 class KXManager;
+class KXOfflineProcessor;
+class KXPlayhead;
 
-// The export page. It asks to be closed by clicking its own close trigger, which the editor listens to.
-class KXExportPanel : public KXTitledPanel
+// Starts a drag of files out of the window; finished runs when the system drag ends. The export
+// buttons use the framework's external drag unless a test puts its own starter here.
+using KXFileDragStarter =
+    std::function<void(const juce::StringArray& files, juce::Component* source, std::function<void()> finished)>;
+
+// Pressing it renders the loop (index 0) or track 1..8 into a new WAV file in "Exported Loops"; when the
+// render finishes while the button is still held, the file is dragged out of the window. Releasing it
+// earlier cancels the render it started.
+class KXAudioExportButton : public juce::Button, private juce::Timer
 {
 public:
-    explicit KXExportPanel(KXManager& manager);
+    KXAudioExportButton(KXManager& manager, int index);
 
-    void resized() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void paintButton(juce::Graphics&, bool highlighted, bool down) override;
 
-    KXTextButton closeTrigger{juce::Colours::transparentBlack};
+    bool isRenderAnimating() const { return renderAnimating; }
+    bool isDragging() const { return dragging; }
+    juce::File getLastFile() const { return lastFile; }
+
+    KXFileDragStarter startDrag;
+
+private:
+    void timerCallback() override;
+    void renderFinished();
+
+    const uint8_t index;
+    KXManager& manager;
+    KXOfflineProcessor& offlineProcessor;
+    KXPlayhead& playhead;
+    juce::ColourGradient loopGradient;
+    bool renderAnimating = false;
+    bool dragging = false;
+    juce::File lastFile;
+};
+
+// Dragging it out of its bounds writes the loop's (index 0) or track 1..8's notes as a standard MIDI
+// file in the temporary folder, once per drag, and drags that file out of the window.
+class KXMidiExportButton : public juce::Button
+{
+public:
+    KXMidiExportButton(KXManager& manager, int index);
+
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void paintButton(juce::Graphics&, bool highlighted, bool down) override;
+
+    juce::File getLastFile() const { return lastFile; }
+
+    KXFileDragStarter startDrag;
 
 private:
     KXManager& manager;
+    const uint8_t index;
+    bool fileWritten = false; // in this press
+    juce::File lastFile;
+};
+
+// The look of the two dialog buttons: a pill with a centred caption.
+class KXExtraPanelButtonLAF : public juce::LookAndFeel_V4
+{
+public:
+    float cornerPercent = 50.0f;
+    juce::Colour backgroundColour{0xff4d4f6a}, backgroundOnColour{0xff4d4f6a};
+    juce::Colour textColour{0xffebebeb}, textOnColour{0xffffffff};
+    float fontHeightPercent = 30.0f;
+
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
+                              bool down) override;
+    void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+};
+
+// The export page: an audio and a MIDI drag-out button for each track and for the whole loop, the two
+// save dialogs and the keep-tails toggle.
+class KXExportPanel : public juce::Component, private KXTrack::Listener
+{
+public:
+    explicit KXExportPanel(KXManager& manager);
+    ~KXExportPanel() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    // What a confirmed dialog does with the chosen file: the whole loop as audio or as MIDI. Every
+    // failure is reported through the popup queue; an existing file is replaced only by a complete one.
+    void exportToFile(bool audio, const juce::File& file);
+    // The folder the next dialog proposes.
+    juce::File getDialogFolder() const;
+
+private:
+    KXManager& manager;
+    KXExtraPanelButtonLAF buttonLookAndFeel;
+
+public:
+    std::array<std::unique_ptr<KXAudioExportButton>, NumTracks> audioButtons;
+    std::array<std::unique_ptr<KXMidiExportButton>, NumTracks> midiButtons;
+    std::unique_ptr<KXAudioExportButton> loopAudioButton;
+    std::unique_ptr<KXMidiExportButton> loopMidiButton;
+    std::unique_ptr<KXDrawableButton> keepTailsToggle;
+    std::unique_ptr<juce::TextButton> exportAudioFileButton;
+    std::unique_ptr<juce::TextButton> exportMidiFileButton;
+
+private:
+    void colourChanged(uint8_t track, uint8_t, uint8_t) override;
+    void openDialog(bool audio);
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::File lastExportFolder;
 };

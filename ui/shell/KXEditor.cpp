@@ -62,7 +62,6 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
     addAndMakeVisible(*settingsPanel);
 
     exportPanel = std::make_unique<KXExportPanel>(manager);
-    exportPanel->closeTrigger.addListener(this);
     addChildComponent(*exportPanel);
 
     tagSelectorPanel = std::make_unique<KXTagSelectorPanel>();
@@ -401,7 +400,7 @@ void KXEditor::buttonClicked(juce::Button* b)
         scalePopup->setVisible(sequencerPanel->scaleButton.getToggleState());
     }
 
-    if (b == infoPanel.get() || b == &libraryPanel->closeTrigger || b == &exportPanel->closeTrigger)
+    if (b == infoPanel.get() || b == &libraryPanel->closeTrigger)
     {
         for (int t = 0; t < NumTracks; ++t)
             sequencerPanel->getTrackView(t).clearStepHighlights();

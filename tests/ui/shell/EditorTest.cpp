@@ -139,7 +139,7 @@ TEST_F(Editor, OverlayPagesAppearAndDisappearWithoutSliding)
     EXPECT_FALSE(model().getMidiLearnManager().isActive());
     EXPECT_TRUE(e.exportPanel->isVisible());
     EXPECT_TRUE(e.controlPanel->exportButton.getToggleState());
-    click(e.exportPanel->closeTrigger);
+    click(e.controlPanel->exportButton);
     EXPECT_FALSE(e.exportPanel->isVisible());
     EXPECT_EQ(e.getCurrentPage(), KXEditorPage::None);
 
