@@ -21,6 +21,9 @@
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
+#include "support/gui/Animator.h"
+#include "ui/controls/KXPerformanceKeyboard.h"
+#include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -349,6 +352,55 @@ private:
                      size + "/" + name + "-closeup");
         }
         transport.setManualTrigger(false);
+        pump(30);
+        shootKeyboardAndTransport(size);
+    }
+
+    // The performance keyboard with cued, soloed, stored, generated, locked and recalled keys, and the
+    // transport in the standalone form and synced in a plug-in, painted on a sheet of their own.
+    void shootKeyboardAndTransport(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& actions = model.getActionManager();
+        vek::Animator animator;
+        const int W = editor.getWidth(), kh = (int)((float)editor.getHeight() * 0.1343f);
+        KXPerformanceKeyboard keyboard(model, animator);
+        keyboard.setBounds(0, 0, W, kh);
+        keyboard.setKeyWidth((float)W / 28.0f);
+        for (const int slot : {0, 1, 4, 9})
+            actions.saveSnapshot((uint8_t)slot);
+        actions.generateSnapshot(6);
+        pump(50);
+        actions.getSnapshot(1).lock = true;
+        actions.getSnapshot(12).lock = true;
+        if (auto* p = model.getProcessor())
+        {
+            p->setTrackCue(1, true);
+            p->setTrackSolo(4, true);
+        }
+        const int th = (int)((float)editor.getHeight() * 0.052f);
+        KXTransportComponent standalone(model, false), plugin(model, true);
+        for (auto* t : {&standalone, &plugin})
+            t->setBounds(0, 0, th * 5, th);
+        juce::Image sheet(juce::Image::ARGB, W, kh + th + 30, true);
+        {
+            juce::Graphics g(sheet);
+            g.fillAll(juce::Colour(0xff252533));
+            g.drawImageAt(keyboard.createComponentSnapshot(keyboard.getLocalBounds()), 0, 0);
+            g.drawImageAt(standalone.createComponentSnapshot(standalone.getLocalBounds()), 10, kh + 20);
+            g.drawImageAt(plugin.createComponentSnapshot(plugin.getLocalBounds()), 30 + th * 5, kh + 20);
+        }
+        if (countColours(sheet, sheet.getBounds()) < 12)
+            fail(size + "/strip-keyboard-transport", "nearly blank");
+        writePng(sheet, folder.getChildFile(size).getChildFile("strip-keyboard-transport.png"),
+                 size + "/strip-keyboard-transport");
+        if (auto* p = model.getProcessor())
+        {
+            p->setTrackCue(1, false);
+            p->setTrackSolo(4, false);
+        }
+        for (const int slot : {0, 1, 4, 6, 9, 12})
+            actions.resetSnapshot((uint8_t)slot);
         pump(30);
     }
 

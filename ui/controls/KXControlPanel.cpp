@@ -153,6 +153,7 @@ KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::Colou
     complexitySlider->setTooltip(kx::ComplexityTooltip);
     complexitySlider->setColour(juce::Slider::trackColourId, juce::Colour(0xffff6e81));
     complexitySlider->setColour(juce::Slider::backgroundColourId, juce::Colour(0xff343548));
+    complexitySlider->setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000));
     complexitySlider->setValue(manager.globalComplexityPercentage.load(), juce::sendNotificationAsync);
     complexitySlider->onValueChange = [this]
     { manager.setGlobalComplexityPercentage((uint8_t)juce::roundToInt(complexitySlider->getValue()), true, false); };
