@@ -20,6 +20,7 @@
 #include "ui/sequencer/KXSampleButton.h"
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
+#include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -225,6 +226,7 @@ public:
         shootTrackIconPicker(size);
         shootControlSheet(size, width, height);
         shootThumbnails(size, width, height);
+        shootShellStates(size);
 
         if (editor.factoryPanel != nullptr)
         {
@@ -554,6 +556,78 @@ private:
         pump(30);
     }
 
+    // The shell's panels in states the plain pages don't show: a filled genre page, the tag picker in
+    // both modes, lit keyboard switches, and the complexity slider on its own.
+    void shootShellStates(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& presets = model.getPresetManager();
+        auto& header = *editor.headerPanel;
+        const auto savedGenres = presets.genreRandomTags;
+        for (int id = 1; id < kx::NumGenres; id += 3)
+            presets.genreRandomTags[(uint8_t)id] = false;
+        for (const uint8_t id : {4, 22, 37})
+            presets.toggleGenreRandomTag(id, true);
+        click(header.genreComponent.menuButton);
+        for (int i = 0; i < 20 && !editor.genrePanel->isVisible(); ++i)
+            pump(50);
+        shoot(size, "page-genre-list", editor.genrePanel.get());
+        editor.genrePanel->getSearchBox().setText("ro", true);
+        pump(60);
+        shoot(size, "page-genre-search", editor.genrePanel.get());
+        click(header.genreComponent.menuButton);
+
+        auto& tags = *editor.tagSelectorPanel;
+        tags.singleSelect = false;
+        tags.slotIndex = 0;
+        tags.getTagButton(0).setVisible(false);
+        tags.open({5, 37, 61});
+        pump(30);
+        shoot(size, "overlay-tags-multi", &tags);
+        tags.setVisible(false);
+        tags.singleSelect = true;
+        tags.slotIndex = 1;
+        tags.getTagButton(0).setVisible(true);
+        tags.open({5, 37, 0});
+        pump(30);
+        shoot(size, "overlay-tags-single", &tags);
+        tags.setVisible(false);
+
+        auto& performance = model.getPerformanceManager();
+        performance.setHoldCue(true);
+        performance.setSnapshotAction(KXSnapshotAction::Lock);
+        performance.setQuantMode(true);
+        pump(30);
+        shoot(size, "keyboard-switches", editor.keyboardPanel.get());
+        performance.setHoldCue(false);
+        performance.setSnapshotAction(KXSnapshotAction::None);
+        performance.setQuantMode(false);
+
+        presets.resetGenreRandomTags();
+        presets.genreRandomTags = savedGenres;
+        pump(30);
+
+        // The slider at the size the control strip gives it.
+        const auto complexity = model.getGlobalComplexityPercentage();
+        juce::Component strip;
+        KXComplexitySlider slider(model);
+        strip.setSize(editor.getWidth() * 30 / 100, editor.getHeight() * 22 / 1000);
+        strip.addAndMakeVisible(slider);
+        slider.setBounds(strip.getLocalBounds());
+        slider.getSlider().setValue(64.0, juce::sendNotificationSync);
+        juce::Image part(juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+        {
+            juce::Graphics g(part);
+            g.fillAll(juce::Colour(0xff4e506c));
+            strip.paintEntireComponent(g, true);
+        }
+        if (countColours(part, part.getBounds()) < 6)
+            fail(size + "/part-complexity-slider", "nearly blank");
+        writePng(part, folder.getChildFile(size).getChildFile("part-complexity-slider.png"),
+                 size + "/part-complexity-slider");
+        model.setGlobalComplexityPercentage(complexity, true, false);
+    }
+
     static juce::String argumentFor(KXPopupType type)
     {
         switch (type)
@@ -629,7 +703,8 @@ private:
             else if (countColours(image, childArea) < 2)
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
-        if (shown == 0 && panel != editor.volumeMixerPanel.get())
+        const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();
+        if (shown == 0 && panel != editor.volumeMixerPanel.get() && !showsNotice)
             fail(picture, "panel has no children");
     }
 
