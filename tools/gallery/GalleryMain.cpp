@@ -176,6 +176,9 @@ public:
         {
             editor.factoryPanel->setVisible(true);
             shoot(size, "prompt-factory", editor.factoryPanel.get());
+            editor.factoryPanel->offerDownload();
+            pump(20);
+            shoot(size, "prompt-factory-offer", editor.factoryPanel.get());
             editor.factoryPanel->setVisible(false);
         }
 
@@ -262,6 +265,8 @@ private:
         writePng(part, folder.getChildFile(size).getChildFile("part-complexity-slider.png"),
                  size + "/part-complexity-slider");
         model.setGlobalComplexityPercentage(complexity, true, false);
+    }
+
     // The lanes in every mode, and the flam view.
     void shootLanes(const juce::String& size)
     {
