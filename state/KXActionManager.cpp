@@ -213,6 +213,8 @@ void KXActionManager::startAction()
     // thread, and capturing allocates.
     if (!onMessageThread())
         return;
+    // A recall made on the audio thread whose undo step has not been written yet comes first.
+    commitRecallUndoStep();
 
     bool leftSnapshot = false;
     {
@@ -271,6 +273,7 @@ void KXActionManager::undo()
     if (!onMessageThread())
         return;
     endAction();
+    commitRecallUndoStep();
 
     const OptionalLock callback(callbackLock());
     const juce::ScopedLock sl(ringLock);
@@ -292,6 +295,7 @@ void KXActionManager::redo()
     if (!onMessageThread())
         return;
     endAction();
+    commitRecallUndoStep();
 
     const OptionalLock callback(callbackLock());
     const juce::ScopedLock sl(ringLock);

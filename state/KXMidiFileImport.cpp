@@ -80,7 +80,7 @@ bool KXManager::importMidiFile(const juce::File& file)
     juce::String problem;
     if (!file.existsAsFile() || file.getSize() > KXMidiFileImport::maxFileSize)
         problem = "The file cannot be read.";
-    else if (!file.loadFileAsData(data))
+    else if (file.getSize() > 0 && !file.loadFileAsData(data))
         problem = "The file cannot be read.";
 
     std::array<uint8_t, NumTracks> importNotes{};
