@@ -63,13 +63,28 @@ protected:
 TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
 {
     makePack();
+    // The export's progress popup shows the export's own value, which the job writes.
+    struct ProgressWatch : KXPopupController::Listener
+    {
+        void popupAdded(const KXPopupController::Popup& p) override
+        {
+            if (p.type == KXPopupType::exportingPack)
+                live = p.progress != nullptr && p.progressSource == watched;
+        }
+        const std::atomic<double>* watched = nullptr;
+        bool live = false;
+    } watch;
+    watch.watched = &presets().exportProgress;
+    manager->getPopupController().addListener(&watch);
     for (const bool flac : {false, true})
     {
         SCOPED_TRACE(flac ? "FLAC" : "as is");
         const auto archive = home.getChildFile(flac ? "out/flac.qzpack" : "out/plain.qzpack");
         dismissPopups();
+        watch.live = false;
         ASSERT_TRUE(exportPackNow(0, archive, flac));
         EXPECT_GE(presets().exportProgress.load(), 1.0);
+        EXPECT_TRUE(watch.live);
         // The outside file was not packed, and the user was told.
         bool told = false;
         for (const auto& p : manager->getPopupController().getPendingPopups())
@@ -151,6 +166,7 @@ TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
         }
         build();
     }
+    manager->getPopupController().removeListener(&watch);
 }
 
 namespace
