@@ -69,21 +69,29 @@ TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
         void popupAdded(const KXPopupController::Popup& p) override
         {
             if (p.type == KXPopupType::exportingPack)
+            {
+                seen = true;
                 live = p.progress != nullptr && p.progressSource == watched;
+            }
         }
         const std::atomic<double>* watched = nullptr;
-        bool live = false;
+        bool seen = false, live = false;
     } watch;
-    watch.watched = &presets().exportProgress;
-    manager->getPopupController().addListener(&watch);
     for (const bool flac : {false, true})
     {
         SCOPED_TRACE(flac ? "FLAC" : "as is");
         const auto archive = home.getChildFile(flac ? "out/flac.qzpack" : "out/plain.qzpack");
         dismissPopups();
-        watch.live = false;
-        ASSERT_TRUE(exportPackNow(0, archive, flac));
+        watch.seen = watch.live = false;
+        watch.watched = &presets().exportProgress;
+        manager->getPopupController().addListener(&watch);
+        const bool exported = exportPackNow(0, archive, flac);
         EXPECT_GE(presets().exportProgress.load(), 1.0);
+        // The popup was posted by the job; the message thread may take a moment to show it.
+        for (int i = 0; i < 500 && !watch.seen; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        manager->getPopupController().removeListener(&watch);
+        ASSERT_TRUE(exported);
         EXPECT_TRUE(watch.live);
         // The outside file was not packed, and the user was told.
         bool told = false;
@@ -166,7 +174,6 @@ TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
         }
         build();
     }
-    manager->getPopupController().removeListener(&watch);
 }
 
 namespace
