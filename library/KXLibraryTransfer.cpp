@@ -34,7 +34,7 @@ public:
 
     JobStatus runJob() override
     {
-        *progress = 0.0;
+        progress->store(0.0);
         auto& t = *transfer;
         auto files = t.from.findChildFiles(juce::File::findFiles, true, sampleManager.audioWildcard,
                                            juce::File::FollowSymlinks::yes);
@@ -52,12 +52,12 @@ public:
                 failed = true;
                 break;
             }
-            *progress += step;
+            progress->store(progress->load() + step); // the only writer
         }
         if (shouldExit())
             return jobHasFinished;
 
-        *progress = 1.0;
+        progress->store(1.0);
         t.complete = !failed;
         sampleManager.manager.getPopupController().removePopupMessage(KXPopupType::transferringLibrary,
                                                                       t.complete ? 1 : 0);
@@ -89,7 +89,7 @@ private:
 
     KXSampleManager& sampleManager;
     std::shared_ptr<Transfer> transfer;
-    double* progress;
+    std::atomic<double>* progress;
 };
 
 namespace

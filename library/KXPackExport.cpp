@@ -93,7 +93,7 @@ public:
     {
         auto& popups = owner.manager.getPopupController();
         owner.exportProgress.store(0.0);
-        popups.addPopupMessage(KXPopupType::exportingPack, {});
+        popups.addPopupMessage(KXPopupType::exportingPack, {}, {}, &owner.exportProgress);
 
         const bool ok = write();
         if (!ok)

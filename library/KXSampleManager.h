@@ -123,7 +123,7 @@ public:
     FolderId browserFolder = All;
     vek::File browserFolderFile;
     juce::String audioWildcard;
-    double transferProgress = 0.0;
+    std::atomic<double> transferProgress{0.0}; // written by the transfer job, shown by its popup
     vek::ListenerList<Listener> listeners;
 
 private:

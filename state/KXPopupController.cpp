@@ -161,7 +161,8 @@ void KXPopupController::runOnMessageThread(std::function<void(KXPopupController&
 }
 
 void KXPopupController::addPopupMessage(KXPopupType type, const juce::String& text,
-                                        std::function<void(int)> onResult, double* progress)
+                                        std::function<void(int)> onResult,
+                                        const std::atomic<double>* progress)
 {
     runOnMessageThread([request = Request{type, text, std::move(onResult), progress}](
                            KXPopupController& c) mutable { c.addOnMessageThread(std::move(request)); });
@@ -183,7 +184,13 @@ void KXPopupController::addOnMessageThread(Request request)
     popup->type = request.type;
     popup->onResult = std::move(request.onResult);
     const auto& e = catalogue(request.type);
-    popup->progress = e.hasProgressBar ? request.progress : nullptr;
+    if (e.hasProgressBar && request.progress != nullptr)
+    {
+        popup->progressSource = request.progress;
+        popup->shownProgress = request.progress->load();
+        popup->progress = &popup->shownProgress;
+        startTimer(progressRefreshMs);
+    }
     popup->message = e.leadingText;
     if (e.argument == KXPopupCatalogueEntry::Argument::message)
         popup->message << request.text;
@@ -251,4 +258,17 @@ void KXPopupController::close(std::vector<std::unique_ptr<Popup>>::iterator it, 
     listeners.call([id](Listener& l) { l.popupRemoved(id); });
     if (popup->onResult)
         popup->onResult(result);
+}
+
+void KXPopupController::timerCallback()
+{
+    bool anyProgress = false;
+    for (auto& p : popups)
+        if (p->progressSource != nullptr)
+        {
+            p->shownProgress = p->progressSource->load(std::memory_order_relaxed);
+            anyProgress = true;
+        }
+    if (!anyProgress)
+        stopTimer();
 }

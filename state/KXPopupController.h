@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,7 +83,7 @@ struct KXPopupCatalogueEntry
 // hop there. Posting from another thread copies the text and the callback into a posted message, which
 // allocates: code on the audio thread must not report through this class directly, but hand the report
 // to the message thread (or a worker) first.
-class KXPopupController
+class KXPopupController : private juce::Timer
 {
 public:
     struct Popup
@@ -92,7 +93,11 @@ public:
         juce::String message;  // the composed message text
         juce::String fileList; // lines joined by "\r\n", for types with a file list
         std::function<void(int)> onResult;
-        double* progress = nullptr; // owned by the caller, 0..1, for the progress popups
+        // The bar's value, 0..1, for the progress popups: a copy of the caller's atomic value that the
+        // controller refreshes on the message thread while the popup is queued.
+        double* progress = nullptr;
+        double shownProgress = 0.0;
+        const std::atomic<double>* progressSource = nullptr;
 
         const KXPopupCatalogueEntry& entry() const { return catalogue(type); }
         juce::String getTitle() const { return entry().title; }
@@ -116,11 +121,12 @@ public:
     static const KXPopupCatalogueEntry& catalogue(KXPopupType type);
 
     // Any thread. text is the catalogue entry's argument (ignored by entries without one); progress is
-    // used by transferringLibrary and exportingPack only. A missingSamples or packExportedWithoutSamples
+    // used by transferringLibrary and exportingPack only: the caller keeps it alive and may write it on
+    // any thread until the popup is gone. A missingSamples or packExportedWithoutSamples
     // report while one of those two is queued adds its path to that popup's list instead (its onResult
     // and progress are then dropped). Dropped silently once the message loop no longer takes messages.
     void addPopupMessage(KXPopupType type, const juce::String& text, std::function<void(int)> onResult = {},
-                         double* progress = nullptr);
+                         const std::atomic<double>* progress = nullptr);
 
     // Any thread. Closes the newest queued popup of type as if the user had chosen result.
     void removePopupMessage(KXPopupType type, int result);
@@ -143,8 +149,12 @@ private:
         KXPopupType type;
         juce::String text;
         std::function<void(int)> onResult;
-        double* progress;
+        const std::atomic<double>* progress;
     };
+
+    // How often the bars of progress popups take their callers' values.
+    static constexpr int progressRefreshMs = 40;
+    void timerCallback() override;
 
     void runOnMessageThread(std::function<void(KXPopupController&)> work);
     void addOnMessageThread(Request request);

@@ -63,13 +63,36 @@ protected:
 TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
 {
     makePack();
+    // The export's progress popup shows the export's own value, which the job writes.
+    struct ProgressWatch : KXPopupController::Listener
+    {
+        void popupAdded(const KXPopupController::Popup& p) override
+        {
+            if (p.type == KXPopupType::exportingPack)
+            {
+                seen = true;
+                live = p.progress != nullptr && p.progressSource == watched;
+            }
+        }
+        const std::atomic<double>* watched = nullptr;
+        bool seen = false, live = false;
+    } watch;
     for (const bool flac : {false, true})
     {
         SCOPED_TRACE(flac ? "FLAC" : "as is");
         const auto archive = home.getChildFile(flac ? "out/flac.qzpack" : "out/plain.qzpack");
         dismissPopups();
-        ASSERT_TRUE(exportPackNow(0, archive, flac));
+        watch.seen = watch.live = false;
+        watch.watched = &presets().exportProgress;
+        manager->getPopupController().addListener(&watch);
+        const bool exported = exportPackNow(0, archive, flac);
         EXPECT_GE(presets().exportProgress.load(), 1.0);
+        // The popup was posted by the job; the message thread may take a moment to show it.
+        for (int i = 0; i < 500 && !watch.seen; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        manager->getPopupController().removeListener(&watch);
+        ASSERT_TRUE(exported);
+        EXPECT_TRUE(watch.live);
         // The outside file was not packed, and the user was told.
         bool told = false;
         for (const auto& p : manager->getPopupController().getPendingPopups())

@@ -207,7 +207,7 @@ TEST_F(PopupControllerTest, ReportsFromAnotherThreadArriveThroughTheMessageLoop)
     RecordingListener listener;
     popups.addListener(&listener);
     std::atomic<int> answer{99};
-    double progress = 0.25;
+    std::atomic<double> progress{0.25};
 
     std::thread worker(
         [&]
@@ -224,9 +224,14 @@ TEST_F(PopupControllerTest, ReportsFromAnotherThreadArriveThroughTheMessageLoop)
 
     drainPostedMessages();
     ASSERT_EQ(types(), std::vector<juce::String>{"28"});
-    EXPECT_EQ(popups.getNewestPopup()->progress, &progress);
+    ASSERT_NE(popups.getNewestPopup()->progress, nullptr);
+    EXPECT_EQ(*popups.getNewestPopup()->progress, 0.25);
     EXPECT_EQ(listener.events, (std::vector<juce::String>{"added 6", "added 28", "removed 1"}));
     EXPECT_TRUE(listener.onMessageThread);
+
+    // The worker goes on writing its value; the bar follows on the message thread.
+    std::thread([&] { progress.store(0.75); }).join();
+    EXPECT_TRUE(pumpUntil([&] { return *popups.getNewestPopup()->progress == 0.75; }));
 
     std::thread([&] { popups.removePopupMessage(KXPopupType::exportingPack, 0); }).join();
     ASSERT_TRUE(pumpUntil([&] { return answer.load() != 99; }));
@@ -309,7 +314,7 @@ TEST_F(PopupControllerTest, RemovingByTypeClosesTheNewestOfThatType)
     std::vector<juce::String> results;
     auto record = [&](const char* name)
     { return [&results, name](int r) { results.push_back(name + juce::String(r)); }; };
-    double progress = 0;
+    std::atomic<double> progress{0.0};
     popups.addPopupMessage(KXPopupType::transferringLibrary, "", record("old"), &progress);
     popups.addPopupMessage(KXPopupType::presetSaveError, "x", record("err"));
     popups.addPopupMessage(KXPopupType::transferringLibrary, "", record("new"), &progress);

@@ -243,7 +243,7 @@ public:
         }
 
         auto& popups = processor.getManager().getPopupController();
-        double progress = 0.42;
+        std::atomic<double> progress{0.42};
         for (int t = 0; t < NumPopupTypes; ++t)
         {
             const auto type = (KXPopupType)t;

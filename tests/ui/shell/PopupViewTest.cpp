@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 #include "testing/MessageLoop.h"
@@ -39,7 +41,7 @@ struct PopupViewFixture : ::testing::Test
     juce::Component window;
     std::unique_ptr<KXPopupView> view = std::make_unique<KXPopupView>(queue);
     std::vector<int> results;
-    double progress = 0.25;
+    std::atomic<double> progress{0.25};
 };
 
 bool overlaps(const juce::Component& a, const juce::Component& b)
