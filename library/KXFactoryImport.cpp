@@ -254,10 +254,11 @@ private:
         {
             // As at start-up: the instrument's state as it is now becomes the default preset.
             const auto key = juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName;
-            if (!owner.savePreset(key, {0, 0, 0}, false))
+            if (owner.savePreset(key, {0, 0, 0}, false))
+                owner.rescanFactoryPresets();
+            else
                 owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
         }
-        owner.rescanFactoryPresets();
 
         oldSamples.discard();
         oldPresets.discard();
