@@ -209,6 +209,17 @@ void KXSampleManager::switchLibraryFolder(const juce::File& from, const juce::Fi
     }
     browserFolderFile = vek::File(moved(browserFolderFile.file, from, to));
 
+    // The tracks keep their sounds; the files they name (and save) follow too.
+    for (uint8_t t = 0; t < NumTracks; ++t)
+        if (auto* track = manager.getTrack(t))
+        {
+            auto& sample = track->getSample();
+            const auto file = sample.getFile().file;
+            const auto target = moved(file, from, to);
+            if (target != file)
+                sample.setMovedFile(vek::File(target));
+        }
+
     saveContent();
     if (favouritesMoved)
         listeners.call([](Listener& l) { l.favoritesChanged(); });

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -32,6 +33,55 @@ constexpr juce::int64 spareDiskBytes = 64 << 20;
 bool isFactoryName(const juce::String& s)
 {
     return s == "factory";
+}
+
+// The factory install writes into folders of its own, whose old content is kept aside until the
+// install is complete; its files are written straight, without waiting for each to reach the disk
+// (the wait, a thousand times over, would make the install many times slower). A stream buffer this
+// small passes every write of its size or more on at once, so a failed write is seen.
+constexpr size_t straightBufferBytes = 16;
+
+bool writeStraight(const juce::File& target, const void* data, size_t size)
+{
+    if (!target.deleteFile())
+        return false;
+    bool ok = false;
+    {
+        juce::FileOutputStream out(target, straightBufferBytes);
+        ok = out.openedOk() && (size == 0 || out.write(data, size));
+    }
+    ok = ok && target.getSize() == (juce::int64)size;
+    if (!ok)
+        target.deleteFile();
+    return ok;
+}
+
+bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& target)
+{
+    const auto* entry = reader.getEntry(index);
+    auto in = reader.createInputStream(index);
+    if (entry == nullptr || in == nullptr || target.exists())
+        return false;
+    bool ok = false;
+    {
+        juce::FileOutputStream out(target, straightBufferBytes);
+        ok = out.openedOk();
+        std::vector<char> buffer(1 << 18);
+        while (ok)
+        {
+            const int n = in->read(buffer.data(), (int)buffer.size());
+            if (n <= 0)
+            {
+                ok = n == 0;
+                break;
+            }
+            ok = out.write(buffer.data(), (size_t)n);
+        }
+    }
+    ok = ok && in->finishAndVerify() && target.getSize() == entry->uncompressedSize;
+    if (!ok)
+        target.deleteFile();
+    return ok;
 }
 } // namespace
 
@@ -99,7 +149,8 @@ bool KXPresetManager::ImportPackJob::install()
     finished = true;
     if (reservedName.isNotEmpty())
         owner.releasePackName(reservedName);
-    owner.leaveImport(ok && installed);
+    // The factory set is no pack of the browser: its install saves the index itself.
+    owner.leaveImport(ok && installed && !factoryPack);
     return ok && installed;
 }
 
@@ -321,7 +372,8 @@ juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, 
     const auto named = folder.getChildFile(sampleName);
     const auto target =
         vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension());
-    if (!target.isAChildOf(folder) || !reader.extractEntry(entry, target))
+    if (!target.isAChildOf(folder) ||
+        !(factoryPack ? extractStraight(reader, entry, target) : reader.extractEntry(entry, target)))
         return {};
     createdFiles.add(target);
     return target;
@@ -334,7 +386,9 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
 {
     if (!target.isAChildOf(factoryPack ? owner.factoryFolder : owner.importedFolder))
         return false;
-    if (reader != nullptr && !reader->extractEntry(entryIndex, target))
+    // The preset is read from the archive into memory and written once, with its samples rewritten.
+    juce::MemoryBlock bytes;
+    if (reader != nullptr && !reader->readEntry(entryIndex, bytes, maxPresetBytes))
     {
         target.deleteFile();
         return false;
@@ -343,8 +397,7 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
 
     try
     {
-        juce::MemoryBlock bytes;
-        if (target.getSize() > maxPresetBytes || !target.loadFileAsData(bytes))
+        if (reader == nullptr && (target.getSize() > maxPresetBytes || !target.loadFileAsData(bytes)))
             throw vek::SerializationFormatError();
         juce::MemoryInputStream in(bytes, false);
         vek::TreeReader tree(in, nullptr);
@@ -389,7 +442,11 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         }
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
-    return vek::AtomicFileWriter::write(presetFile, [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
+    if (!factoryPack)
+        return vek::AtomicFileWriter::write(presetFile,
+                                            [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
+    juce::MemoryOutputStream document;
+    return tree.writeDocument(document) && writeStraight(presetFile, document.getData(), document.getDataSize());
 }
 
 void KXPresetManager::ImportPackJob::finalizePackImport()

@@ -592,6 +592,17 @@ juce::String KXSample::getName() const
     return name;
 }
 
+void KXSample::setMovedFile(const vek::File& movedFile)
+{
+    {
+        const std::lock_guard<VoiceLock> lock(voiceLock);
+        if (file == movedFile)
+            return;
+        file = movedFile;
+    }
+    notifyFileChanged();
+}
+
 void KXSample::notifyFileChanged()
 {
     listeners.call([this](Listener& l) { l.sampleFileChanged(*this); });

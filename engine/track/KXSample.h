@@ -53,6 +53,9 @@ public:
     ~KXSample() override;
 
     void loadFile(const vek::File& file, bool isUserFile);
+    // The loaded file now lies at another path (its folder was moved): the sound stays as it is, the
+    // file it names and saves follows. Notifies sampleFileChanged. Message thread.
+    void setMovedFile(const vek::File& movedFile);
     void clearFile();
     void releaseSource();
     void resetParams();

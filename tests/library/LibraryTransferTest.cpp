@@ -2,6 +2,8 @@
 
 #include "library/LibraryTestSupport.h"
 
+#include "engine/SampleTestAudio.h"
+#include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 
 using namespace library_testing;
@@ -117,6 +119,38 @@ TEST_F(LibraryTransfer, MovesEveryAudioFileKeepingTheTreeAndSwitches)
     EXPECT_EQ(samples().favorites.count(vek::File(target.getChildFile("Imported Samples/Pack A/snare.wav"))), 1u);
     EXPECT_EQ(samples().favorites.count(vek::File(favourite)), 0u);
     EXPECT_TRUE(indexMentions(target));
+}
+
+TEST_F(LibraryTransfer, ALoadedTrackNamesItsSampleAtTheNewPlace)
+{
+    makeTree();
+    const auto loaded = music.getChildFile("Factory Samples/loaded.wav");
+    juce::AudioBuffer<float> audio(1, 4800);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample(0, i, 0.5f * std::sin(0.05f * (float)i));
+    sample_test::writeWav(loaded, audio, 48000.0, 16);
+    ASSERT_TRUE(samples().loadSampleIntoTrack(vek::File(loaded), 2, false, false, true));
+    for (int i = 0; i < 200 && !track(2).getSample().isLoaded(); ++i)
+        deliverQueued();
+    ASSERT_TRUE(track(2).getSample().isLoaded());
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    settle();
+    ASSERT_EQ(library(), target);
+    ASSERT_FALSE(loaded.exists());
+
+    // The sound stays; the file the track names is the moved one, and a preset saved now finds it.
+    EXPECT_TRUE(track(2).getSample().isLoaded());
+    EXPECT_EQ(track(2).getSample().getFile().file, target.getChildFile("Factory Samples/loaded.wav"));
+    ASSERT_TRUE(presets().savePreset("UAfter The Move", {}, false));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(presets().getPresetFile("UAfter The Move").loadFileAsData(bytes));
+    juce::MemoryInputStream in(bytes, false);
+    const vek::Reader preset(in);
+    using namespace vek::literals;
+    EXPECT_EQ(preset.object(vek::indexedKey("track", 2)).readStringProperty("sample"_key, {}),
+              "Factory Samples/loaded.wav");
 }
 
 TEST_F(LibraryTransfer, CancelAfterTheLastCopyKeepsTheSourcesAndTheOldPlace)

@@ -13,26 +13,6 @@ const std::set<juce::String> commonGenres{"Afro",  "Breakbeat", "Dance", "Dubste
                                           "Funk",  "Hip Hop",   "House", "Jazz",    "Latin", "Lo-Fi",       "Pop",
                                           "R&B",   "Reggae",    "Rock",  "Techno",  "Trance", "Trap"};
 
-bool sameTree(const juce::File& a, const juce::File& b, juce::String& difference)
-{
-    const auto files = a.findChildFiles(juce::File::findFiles, true);
-    if (files.size() != b.findChildFiles(juce::File::findFiles, true).size())
-    {
-        difference = "file count";
-        return false;
-    }
-    for (const auto& f : files)
-    {
-        juce::MemoryBlock x, y;
-        const auto other = b.getChildFile(f.getRelativePathFrom(a));
-        if (!f.loadFileAsData(x) || !other.loadFileAsData(y) || x != y)
-        {
-            difference = f.getRelativePathFrom(a);
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 TEST(FactorySet, BuildsTheSameBytesFromTheSameSeed)
@@ -42,13 +22,11 @@ TEST(FactorySet, BuildsTheSameBytesFromTheSameSeed)
     const auto result = KXFactorySoundset::build(home.getChildFile("work"), out, KXFactorySoundset::defaultSeed);
     ASSERT_TRUE(result.ok) << result.error;
 
-    juce::String difference;
-    EXPECT_TRUE(sameTree(builtFactoryFolder().getChildFile(kx::FactorySamplesFolderName),
-                         out.getChildFile(kx::FactorySamplesFolderName), difference))
-        << difference;
-    EXPECT_TRUE(sameTree(builtFactoryFolder().getChildFile(kx::FactoryPresetsFolderName),
-                         out.getChildFile(kx::FactoryPresetsFolderName), difference))
-        << difference;
+    juce::MemoryBlock built, again;
+    ASSERT_TRUE(builtFactoryPack().loadFileAsData(built));
+    ASSERT_TRUE(out.getChildFile(kx::FactoryPackFileName).loadFileAsData(again));
+    EXPECT_GT(built.getSize(), 1000000u);
+    EXPECT_TRUE(built == again) << "the pack differs from the one the build made";
     home.deleteRecursively();
 }
 
@@ -59,6 +37,17 @@ TEST(FactorySet, TemplatesAreWholeBarsOfKnownSounds)
 }
 
 using FactoryLibrary = FactoryLibraryFixture;
+
+TEST_F(FactoryLibrary, TheShippedPackInstallsTheWholeSet)
+{
+    EXPECT_EQ(music.getChildFile(kx::FactorySamplesFolderName).getNumberOfChildFiles(juce::File::findFiles, "*.wav"),
+              162);
+    EXPECT_EQ(presets().factoryPresets.size(), 971u) << "970 presets and the default one";
+    EXPECT_EQ(presets().factoryPresets.count("F" + kx::EmptyPresetName), 1u);
+    EXPECT_TRUE(presets().packList.empty());
+    EXPECT_TRUE(presets().isFactoryContentInstalled());
+    EXPECT_FALSE(appData.getChildFile(kx::FactoryPackFileName).exists()) << "the download is gone";
+}
 
 TEST_F(FactoryLibrary, EveryGenreHasPresetsAtEveryLevelRandomCanAskFor)
 {

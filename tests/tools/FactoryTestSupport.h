@@ -5,37 +5,71 @@
 #include <array>
 #include <set>
 
+#include "library/KXPackArchive.h"
 #include "library/LibraryTestSupport.h"
+#include "support/zip/ZipReader.h"
 #include "support/tables/KXTextTables.h"
 
 namespace factory_testing
 {
-// The factory set the build made.
-inline juce::File builtFactoryFolder()
+// The factory set the build made: the pack archive the factory download installs.
+inline juce::File builtFactoryPack()
 {
-    return juce::File(BREVONIX_FACTORY_DIR);
+    return juce::File(BREVONIX_FACTORY_DIR).getChildFile(kx::FactoryPackFileName);
 }
 
+// The samples of the built pack, unpacked once per test run under the names the pack gives them.
 inline juce::File builtSamplesFolder()
 {
-    return builtFactoryFolder().getChildFile(kx::FactorySamplesFolderName);
+    struct Unpacked
+    {
+        Unpacked() : folder(testing_support::makeUniqueTempFolder("FactorySamples"))
+        {
+            vek::ZipReader reader(new juce::FileInputStream(builtFactoryPack()), true);
+            juce::MemoryBlock bytes;
+            const auto manifest = reader.readEntry(reader.findEntry(KXPackArchive::manifestEntry), bytes, 16 << 20)
+                                      ? KXPackArchive::readManifest(bytes)
+                                      : std::nullopt;
+            if (manifest)
+                for (size_t i = 0; i < manifest->samples.size(); ++i)
+                    reader.extractEntry(reader.findEntry(KXPackArchive::sampleEntry((int)i)),
+                                        folder.getChildFile(manifest->samples[i]));
+        }
+        ~Unpacked() { folder.deleteRecursively(); }
+        juce::File folder;
+    };
+    static const Unpacked unpacked;
+    return unpacked.folder;
 }
 
-inline juce::File builtPresetsFolder()
+// Installs a factory pack through the factory download; true when it reported success.
+inline bool installFactoryPack(KXManager& manager, const juce::File& pack)
 {
-    return builtFactoryFolder().getChildFile(kx::FactoryPresetsFolderName);
+    auto& presets = manager.getPresetManager();
+    std::atomic<int> outcome{-1};
+    presets.onFactoryImportFinished = [&outcome](bool ok) { outcome = ok ? 1 : 0; };
+    KXPresetManager::FactorySource source;
+    source.url = juce::URL(pack);
+    if (!presets.importFactory(source, &presets.importProgress))
+        return false;
+    const auto until = juce::Time::getMillisecondCounter() + 120000;
+    while (outcome < 0 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    presets.onFactoryImportFinished = nullptr;
+    return outcome == 1;
 }
 
-// An instrument whose library holds the factory set, put in place by copying the built files.
+// An instrument whose library holds the factory set, installed from the built pack as the first-run
+// prompt installs it.
 class FactoryLibraryFixture : public library_testing::LibraryFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(builtSamplesFolder().isDirectory()) << "the build makes the factory set first";
-        ASSERT_TRUE(builtSamplesFolder().copyDirectoryTo(music.getChildFile(kx::FactorySamplesFolderName)));
-        ASSERT_TRUE(builtPresetsFolder().copyDirectoryTo(presetsFolder().getChildFile(kx::FactoryPresetsFolderName)));
-        build();
+        LibraryFixture::SetUp();
+        ASSERT_TRUE(builtFactoryPack().existsAsFile()) << "the build makes the factory set first";
+        ASSERT_TRUE(installFactoryPack(*manager, builtFactoryPack()));
+        presets().updateContent();
     }
 };
 
