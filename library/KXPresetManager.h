@@ -199,6 +199,9 @@ public:
     // folder and key is rewritten; every holder of the old key follows. False when it can't move
     // (the target pack already holds a preset of that name, or the file move failed).
     bool addPresetToPack(juce::String& key, int16_t packIndex);
+    // Takes a preset out of a pack's set (the preset stays); false when the pack doesn't hold it.
+    // The caller saves the index.
+    bool removePresetFromPack(const juce::String& key, int16_t packIndex);
 
     //==============================================================================
     // Pack archives
@@ -271,6 +274,10 @@ public:
     std::function<void()> onPackImportStarted;
     std::function<void()> onPackImportFinished;
     std::function<void(bool)> onFactoryImportFinished;
+    // The import jobs run the two callbacks above on their pool threads: an owner that may go away
+    // while a job runs sets and clears them here, under the lock the jobs read them with.
+    void setPackImportCallbacks(std::function<void()> started, std::function<void()> finished);
+    void clearImportCallbacks();
     bool shouldDownloadFactory = true;
 
     KXPresetKeySet factoryPresets;
@@ -303,6 +310,10 @@ private:
         bool installedSinceSave = false;
         std::set<juce::String> reservedNames; // pack names being installed now
     };
+    // A pool job's copy of an import callback, taken under importCallbackMutex.
+    std::function<void()> getImportCallback(bool started) const;
+    mutable std::mutex importCallbackMutex;
+
     void enterImport();
     void leaveImport(bool installedPack);
     bool reservePackName(const juce::String& name);

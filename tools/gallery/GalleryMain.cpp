@@ -92,10 +92,10 @@ public:
         };
         const Page pages[] = {
             {"page-info", &header.infoButton, editor.infoPanel.get(), &header.infoButton},
-            {"page-library", &header.presetController.libraryButton, editor.libraryPanel.get(),
-             &editor.libraryPanel->closeTrigger},
+            {"page-library", &header.presetController.presetButton, editor.libraryPanel.get(),
+             editor.libraryPanel->closeButton.get()},
             {"page-save-preset", &header.presetController.saveButton, editor.libraryPanel.get(),
-             &editor.libraryPanel->closeTrigger},
+             editor.libraryPanel->closeButton.get()},
             {"page-settings", &header.settingsButton, editor.settingsPanel.get(), &header.settingsButton},
             {"page-midi-learn", &header.midiLearnButton, editor.midiMappingPanel.get(), &header.midiLearnButton},
             {"page-export", &editor.controlPanel->exportButton, editor.exportPanel.get(),

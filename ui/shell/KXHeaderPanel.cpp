@@ -15,7 +15,7 @@ void KXGenreComponent::resized()
 }
 
 KXHeaderPanel::KXHeaderPanel(KXManager& manager, KXPresetList& presetList, juce::ColourGradient& g)
-    : presetController(manager, presetList), gradient(g)
+    : presetController(manager, &presetList), gradient(g)
 {
     setOpaque(true);
     infoButton.setButtonText("BREVONIX 4");
