@@ -84,6 +84,7 @@ KXGenreFilterTags::KXGenreFilterTags(KXPresetManager& p) : presets(p)
     for (const auto tag : presets.filterTags)
         if (tag != 0)
             addTagComponent(tag);
+    setVisible(!chips.empty());
     presets.addListener(this);
 }
 
@@ -121,6 +122,7 @@ void KXGenreFilterTags::rebuildChips()
     for (const auto tag : presets.filterTags)
         if (tag != 0)
             addTagComponent(tag);
+    setVisible(!chips.empty()); // nothing to show without a genre in the filter
     resized();
     repaint();
 }

@@ -142,7 +142,7 @@ KXLibraryPanel::KXLibraryPanel(KXManager& m, juce::ColourGradient& gradient, KXT
     addAndMakeVisible(*searchBox);
 
     genreFilterTags = std::make_unique<KXGenreFilterTags>(*presetManager);
-    addAndMakeVisible(*genreFilterTags);
+    addChildComponent(*genreFilterTags); // shown while the filter holds a genre
 
     randomizeAllButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
     kxshell::setButtonImages(*randomizeAllButton, "dicegrey", nullptr, "dicebright");

@@ -19,7 +19,7 @@ KXLibraryPanel::SampleLane::SampleLane(uint8_t index, KXLibraryPanel& p)
 
     diceButton.setComponentID("sLDice");
     kxshell::setButtonImages(diceButton, "dicegrey", nullptr, "dicebright");
-    diceButton.imageMargin = 28.0f;
+    diceButton.imageMargin = 33.0f;
     diceButton.shapeVisible = true;
     diceButton.cornerRadius = 5.0f;
     diceButton.shapeColour = juce::Colour(0xff3b3c53);
@@ -49,34 +49,49 @@ void KXLibraryPanel::SampleLane::setTrackIndex(uint8_t index)
         trackButton.setButtonText(text);
 }
 
+juce::Rectangle<int> KXLibraryPanel::SampleLane::getSampleArea() const
+{
+    // Row 2, columns 2 to 6 of the lane's grid.
+    const auto first = getCell(1, 1), last = getCell(5, 1);
+    return first.getUnion(last);
+}
+
+juce::Rectangle<int> KXLibraryPanel::SampleLane::getCell(int column, int row) const
+{
+    // Six equal columns and two equal rows, 1.5 px and 2 px apart, inside a margin of 4 % of the height.
+    const auto area = getLocalBounds().reduced((int)(getHeight() * 4 / 100)).toFloat();
+    const float w = (area.getWidth() - 5 * 1.5f) / 6.0f, h = (area.getHeight() - 2.0f) / 2.0f;
+    return juce::Rectangle<float>(area.getX() + (float)column * (w + 1.5f), area.getY() + (float)row * (h + 2.0f), w, h)
+        .toNearestInt();
+}
+
 void KXLibraryPanel::SampleLane::resized()
 {
-    const int h = getHeight();
-    trackButton.setBounds(0, 0, h, h);
-    diceButton.setBounds(getWidth() - h, 0, h, h);
+    trackButton.setBounds(getCell(0, 0).getUnion(getCell(0, 1)));
+    diceButton.setBounds(getCell(3, 0));
 }
 
 void KXLibraryPanel::SampleLane::paint(juce::Graphics& g)
 {
-    const auto h = (float)getHeight();
-    auto box = getLocalBounds().toFloat().withTrimmedLeft(h).withTrimmedRight(h * 1.1f).reduced(h * 0.08f, h * 0.12f);
+    const auto box = getSampleArea().toFloat();
+    const auto h = box.getHeight();
     const bool selected = panel.manager.getSelectedTrack() == trackIndex + 1;
     const auto colourIndex = (size_t)juce::jlimit<int>(0, kx::NumTrackColours - 1, track.getColourIndex());
     g.setColour(dragHover ? kx::trackColours[colourIndex].withAlpha(0.5f)
                 : selected ? kx::trackColoursMuted[colourIndex]
                            : juce::Colour(0xff252533));
-    g.fillRoundedRectangle(box, box.getHeight() * 0.2f);
+    g.fillRoundedRectangle(box, h * 0.2f);
 
     auto& sample = track.getSample();
     const bool loaded = sample.isLoaded();
     if (loaded)
     {
         g.setColour(kx::trackColours[colourIndex]);
-        g.fillRoundedRectangle(box.withWidth(h * 0.08f), h * 0.04f);
+        g.fillRoundedRectangle(box.withWidth(h * 0.12f), h * 0.06f);
     }
     g.setColour(loaded ? juce::Colour(0xffebebeb) : juce::Colour(0xff585c72));
-    g.setFont(getWavehaus128BoldFont(h * 0.28f, 0.1f));
-    g.drawText(loaded ? sample.getName() : juce::String("+"), box.reduced(h * 0.25f, 0.0f),
+    g.setFont(getWavehaus128BoldFont(h * 0.45f, 0.1f));
+    g.drawText(loaded ? sample.getName() : juce::String("+"), box.reduced(h * 0.4f, 0.0f),
                juce::Justification::centredLeft, true);
 }
 

@@ -33,6 +33,8 @@ public:
 
 private:
     void sampleFileChanged(KXSample&) override { repaint(); }
+    juce::Rectangle<int> getCell(int column, int row) const;
+    juce::Rectangle<int> getSampleArea() const;
 
     uint8_t trackIndex;
     KXLibraryPanel& panel;
