@@ -341,6 +341,19 @@ private:
     // The two values from the first bytes of a preset laid out as this program writes it.
     static std::optional<PresetInfo> readPresetHead(juce::InputStream& in);
 
+    // What the last scans read from each preset file, by path, with the file's time and size then: a
+    // rebuild opens only the files that changed since (opening the library page rescans thousands).
+    struct ScannedFile
+    {
+        juce::Time modified;
+        int64_t size = 0;
+        PresetInfo info;
+    };
+    std::optional<PresetInfo> readScanned(const juce::File& file, juce::Time modified, int64_t size, bool& damaged);
+    void forgetScanned(const juce::File& file);
+    std::mutex scanCacheMutex;
+    std::unordered_map<juce::String, ScannedFile> scanCache;
+
     // Everything a rebuild reads from disk, gathered without holding contentLock.
     void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
                     std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,

@@ -97,6 +97,8 @@ void KXPresetList::rebuild(bool keepSelection)
     const int viewY = viewport != nullptr ? viewport->getViewPositionY() : 0;
 
     const auto folder = presets.browserFolder;
+    const auto current = presets.getCurrentPresetKey();
+    const auto previewed = presets.getPreviewedPresetKey();
     auto newRoot = std::make_unique<RootItem>();
     PresetItem* reselect = nullptr;
     // The filter reads the index, not the files.
@@ -104,7 +106,14 @@ void KXPresetList::rebuild(bool keepSelection)
     {
         if (!presets.passesFilter(key))
             continue;
-        auto* row = new PresetItem(*this, key, folder == KXPresetManager::Favorite, folder == KXPresetManager::Smart);
+        PresetItem::Flags flags{key == current, key == previewed, folder == KXPresetManager::Favorite,
+                                folder == KXPresetManager::Smart};
+        {
+            const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
+            flags.isFavorite = flags.isFavorite || presets.favoritePresets.count(key) != 0;
+            flags.isSmart = flags.isSmart || presets.smartPresets.count(key) != 0;
+        }
+        auto* row = new PresetItem(*this, key, flags);
         newRoot->addSubItem(row);
         if (reselect == nullptr && selectedKey.isNotEmpty() && key == selectedKey)
             reselect = row;

@@ -28,17 +28,12 @@ juce::String shortened(const juce::String& name, int longest, int kept)
 } // namespace
 
 //==============================================================================
-KXPresetList::PresetItem::PresetItem(KXPresetList& l, const juce::String& k, bool inFavoriteFolder,
-                                     bool inSmartFolder)
-    : list(l), presets(l.presets), popups(l.popups)
+KXPresetList::PresetItem::PresetItem(KXPresetList& l, const juce::String& k, Flags flags)
+    : list(l), presets(l.presets), popups(l.popups), isCurrent(flags.isCurrent), isPreviewed(flags.isPreviewed),
+      isFavorite(flags.isFavorite), isSmart(flags.isSmart)
 {
     setKey(k);
     isFactory = KXPresetKeys::isFactoryKey(key);
-    isCurrent = key == presets.getCurrentPresetKey();
-    isPreviewed = key == presets.getPreviewedPresetKey();
-    const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
-    isFavorite = inFavoriteFolder || presets.favoritePresets.count(key) != 0;
-    isSmart = inSmartFolder || presets.smartPresets.count(key) != 0;
 }
 
 juce::String KXPresetList::PresetItem::displayNameOf(const juce::String& key)

@@ -25,7 +25,12 @@ class KXPresetList::PresetItem : public juce::TreeViewItem, private juce::Timer
 public:
     class PresetComponent;
 
-    PresetItem(KXPresetList& list, const juce::String& key, bool inFavoriteFolder, bool inSmartFolder);
+    // The flags as the list found them when it built the row.
+    struct Flags
+    {
+        bool isCurrent = false, isPreviewed = false, isFavorite = false, isSmart = false;
+    };
+    PresetItem(KXPresetList& list, const juce::String& key, Flags flags);
 
     // "I" keys show the part after the last "/", other keys the text after the prefix.
     static juce::String displayNameOf(const juce::String& key);
