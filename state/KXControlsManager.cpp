@@ -95,7 +95,9 @@ void KXControlsManager::pushNow(int id, float value)
         return;
 
     // Continuous values are bracketed as a gesture so hosts record them as one move.
-    const bool gesture = !parameter->isBoolean();
+    // A control that holds a gesture open already brackets them.
+    auto* exposed = dynamic_cast<ExposedParameter*>(parameter);
+    const bool gesture = !parameter->isBoolean() && (exposed == nullptr || !exposed->inGesture.load());
     if (gesture)
         parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(value);

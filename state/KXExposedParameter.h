@@ -51,6 +51,10 @@ public:
     KXExposedParameterId getId() const { return id; }
     Kind getKind() const { return kind; }
 
+    // Set while an editor control holds the host's change gesture open (a fader drag): the model's
+    // updates in between are then not wrapped in gestures of their own.
+    std::atomic<bool> inGesture{false};
+
 private:
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;

@@ -53,7 +53,7 @@ public:
             auto source = std::make_unique<DecodedAudioSource>(std::move(*audio));
             const std::lock_guard<std::mutex> l(link->mutex);
             if (link->player != nullptr && !isStale())
-                link->player->install(std::move(source), reader->sampleRate, name);
+                link->player->install(std::move(source), reader->sampleRate, name, request);
             return jobHasFinished;
         }
         return jobHasFinished;
@@ -121,25 +121,36 @@ void SamplePlayer::cancelQueuedJobs()
 
 void SamplePlayer::play(const File& file, const juce::String& name)
 {
+    // The request moves on under the hand-over lock: an older job has either installed its sound
+    // already (and it is stopped here, with its stop reported) or finds itself stale.
+    uint32_t request = 0;
+    {
+        const std::lock_guard<std::mutex> l(link->mutex);
+        request = ++link->request;
+    }
     if (isPlaying())
         stop();
 
-    const auto request = ++link->request;
     cancelQueuedJobs();
     pool->addJob(new PlaySampleJob(link, file, name.isEmpty() ? file.file.getFullPathName() : name, request), true);
 }
 
 void SamplePlayer::stop()
 {
+    // The name is taken before the transport stops, so the audio thread, which sees the transport
+    // stop too, does not report the same stop a second time.
+    const auto name = takeName();
     juce::AudioTransportSource::stop();
-    const auto name = getCurrentName();
-    listeners.call(&Listener::playbackStopped, name);
-    const juce::SpinLock::ScopedLockType sl(nameLock);
-    currentName = {};
+    if (name.isEmpty())
+        return;
+    if (const auto request = installedRequest.load(); announcedRequest.load() == request)
+        listeners.call(&Listener::playbackStopped, name);
+    else
+        withdrawnRequest = request;
 }
 
 void SamplePlayer::install(std::unique_ptr<juce::PositionableAudioSource> source, double sampleRate,
-                           const juce::String& name)
+                           const juce::String& name, uint32_t request)
 {
     setSource(source.get(), 0, nullptr, sampleRate, 2);
     auto previous = std::exchange(ownedSource, std::move(source));
@@ -150,7 +161,15 @@ void SamplePlayer::install(std::unique_ptr<juce::PositionableAudioSource> source
         keptName = name;
     }
     // Queued before the transport starts, so a file that ends at once still reports its start first.
-    listeners.call(&Listener::playbackStarted, name);
+    installedRequest = request;
+    listeners.call(
+        [this, name, request](Listener& l)
+        {
+            if (withdrawnRequest.load() == request)
+                return;
+            announcedRequest = request;
+            l.playbackStarted(name);
+        });
     start();
 }
 
@@ -160,7 +179,8 @@ void SamplePlayer::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     juce::AudioTransportSource::getNextAudioBlock(info);
 
     if (wasPlaying && !isPlaying())
-        listeners.call(&Listener::playbackStopped, takeName());
+        if (auto name = takeName(); name.isNotEmpty())
+            listeners.call(&Listener::playbackStopped, std::move(name));
 }
 
 juce::String SamplePlayer::takeName()

@@ -56,7 +56,7 @@ private:
 
     // Pool thread, holding the link: the job's decoded file becomes the one that plays.
     void install(std::unique_ptr<juce::PositionableAudioSource> source, double sampleRate,
-                 const juce::String& name);
+                 const juce::String& name, uint32_t request);
     void cancelQueuedJobs();
     juce::String takeName();
 
@@ -68,6 +68,10 @@ private:
     mutable juce::SpinLock nameLock;
     juce::String currentName;
     juce::String keptName;
+
+    // A start is reported from the pool thread and reaches the listeners later. A stop made on the
+    // message thread before that start arrived withdraws both, so no listener sees a stop first.
+    std::atomic<uint32_t> installedRequest{0}, announcedRequest{0}, withdrawnRequest{0};
 
     std::shared_ptr<Link> link;
 

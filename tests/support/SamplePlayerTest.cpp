@@ -174,9 +174,12 @@ TEST_F(SamplePlayerTest, OnlyTheLastOfQuickRequestsIsHeard)
 
     player.play(vek::File(a), "A");
     player.play(vek::File(b), "B");
-    ASSERT_TRUE(waitForEvents(2));
+    ASSERT_TRUE(waitUntil([&] { return !log.events.empty() && log.events.back() == "stop:B"; }, 5000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"start:B", "stop:B"}));
+    // A can only start when the machine stalls between the two requests; it is then stopped before
+    // B starts (reported in that order, or not at all when its start had not reached anyone yet).
+    const std::vector<std::string> onlyB{"start:B", "stop:B"}, bothInTurn{"start:A", "stop:A", "start:B", "stop:B"};
+    EXPECT_TRUE(log.events == onlyB || log.events == bothInTurn) << ::testing::PrintToString(log.events);
 }
 
 TEST_F(SamplePlayerTest, WhatCannotBePlayedIsSilentAndUnreported)

@@ -14,6 +14,12 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXProcessor.h"
 #include "ui/browser/KXPresetRow.h"
+#include "support/tables/KXMusicalTables.h"
+#include "ui/sequencer/KXLaneHeader.h"
+#include "ui/sequencer/KXRangeBar.h"
+#include "ui/sequencer/KXSampleButton.h"
+#include "ui/sequencer/KXThumbnailView.h"
+#include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -41,6 +47,44 @@ size_t countColours(const juce::Image& image, juce::Rectangle<int> area, size_t 
     return colours.size();
 }
 
+// A drum loop of a second and a half for the first track: kicks, snares and hats, so that the waveform
+// pictures have shape.
+juce::File writeLoopSample(const juce::File& folder)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> audio(2, (int)(1.5 * rate));
+    audio.clear();
+    juce::Random random(4);
+    const auto hit = [&](double at, double seconds, double hertz, float noise, float gain)
+    {
+        const int first = (int)(at * rate), n = (int)(seconds * rate);
+        for (int i = 0; i < n && first + i < audio.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            const float env = (float)std::exp(-t * 6.0 / seconds);
+            const float tone = (float)std::sin(2.0 * juce::MathConstants<double>::pi * hertz * t * (1.0 - 0.4 * t));
+            const float v = gain * env * ((1.0f - noise) * tone + noise * (random.nextFloat() * 2.0f - 1.0f));
+            audio.addSample(0, first + i, v);
+            audio.addSample(1, first + i, v * 0.9f);
+        }
+    };
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        hit(beat * 0.375, 0.3, 55.0, 0.05f, 0.9f);
+        hit(beat * 0.375 + 0.1875, 0.05, 0.0, 1.0f, 0.25f);
+        if (beat % 2 == 1)
+            hit(beat * 0.375, 0.18, 190.0, 0.6f, 0.6f);
+    }
+    const auto file = folder.getChildFile("gallery-loop.wav");
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, 2, 24, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
 // A groove that reads as one: four on the floor, backbeat, offbeat hats, a few fills.
 void writeGroove(KXManager& model)
 {
@@ -63,6 +107,11 @@ void writeGroove(KXManager& model)
         {
             track.setStepActive((uint8_t)s, true);
             track.setStepVolume((uint8_t)s, (uint8_t)(70 + (s * 7) % 57));
+            // Every lane has something to show.
+            track.setStepPitch((uint8_t)s, (uint8_t)(48 + (s * 5 + t * 3) % 25));
+            track.setStepPan((uint8_t)s, (int8_t)(((s * 13 + t * 7) % 61) - 30));
+            track.setStepDensity((uint8_t)s, (uint8_t)((s + t) % 5 == 0 ? (s + t) % 6 : 0));
+            track.setStepFlam((uint8_t)s, (uint8_t)((s * 11 + t * 5) % 90));
         }
     }
 }
@@ -151,6 +200,10 @@ public:
         }
 
         shootLibraryViews(size);
+        shootLanes(size);
+        shootTrackIconPicker(size);
+        shootControlSheet(size, width, height);
+        shootThumbnails(size, width, height);
 
         if (editor.factoryPanel != nullptr)
         {
@@ -193,6 +246,229 @@ private:
         shoot(size, "page-library-samples", &library);
         library.setBrowser(false);
         click(*library.closeButton);
+    }
+
+    // The lanes in every mode, and the flam view.
+    void shootLanes(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        const std::pair<KXSequencerMode, const char*> modes[] = {{KXSequencerMode::Steps, "steps"},
+                                                                 {KXSequencerMode::Density, "density"},
+                                                                 {KXSequencerMode::Pitch, "pitch"},
+                                                                 {KXSequencerMode::Volume, "volume"},
+                                                                 {KXSequencerMode::Pan, "pan"}};
+        for (const auto& [mode, name] : modes)
+        {
+            model.setSequencerMode(mode);
+            pump(300); // past the lanes' cross-fade
+            shoot(size, juce::String("lanes-") + name, editor.sequencerPanel.get());
+        }
+        model.setSequencerMode(KXSequencerMode::Steps);
+        model.setFlamViewActive(true);
+        pump(300);
+        shoot(size, "lanes-flam", editor.sequencerPanel.get());
+        model.setFlamViewActive(false);
+        pump(300);
+    }
+
+    // The sequencer's small controls side by side, as built, on the panel colour.
+    struct ControlSheet : juce::Component
+    {
+        ControlSheet(KXManager& model) : order(false)
+        {
+            model.setSelectedTrack(1);
+            model.getTrack(0)->getDice().setFixedPitchRangeActive(true);
+            model.getTrack(0)->getDice().setFixedValueActive(KXSequencerMode::Steps, true, false, false, false);
+            fixedSteps = std::make_unique<KXFixedStepsComponent>(model);
+            pitchScale = std::make_unique<KXPitchScaleComponent>(model);
+            pitchRange = std::make_unique<KXFixedPitchRangeComponent>(model);
+            delay = std::make_unique<KXSequencerSlider>(model, "Delay", juce::Range<int>(0, 100), false, true);
+            swing = std::make_unique<KXSequencerSlider>(model, "Swing", juce::Range<int>(0, 100), false, true);
+            for (auto* slider : {delay.get(), swing.get()})
+                slider->stepper->valueToText = [](int v) { return juce::String(v) + "%"; };
+            swing->stepper->setValue(33);
+            fadeIn = std::make_unique<KXFadeComponent>(model, "FADE IN", juce::Range<int>(0, 99));
+            fadeOut = std::make_unique<KXFadeComponent>(model, "FADE OUT", juce::Range<int>(0, 99));
+            fadeOut->stepper->setValue(35);
+            rangeBar = std::make_unique<KXRangeBar>(model, false);
+            rangeBar->setRange(4, 27, juce::dontSendNotification);
+            zoomBar = std::make_unique<KXZoomRangeBar>(model);
+            zoomBar->rangeBar->setRange(20, 80, juce::dontSendNotification);
+            sampleButton = std::make_unique<KXSampleButtonMainPanel>(model, 0, order, false);
+            emptyButton = std::make_unique<KXSampleButtonMainPanel>(model, 5, order, false);
+            allButton = std::make_unique<KXSampleButtonMainPanel>(model, 0, order, true);
+            rate.addItemList(kx::NoteLengthNames, 1);
+            rate.setSelectedId(8, juce::dontSendNotification);
+            rate.setLookAndFeel(&rateLook);
+            solo.setLookAndFeel(&soloLook);
+            mute.setLookAndFeel(&muteLook);
+            solo.setToggleState(true, juce::dontSendNotification);
+            strip = std::make_unique<KXVolumeChannelView>(model, 2);
+            master = std::make_unique<KXVolumeChannelView>(model, KXVolumeMeterView::masterChannel);
+            for (juce::Component* c : std::initializer_list<juce::Component*>{
+                     fixedSteps.get(), pitchScale.get(), pitchRange.get(), delay.get(), swing.get(), fadeIn.get(),
+                     fadeOut.get(), rangeBar.get(), zoomBar.get(), sampleButton.get(), emptyButton.get(),
+                     allButton.get(), &rate, &solo, &mute, strip.get(), master.get()})
+                addAndMakeVisible(c);
+        }
+
+        ~ControlSheet() override
+        {
+            rate.setLookAndFeel(nullptr);
+            solo.setLookAndFeel(nullptr);
+            mute.setLookAndFeel(nullptr);
+        }
+
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff252533)); }
+
+        void resized() override
+        {
+            const int W = getWidth(), H = getHeight(), rowH = H / 14, gap = W / 80;
+            auto area = getLocalBounds().reduced(gap);
+            auto left = area.removeFromLeft(W * 70 / 100);
+            const auto row = [&] { auto r = left.removeFromTop(rowH); left.removeFromTop(gap); return r; };
+            auto r1 = row();
+            fixedSteps->setBounds(r1.removeFromLeft(W * 18 / 100));
+            r1.removeFromLeft(gap);
+            pitchScale->setBounds(r1);
+            auto r2 = row();
+            pitchRange->setBounds(r2.removeFromLeft(W * 22 / 100));
+            r2.removeFromLeft(gap);
+            delay->setBounds(r2.removeFromLeft(W * 12 / 100));
+            r2.removeFromLeft(gap);
+            swing->setBounds(r2.removeFromLeft(W * 12 / 100));
+            r2.removeFromLeft(gap);
+            rate.setBounds(r2.removeFromLeft(W * 12 / 100));
+            auto r3 = row();
+            fadeIn->setBounds(r3.removeFromLeft(W * 20 / 100));
+            r3.removeFromLeft(gap);
+            fadeOut->setBounds(r3.removeFromLeft(W * 20 / 100));
+            r3.removeFromLeft(gap);
+            solo.setBounds(r3.removeFromLeft(rowH));
+            r3.removeFromLeft(gap);
+            mute.setBounds(r3.removeFromLeft(rowH));
+            rangeBar->setBounds(row());
+            zoomBar->setBounds(row().withHeight(rowH / 2));
+            auto r6 = row();
+            sampleButton->setBounds(r6.removeFromLeft(W * 20 / 100));
+            r6.removeFromLeft(gap);
+            emptyButton->setBounds(r6.removeFromLeft(W * 20 / 100));
+            r6.removeFromLeft(gap);
+            allButton->setBounds(r6.removeFromLeft(W * 20 / 100));
+            area.removeFromLeft(gap);
+            strip->setBounds(area.removeFromLeft(area.getWidth() / 2).withHeight(H * 80 / 100));
+            master->setBounds(area.withHeight(H * 80 / 100));
+        }
+
+        juce::File::NaturalFileComparator order;
+        std::unique_ptr<KXFixedStepsComponent> fixedSteps;
+        std::unique_ptr<KXPitchScaleComponent> pitchScale;
+        std::unique_ptr<KXFixedPitchRangeComponent> pitchRange;
+        std::unique_ptr<KXSequencerSlider> delay, swing;
+        std::unique_ptr<KXFadeComponent> fadeIn, fadeOut;
+        std::unique_ptr<KXRangeBar> rangeBar;
+        std::unique_ptr<KXZoomRangeBar> zoomBar;
+        std::unique_ptr<KXSampleButtonMainPanel> sampleButton, emptyButton, allButton;
+        KXRateComboLAF rateLook;
+        KXSoloMuteButtonLAF soloLook{true}, muteLook{false};
+        juce::ComboBox rate;
+        juce::TextButton solo{"S"}, mute{"M"};
+        std::unique_ptr<KXVolumeChannelView> strip, master;
+    };
+
+    void shootControlSheet(const juce::String& size, int width, int height)
+    {
+        auto& model = processor.getManager();
+        {
+            ControlSheet sheet(model);
+            sheet.setBounds(0, 0, width, height * 60 / 100);
+            pump(30);
+            const auto picture = size + "/sheet-sequencer-controls";
+            const auto image = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, 1.0f);
+            if (countColours(image, image.getBounds()) < 12)
+                fail(picture, "nearly blank");
+            writePng(image, folder.getChildFile(size).getChildFile("sheet-sequencer-controls.png"), picture);
+        }
+        model.getTrack(0)->getDice().setFixedPitchRangeActive(false);
+        model.getTrack(0)->getDice().setFixedValueActive(KXSequencerMode::Steps, false, false, false, false);
+        model.setSelectedTrack(0);
+        pump(30);
+    }
+
+    // The icon picker opened for the third track, as a long press on its tab opens it.
+    void shootTrackIconPicker(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& picker = *editor.sequencerPanel->trackIconPopup;
+        model.setSelectedTrack(3);
+        picker.updateForTrack(2);
+        picker.setVisible(true);
+        pump(30);
+        shoot(size, "popup-track-icons", &picker);
+        picker.closeButton.triggerClick();
+        pump(150); // past the button's flash
+        model.setSelectedTrack(0);
+        pump(30);
+    }
+
+    // The sample editor's waveform on its own, with the first track's sample: the whole file, a region
+    // with fades, the same reversed, and a zoomed window with the play line.
+    void shootThumbnails(const juce::String& size, int width, int height)
+    {
+        auto& model = processor.getManager();
+        auto& track = *model.getTrack(0);
+        auto& sample = track.getSample();
+        auto& waveform = sample.getWaveform();
+        model.setSelectedTrack(1);
+        KXThumbnailView view(model);
+        view.setBounds(0, 0, width * 86 / 100, height * 22 / 100);
+
+        struct Variant
+        {
+            const char* name;
+            double start, end, fadeIn, fadeOut;
+            bool reverse;
+            uint8_t zoomLeft, zoomRight;
+            bool preview;
+        };
+        const Variant variants[] = {
+            {"thumbnail-whole", 0.0, 1.0, 0.0, 0.0, false, 0, 99, false},
+            {"thumbnail-region-fades", 0.12, 0.78, 0.25, 0.35, false, 0, 99, false},
+            {"thumbnail-reversed", 0.12, 0.78, 0.25, 0.35, true, 0, 99, false},
+            {"thumbnail-zoomed", 0.3, 0.7, 0.1, 0.1, false, 20, 80, false},
+        };
+        for (const auto& v : variants)
+        {
+            sample.setEndPosition(1.0, juce::dontSendNotification);
+            sample.setStartPosition(v.start, juce::dontSendNotification);
+            sample.setEndPosition(v.end, juce::dontSendNotification);
+            sample.setFadeIn(v.fadeIn);
+            sample.setFadeOut(v.fadeOut);
+            sample.setReverse(v.reverse);
+            waveform.setZoomLeft(v.zoomLeft, false);
+            waveform.setZoomRight(v.zoomRight);
+            if (v.preview)
+                track.setPreviewed(true, 60, 1.0f);
+            pump(30);
+            view.repaint();
+            const auto picture = size + "/" + v.name;
+            // Over the sample editor's own colour, as it shows there.
+            juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            {
+                juce::Graphics g(image);
+                g.fillAll(juce::Colour(0xff252533));
+                view.paintEntireComponent(g, true);
+            }
+            if (countColours(image, image.getBounds()) < 6)
+                fail(picture, "nearly blank");
+            writePng(image, folder.getChildFile(size).getChildFile(juce::String(v.name) + ".png"), picture);
+            if (v.preview)
+                track.setPreviewed(false, 60, 1.0f);
+        }
+        sample.resetParams();
+        waveform.resetZoom();
+        model.setSelectedTrack(0);
+        pump(30);
     }
 
     static juce::String argumentFor(KXPopupType type)
@@ -301,6 +577,18 @@ int main(int argc, char** argv)
         installFactorySet();
         auto processor = std::make_unique<KXProcessor>();
         writeUserLibrary(processor->getManager());
+        {
+            // The first track's sample, fully read, for the waveform pictures.
+            auto& sample = processor->getManager().getTrack(0)->getSample();
+            sample.loadFile(vek::File(writeLoopSample(home)), false);
+            const auto until = juce::Time::getMillisecondCounter() + 10000;
+            while ((!sample.isLoaded() || !sample.getWaveform().isFullyLoaded() ||
+                    sample.getWaveform().getTotalLength() <= 0.0) &&
+                   juce::Time::getMillisecondCounter() < until)
+                pump(10);
+            if (!sample.getWaveform().isFullyLoaded())
+                fail("sample", "the loop did not load");
+        }
         processor->getManager().getPresetManager().shouldDownloadFactory = false;
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());

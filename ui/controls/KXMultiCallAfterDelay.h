@@ -12,7 +12,7 @@ public:
     KXMultiCallAfterDelay() = default;
     ~KXMultiCallAfterDelay() override { stopTimer(); }
 
-    // numberOfCalls must be at least 1.
+    // Fewer than one call counts as one, so the timer always comes to an end.
     void call(std::function<void()> f, int intervalMs, int calls)
     {
         active = false;
@@ -20,7 +20,7 @@ public:
         active = true;
         callback = std::move(f);
         callCount = 0;
-        numberOfCalls = calls;
+        numberOfCalls = juce::jmax(1, calls);
         startTimer(intervalMs);
     }
 
@@ -39,7 +39,7 @@ private:
                 stopTimer();
             }
         }
-        if (++callCount == numberOfCalls)
+        if (++callCount >= numberOfCalls)
         {
             active = false;
             stopTimer();

@@ -77,6 +77,9 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
         addChildComponent(column);
         column.toFront(false);
     }
+    trackIconPopup = std::make_unique<KXTrackIconPopup>(manager, [this] { trackIconPopup->setVisible(false); });
+    addChildComponent(*trackIconPopup);
+
     // The columns follow the first lane's cells: four per column, three in triplet mode.
     lanes[0]->onCellsLaidOut = [this] { placeColumns(); };
     manager.addListener(this);
@@ -169,4 +172,10 @@ void KXSequencerPanel::resized()
         lanes[(size_t)t]->setBounds(row);
     }
     placeColumns();
+
+    const int H = getHeight();
+    const int px = (int)((float)W * 3.3f / 100.0f), pm = (int)((float)H * 0.5f / 100.0f);
+    trackIconPopup->setBounds(px, pm + (int)((float)H * 0.8f / 100.0f), juce::jmax(0, W - 2 * px),
+                              juce::jmax(0, H - 2 * pm));
+    trackIconPopup->toFront(false);
 }

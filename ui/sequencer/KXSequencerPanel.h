@@ -3,6 +3,7 @@
 #include "state/KXManager.h"
 #include "ui/sequencer/KXColumnComponent.h"
 #include "ui/sequencer/KXShiftComponent.h"
+#include "ui/sequencer/KXTrackIconPopup.h"
 #include "ui/sequencer/KXTrackView.h"
 #include "ui/shell/KXButton.h"
 
@@ -36,6 +37,9 @@ public:
     std::array<KXColumnComponent, 8> columnComponents;
     bool copyColumnsActive = false;
     int8_t selectedCopyColumn = -1;
+
+    // The icon picker for the rows' tracks, hidden until a row asks for it.
+    std::unique_ptr<KXTrackIconPopup> trackIconPopup;
 
 private:
     void sequencerModeChanged(KXSequencerMode mode) override;
