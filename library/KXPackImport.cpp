@@ -115,8 +115,8 @@ bool KXPresetManager::ImportPackJob::install()
     {
         if (progress != nullptr)
             progress->store(0.1);
-        if (owner.onPackImportStarted)
-            owner.onPackImportStarted();
+        if (auto started = owner.getImportCallback(true))
+            started();
     }
 
     libraryFolder = KXLibraryLocations::get().getLibraryFolder();
@@ -541,8 +541,30 @@ void KXPresetManager::leaveImport(bool installedPack)
         if (newest >= 0)
             setBrowserFolder(Pack, newest);
     }
-    if (last && onPackImportFinished)
-        onPackImportFinished();
+    if (last)
+        if (auto finished = getImportCallback(false))
+            finished();
+}
+
+void KXPresetManager::setPackImportCallbacks(std::function<void()> started, std::function<void()> finished)
+{
+    const std::lock_guard<std::mutex> l(importCallbackMutex);
+    onPackImportStarted = std::move(started);
+    onPackImportFinished = std::move(finished);
+}
+
+void KXPresetManager::clearImportCallbacks()
+{
+    const std::lock_guard<std::mutex> l(importCallbackMutex);
+    onPackImportStarted = nullptr;
+    onPackImportFinished = nullptr;
+    onFactoryImportFinished = nullptr;
+}
+
+std::function<void()> KXPresetManager::getImportCallback(bool started) const
+{
+    const std::lock_guard<std::mutex> l(importCallbackMutex);
+    return started ? onPackImportStarted : onPackImportFinished;
 }
 
 bool KXPresetManager::reservePackName(const juce::String& name)

@@ -183,6 +183,14 @@ void KXPresetManager::setCurrentPackDescription(const juce::String& description)
         saveLibrary();
 }
 
+bool KXPresetManager::removePresetFromPack(const juce::String& key, int16_t packIndex)
+{
+    const ContentLock l(contentLock);
+    if (packIndex < 0 || packIndex >= (int)packList.size())
+        return false;
+    return packList[(size_t)packIndex]->presets.erase(key) != 0;
+}
+
 bool KXPresetManager::addPresetToPack(juce::String& key, int16_t packIndex)
 {
     juce::String packName;

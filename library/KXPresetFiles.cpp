@@ -52,6 +52,7 @@ bool KXPresetManager::writePresetFile(const juce::File& file, const KXGenreTags&
     if (!file.getParentDirectory().createDirectory())
         return false;
 
+    forgetScanned(file);
     return vek::writeDocumentFile(file,
                                   [&](vek::Writer& w)
                                   {

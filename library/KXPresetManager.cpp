@@ -190,6 +190,31 @@ void KXPresetManager::indexScanned(const juce::String& key, const juce::File& fi
     KXGeneratorIndexing::add(index, genres, key, info->complexity, info->genreTags);
 }
 
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::readScanned(const juce::File& file, juce::Time modified,
+                                                                       int64_t size, bool& damaged)
+{
+    const auto path = file.getFullPathName();
+    {
+        const std::lock_guard<std::mutex> l(scanCacheMutex);
+        if (const auto it = scanCache.find(path);
+            it != scanCache.end() && it->second.modified == modified && it->second.size == size)
+            return it->second.info;
+    }
+    const auto info = readPresetInfo(file, damaged);
+    const std::lock_guard<std::mutex> l(scanCacheMutex);
+    if (info)
+        scanCache[path] = {modified, size, *info};
+    else
+        scanCache.erase(path);
+    return info;
+}
+
+void KXPresetManager::forgetScanned(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> l(scanCacheMutex);
+    scanCache.erase(file.getFullPathName());
+}
+
 void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
                                  std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
                                  KXGenreRandomTags& genres)
@@ -207,7 +232,16 @@ void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar pref
         if (!KXPresetKeys::isValidKey(key))
             continue;
         keys.insert(key);
-        indexScanned(key, file, infos, index, genres);
+        bool damaged = false;
+        const auto info = readScanned(file, entry.getModificationTime(), entry.getFileSize(), damaged);
+        if (!info)
+        {
+            if (damaged)
+                reportLoadError(key);
+            continue;
+        }
+        infos[key] = *info;
+        KXGeneratorIndexing::add(index, genres, key, info->complexity, info->genreTags);
     }
 }
 
@@ -560,6 +594,7 @@ bool KXPresetManager::setPresetGenreTags(const juce::String& key, const KXGenreT
         tree.setBytes3Property(genreTagsKey, tags);
 
         // The new document replaces the file only once it is whole on disk.
+        forgetScanned(file);
         if (!vek::AtomicFileWriter::write(file, [&tree](juce::OutputStream& out)
                                           { return tree.writeDocument(out); }))
             return false;

@@ -199,6 +199,9 @@ public:
     // folder and key is rewritten; every holder of the old key follows. False when it can't move
     // (the target pack already holds a preset of that name, or the file move failed).
     bool addPresetToPack(juce::String& key, int16_t packIndex);
+    // Takes a preset out of a pack's set (the preset stays); false when the pack doesn't hold it.
+    // The caller saves the index.
+    bool removePresetFromPack(const juce::String& key, int16_t packIndex);
 
     //==============================================================================
     // Pack archives
@@ -310,6 +313,10 @@ public:
     std::function<void()> onPackImportStarted;
     std::function<void()> onPackImportFinished;
     std::function<void(bool)> onFactoryImportFinished;
+    // The import jobs run the two callbacks above on their pool threads: an owner that may go away
+    // while a job runs sets and clears them here, under the lock the jobs read them with.
+    void setPackImportCallbacks(std::function<void()> started, std::function<void()> finished);
+    void clearImportCallbacks();
     bool shouldDownloadFactory = true;
     // Files the factory preset folder held after the last factory install (0: none so far); stored
     // in "library.kxb".
@@ -348,6 +355,9 @@ private:
     // Posts onFactoryImportFinished to the message thread, where it runs while this manager lives.
     void postFactoryImportFinished(bool success);
     std::atomic<bool> factoryImportRunning{false};
+    // A pool job's copy of an import callback, taken under importCallbackMutex.
+    std::function<void()> getImportCallback(bool started) const;
+    mutable std::mutex importCallbackMutex;
 
     void enterImport();
     void leaveImport(bool installedPack);
@@ -375,6 +385,19 @@ private:
     static std::optional<PresetInfo> readPresetInfo(const juce::File& file, bool& damaged);
     // The two values from the first bytes of a preset laid out as this program writes it.
     static std::optional<PresetInfo> readPresetHead(juce::InputStream& in);
+
+    // What the last scans read from each preset file, by path, with the file's time and size then: a
+    // rebuild opens only the files that changed since (opening the library page rescans thousands).
+    struct ScannedFile
+    {
+        juce::Time modified;
+        int64_t size = 0;
+        PresetInfo info;
+    };
+    std::optional<PresetInfo> readScanned(const juce::File& file, juce::Time modified, int64_t size, bool& damaged);
+    void forgetScanned(const juce::File& file);
+    std::mutex scanCacheMutex;
+    std::unordered_map<juce::String, ScannedFile> scanCache;
 
     // Everything a rebuild reads from disk, gathered without holding contentLock.
     void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,

@@ -58,7 +58,8 @@ public:
     const juce::CriticalSection* callbackLock = nullptr;
     bool syncToHost = true;
     double tempo = 120.0;
-    bool playing = false;
+    // Read without a lock by displays on the message thread.
+    std::atomic<bool> playing{false};
     double beatsPerBar = 4.0;
     bool manualTrigger = false;
     vek::ListenerList<Listener> listeners;

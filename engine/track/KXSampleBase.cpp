@@ -87,12 +87,14 @@ void KXSampleBase::restartHit()
     playPosition = 0;
     fadeGain.setCurrentAndTargetValue(1.0f);
     playing.store(true, std::memory_order_relaxed);
+    sounding.store(isSoundingLocked(), std::memory_order_relaxed);
 }
 
 void KXSampleBase::stopHit()
 {
     const std::lock_guard<VoiceLock> lock(voiceLock);
     playing.store(false, std::memory_order_relaxed);
+    sounding.store(false, std::memory_order_relaxed);
     playPosition = (int32_t)std::min<int64_t>(lengthInSamples, std::numeric_limits<int32_t>::max());
 }
 
@@ -101,6 +103,7 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     const std::lock_guard<VoiceLock> lock(voiceLock);
     if (!isLoaded() || !isPrepared() || !isPlaying() || info.numSamples <= 0)
     {
+        sounding.store(isLoaded() && isSoundingLocked(), std::memory_order_relaxed);
         info.clearActiveBufferRegion();
         return;
     }
@@ -109,6 +112,7 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     const auto position = (uint64_t)std::max(playPosition, 0);
     if (region.length <= position)
     {
+        sounding.store(false, std::memory_order_relaxed);
         info.clearActiveBufferRegion();
         return; // the hit has ended
     }
@@ -152,6 +156,7 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     applyFades(buffer, info.startSample, k, region.length);
     playPosition += k;
+    sounding.store((uint64_t)playPosition < region.length, std::memory_order_relaxed);
 }
 
 void KXSampleBase::applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,

@@ -88,6 +88,9 @@ public:
     bool isPlaying() const { return playing.load(std::memory_order_relaxed); }
     // A hit was started and has not yet reached the end of the region.
     bool isSounding() const;
+    // The same as the audio thread last left it, without the voice lock: for displays that must
+    // never hold up a block.
+    bool isSoundingNow() const { return sounding.load(std::memory_order_relaxed); }
     // The same, for a caller that holds the voice lock.
     bool isSoundingLocked() const
     {
@@ -162,6 +165,7 @@ protected:
     bool loadRequested = false;
     std::atomic<bool> prepared{false};
     std::atomic<bool> playing{false};
+    std::atomic<bool> sounding{false}; // isSoundingLocked() as of the last hit start, stop or block
     bool reverse = false;
     vek::File file;
     mutable VoiceLock voiceLock;

@@ -12,7 +12,9 @@
 #include <set>
 
 #include "state/KXAppSettings.h"
+#include "library/KXLibraryLocations.h"
 #include "state/KXProcessor.h"
+#include "ui/browser/KXPresetRow.h"
 #include "support/tables/KXMusicalTables.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
@@ -168,6 +170,38 @@ void loadTones(KXManager& model, const juce::File& folder)
     }
 }
 
+// The factory sound set in place, as its install leaves it: presets and samples.
+void installFactorySet()
+{
+    const juce::File made(BREVONIX_FACTORY_DIR);
+    auto& locations = KXLibraryLocations::get();
+    const auto presets = locations.getFactoryPresetsFolder();
+    const auto samples = locations.getLibraryFolder().getChildFile("Factory Samples");
+    if (!made.getChildFile("Factory").copyDirectoryTo(presets) ||
+        !made.getChildFile("Factory Samples").copyDirectoryTo(samples))
+        fail("library", "could not copy the factory sound set from " + made.getFullPathName());
+}
+
+// A musician's own corner of the library: user presets, a pack, favourites and SMART marks.
+void writeUserLibrary(KXManager& model)
+{
+    auto& presets = model.getPresetManager();
+    for (const auto* name : {"Late Night Shuffle", "Dusty Groove 7", "Broken Clock", "Warehouse 4am", "Tape Swing"})
+        presets.savePreset("U" + juce::String(name), {5, 12, 0}, true);
+    auto pack = std::make_unique<KXPackRecord>();
+    pack->name = "Dusty Breaks Vol. 2";
+    pack->author = "Mira Holt";
+    pack->description = "Crunchy breakbeats sampled from worn records, for boom bap and lo-fi.";
+    pack->presets.insert("UDusty Groove 7");
+    pack->presets.insert("UTape Swing");
+    presets.addPack(std::move(pack));
+    presets.setFavorite("UDusty Groove 7", true);
+    presets.setSmart("UBroken Clock", true);
+    presets.setBrowserFolder(KXPresetManager::All, -1);
+    presets.loadPreset("ULate Night Shuffle", LoadingMode::Everything);
+    writeGroove(model);
+}
+
 class Gallery
 {
 public:
@@ -196,10 +230,10 @@ public:
         };
         const Page pages[] = {
             {"page-info", &header.infoButton, editor.infoPanel.get(), &header.infoButton},
-            {"page-library", &header.presetController.libraryButton, editor.libraryPanel.get(),
-             &editor.libraryPanel->closeTrigger},
+            {"page-library", &header.presetController.presetButton, editor.libraryPanel.get(),
+             editor.libraryPanel->closeButton.get()},
             {"page-save-preset", &header.presetController.saveButton, editor.libraryPanel.get(),
-             &editor.libraryPanel->closeTrigger},
+             editor.libraryPanel->closeButton.get()},
             {"page-settings", &header.settingsButton, editor.settingsPanel.get(), &header.settingsButton},
             {"page-midi-learn", &header.midiLearnButton, editor.midiMappingPanel.get(), &header.midiLearnButton},
             {"page-export", &editor.controlPanel->exportButton, editor.exportPanel.get(),
@@ -226,6 +260,7 @@ public:
                 processor.getManager().setSelectedTrack(0);
         }
 
+        shootLibraryViews(size);
         shootLanes(size);
         shootTrackIconPicker(size);
         shootControlSheet(size, width, height);
@@ -405,6 +440,29 @@ private:
         for (const int slot : {0, 1, 4, 6, 9, 12})
             actions.resetSnapshot((uint8_t)slot);
         pump(30);
+    }
+
+    // The library page on a pack with an opened row, and on the samples browser.
+    void shootLibraryViews(const juce::String& size)
+    {
+        auto& header = *editor.headerPanel;
+        auto& library = *editor.libraryPanel;
+        auto& presets = processor.getManager().getPresetManager();
+        click(header.presetController.presetButton);
+        presets.setBrowserFolder(KXPresetManager::Pack, 0);
+        presets.setPresetFilterTags({5, 12, 0}); // the pack's genres: chips, and every row stays
+        pump(50);
+        if (auto* row = library.presetList->getRow(0))
+            row->setOpen(true);
+        pump(300); // the row grows
+        shoot(size, "page-library-pack", &library);
+        presets.setPresetFilterTags({0, 0, 0});
+        presets.setBrowserFolder(KXPresetManager::All, -1);
+        library.setBrowser(true);
+        pump(50);
+        shoot(size, "page-library-samples", &library);
+        library.setBrowser(false);
+        click(*library.closeButton);
     }
 
     // The lanes in every mode, and the flam view.
@@ -806,8 +864,9 @@ int main(int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        installFactorySet();
         auto processor = std::make_unique<KXProcessor>();
-        writeGroove(processor->getManager());
+        writeUserLibrary(processor->getManager());
         {
             // The first track's sample, fully read, for the waveform pictures.
             auto& sample = processor->getManager().getTrack(0)->getSample();

@@ -2,76 +2,37 @@
 
 #include "library/KXPresetKeys.h"
 #include "state/KXManager.h"
+#include "support/gui/ViewportDragScroller.h"
+#include "ui/browser/KXPresetRow.h"
 
-namespace
+KXPresetList::KXPresetList(KXManager& m, KXTagSelectorPanel* tags)
+    : manager(m), presets(m.getPresetManager()), popups(m.getPopupController()), tagSelector(tags)
 {
-constexpr int closedHeightPercent = 7;
-// Until the owner's layout sets the reference height.
-constexpr int fallbackRowHeight = 24;
+    plainButtonLook.backgroundColourOn = juce::Colour(0xff343548);
+    plainButtonLook.backgroundColour = juce::Colour(0xff343548);
+    plainButtonLook.fontHeightPercent = 42;
+    plainButtonLook.cornerRadiusPercent = 15;
+    tagButtonLook.drawOutline = true;
+    tagButtonLook.drawArrow = true;
+    tagButtonLook.fontHeightPercent = 60.0f;
 
-const juce::Colour listBackground{0xff252533};
-const juce::Colour rowText{0xff9398b7};
-const juce::Colour currentRowText{0xffebebeb};
-const juce::Colour selectedRow{0xff343548};
-} // namespace
-
-class KXPresetList::RootItem : public juce::TreeViewItem
-{
-public:
-    bool mightContainSubItems() override { return true; }
-};
-
-class KXPresetList::PresetItem : public juce::TreeViewItem
-{
-public:
-    PresetItem(KXPresetList& l, const juce::String& k)
-        : list(l), key(k), displayName(KXPresetKeys::displayNameOf(k))
-    {
-    }
-
-    bool mightContainSubItems() override { return false; }
-    juce::String getUniqueName() const override { return key; }
-    int getItemWidth() const override { return list.getWidth(); }
-    int getItemHeight() const override
-    {
-        return list.rowReferenceHeight > 0 ? (int)(list.rowReferenceHeight * closedHeightPercent * 0.01)
-                                           : fallbackRowHeight;
-    }
-    bool canBeSelected() const override { return true; }
-
-    void paintItem(juce::Graphics& g, int width, int height) override
-    {
-        if (isSelected())
-            g.fillAll(selectedRow);
-        const bool current = key == list.presets.getCurrentPresetKey();
-        g.setColour(current ? currentRowText : rowText);
-        g.setFont((float)height * 0.5f);
-        g.drawFittedText(displayName, 8, 0, juce::jmax(0, width - 16), height,
-                         juce::Justification::centredLeft, 1);
-    }
-
-    KXPresetList& list;
-    const juce::String key;
-    const juce::String displayName;
-};
-
-KXPresetList::KXPresetList(KXManager& m) : presets(m.getPresetManager())
-{
     setOpaque(true);
     setRootItemVisible(false);
     setOpenCloseButtonsVisible(false);
     setMultiSelectEnabled(true);
-    setColour(juce::TreeView::backgroundColourId, listBackground);
+    setColour(juce::TreeView::backgroundColourId, juce::Colour(0xff252533));
     if (auto* viewport = getViewport())
     {
         viewport->setScrollBarsShown(true, false, false, false);
-        viewport->getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, rowText);
+        viewport->getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xff9398b7));
+        dragScroller = std::make_unique<vek::ViewportDragScroller>(*viewport);
     }
     presets.addListener(this);
 }
 
 KXPresetList::~KXPresetList()
 {
+    cancelPendingUpdate();
     presets.removeListener(this);
     setRootItem(nullptr);
     root.reset();
@@ -80,19 +41,14 @@ KXPresetList::~KXPresetList()
 std::vector<juce::String> KXPresetList::collectFolderKeys() const
 {
     std::vector<juce::String> keys;
-    const auto append = [&keys](const KXPresetKeySet& set)
-    { keys.insert(keys.end(), set.begin(), set.end()); };
+    const auto append = [&keys](const KXPresetKeySet& set) { keys.insert(keys.end(), set.begin(), set.end()); };
 
     // A pack import rebuilds the sets on a pool thread.
     const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
     switch (presets.browserFolder)
     {
-    case KXPresetManager::Favorite:
-        append(presets.favoritePresets);
-        break;
-    case KXPresetManager::Smart:
-        append(presets.smartPresets);
-        break;
+    case KXPresetManager::Favorite: append(presets.favoritePresets); break;
+    case KXPresetManager::Smart: append(presets.smartPresets); break;
     case KXPresetManager::Pack:
     {
         const int pack = presets.browserPackIndex;
@@ -100,12 +56,8 @@ std::vector<juce::String> KXPresetList::collectFolderKeys() const
             append(presets.packList[(size_t)pack]->presets);
         break;
     }
-    case KXPresetManager::Factory:
-        append(presets.factoryPresets);
-        break;
-    case KXPresetManager::User:
-        append(presets.userPresets);
-        break;
+    case KXPresetManager::Factory: append(presets.factoryPresets); break;
+    case KXPresetManager::User: append(presets.userPresets); break;
     case KXPresetManager::All:
     default:
         append(presets.factoryPresets);
@@ -122,25 +74,49 @@ std::vector<juce::String> KXPresetList::collectFolderKeys() const
 
 void KXPresetList::rebuild(bool keepSelection)
 {
+    if (rowCallbackDepth > 0)
+        return rebuildLater(keepSelection);
+    if (isUpdatePending())
+    {
+        // This rebuild does what the queued one would.
+        keepSelection = keepSelection && pendingKeepSelection;
+        cancelPendingUpdate();
+        pendingKeepSelection = true;
+    }
+
     juce::String selectedKey;
+    bool selectedWasOpen = false;
     if (keepSelection)
         if (auto* selected = dynamic_cast<PresetItem*>(getSelectedItem(0)))
+        {
             selectedKey = selected->key;
+            selectedWasOpen = selected->isOpen();
+        }
 
     auto* viewport = getViewport();
     const int viewY = viewport != nullptr ? viewport->getViewPositionY() : 0;
 
+    const auto folder = presets.browserFolder;
+    const auto current = presets.getCurrentPresetKey();
+    const auto previewed = presets.getPreviewedPresetKey();
     auto newRoot = std::make_unique<RootItem>();
-    std::vector<PresetItem*> reselect;
-    // The filter may read preset files: done outside the content lock.
+    PresetItem* reselect = nullptr;
+    // The filter reads the index, not the files.
     for (const auto& key : collectFolderKeys())
     {
         if (!presets.passesFilter(key))
             continue;
-        auto* row = new PresetItem(*this, key);
+        PresetItem::Flags flags{key == current, key == previewed, folder == KXPresetManager::Favorite,
+                                folder == KXPresetManager::Smart};
+        {
+            const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
+            flags.isFavorite = flags.isFavorite || presets.favoritePresets.count(key) != 0;
+            flags.isSmart = flags.isSmart || presets.smartPresets.count(key) != 0;
+        }
+        auto* row = new PresetItem(*this, key, flags);
         newRoot->addSubItem(row);
-        if (selectedKey.isNotEmpty() && key == selectedKey)
-            reselect.push_back(row);
+        if (reselect == nullptr && selectedKey.isNotEmpty() && key == selectedKey)
+            reselect = row;
     }
 
     auto oldRoot = std::move(root);
@@ -148,11 +124,33 @@ void KXPresetList::rebuild(bool keepSelection)
     setRootItem(root.get());
     oldRoot.reset();
 
-    for (auto* row : reselect)
-        row->setSelected(true, false, juce::sendNotification);
+    if (reselect != nullptr)
+    {
+        reselect->setSelected(true, false, juce::sendNotification);
+        if (selectedWasOpen)
+            reselect->openWithoutAnimation();
+    }
 
     if (viewport != nullptr)
         viewport->setViewPosition(viewport->getViewPositionX(), viewY);
+}
+
+void KXPresetList::rebuildLater(bool keepSelection)
+{
+    pendingKeepSelection = (isUpdatePending() ? pendingKeepSelection : true) && keepSelection;
+    triggerAsyncUpdate();
+}
+
+void KXPresetList::handleAsyncUpdate()
+{
+    const bool keep = pendingKeepSelection;
+    pendingKeepSelection = true;
+    rebuild(keep);
+}
+
+int KXPresetList::getNumRows() const
+{
+    return root != nullptr ? root->getNumSubItems() : 0;
 }
 
 KXPresetList::PresetItem* KXPresetList::getRow(int index) const
@@ -160,48 +158,57 @@ KXPresetList::PresetItem* KXPresetList::getRow(int index) const
     return root != nullptr ? dynamic_cast<PresetItem*>(root->getSubItem(index)) : nullptr;
 }
 
+KXPresetList::PresetItem* KXPresetList::findRow(const juce::String& key) const
+{
+    for (int i = 0; i < getNumRows(); ++i)
+        if (auto* row = getRow(i); row != nullptr && row->key == key)
+            return row;
+    return nullptr;
+}
+
 std::vector<juce::String> KXPresetList::getRowKeys() const
 {
     std::vector<juce::String> keys;
-    for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
+    for (int i = 0; i < getNumRows(); ++i)
         if (auto* row = getRow(i))
+            keys.push_back(row->key);
+    return keys;
+}
+
+std::vector<juce::String> KXPresetList::getSelectedKeys() const
+{
+    std::vector<juce::String> keys;
+    for (int i = 0; i < getNumRows(); ++i)
+        if (auto* row = getRow(i); row != nullptr && row->isSelected())
             keys.push_back(row->key);
     return keys;
 }
 
 void KXPresetList::scrollToPreset(const juce::String& key)
 {
-    if (key.isEmpty() || root == nullptr)
+    if (key.isEmpty())
         return;
-    for (int i = 0; i < root->getNumSubItems(); ++i)
+    if (auto* row = findRow(key))
     {
-        auto* row = getRow(i);
-        if (row != nullptr && row->key == key)
-        {
-            row->setSelected(true, true, juce::sendNotification);
-            scrollToKeepItemVisible(row);
-            return;
-        }
+        row->selectOnly();
+        scrollToKeepItemVisible(row);
     }
 }
 
 void KXPresetList::selectRelative(int8_t delta)
 {
-    const int n = root != nullptr ? root->getNumSubItems() : 0;
+    const int n = getNumRows();
     if (n == 0)
         return;
 
     const auto current = presets.getCurrentPresetKey();
     int target = 0; // the first row when the current preset is not listed
     for (int i = 0; i < n; ++i)
-    {
-        auto* row = getRow(i);
-        if (row != nullptr && row->key == current)
+        if (auto* row = getRow(i); row != nullptr && row->key == current)
         {
             target = ((i + delta) % n + n) % n;
             break;
         }
-    }
 
     // Copied: loading may make the owner rebuild the rows.
     if (auto* row = getRow(target))
@@ -209,6 +216,56 @@ void KXPresetList::selectRelative(int8_t delta)
         const juce::String key = row->key;
         presets.loadPreset(key, LoadingMode::Everything);
     }
+}
+
+void KXPresetList::sortRows()
+{
+    if (root == nullptr)
+        return;
+    struct Order
+    {
+        static int compareElements(juce::TreeViewItem* a, juce::TreeViewItem* b)
+        {
+            return a->getUniqueName().compareNatural(b->getUniqueName(), false);
+        }
+    } order;
+    root->sortSubItems(order);
+    root->treeHasChanged();
+}
+
+void KXPresetList::deleteSelectedPreset()
+{
+    for (int i = 0; i < getNumRows(); ++i)
+    {
+        auto* row = getRow(i);
+        if (row == nullptr || !row->isSelected())
+            continue;
+        if (row->isFactory)
+            return;
+        const auto key = row->key;
+        auto* presetManager = &presets;
+        juce::Component::SafePointer<KXPresetList> safeList(this);
+        popups.addPopupMessage(KXPopupType::confirmDeletePreset, row->displayName,
+                               [key, presetManager, safeList](int answer)
+                               {
+                                   if (answer == 0)
+                                       return;
+                                   presetManager->removePreset(key, false, true);
+                                   if (safeList != nullptr)
+                                       safeList->rebuild(false);
+                               });
+        return;
+    }
+}
+
+bool KXPresetList::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::deleteKey)
+    {
+        deleteSelectedPreset();
+        return true;
+    }
+    return juce::TreeView::keyPressed(key);
 }
 
 void KXPresetList::browserFolderChanged()
@@ -233,10 +290,4 @@ void KXPresetList::presetFilterChanged()
 {
     if (isVisible())
         rebuild(true);
-}
-
-void KXPresetList::currentPresetChanged(juce::String)
-{
-    // The rows mark the current preset.
-    repaint();
 }

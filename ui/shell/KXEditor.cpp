@@ -67,8 +67,8 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
     tagSelectorPanel = std::make_unique<KXTagSelectorPanel>();
     addChildComponent(*tagSelectorPanel);
 
-    libraryPanel = std::make_unique<KXLibraryPanel>(manager, backgroundGradient, *tagSelectorPanel);
-    libraryPanel->closeTrigger.addListener(this);
+    libraryPanel = std::make_unique<KXLibraryPanel>(manager, backgroundGradient, tagSelectorPanel.get());
+    libraryPanel->closeButton->addListener(this);
     addAndMakeVisible(*libraryPanel);
 
     genrePanel = std::make_unique<KXGenrePanel>(manager, backgroundGradient);
@@ -79,7 +79,7 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
 
     headerPanel = std::make_unique<KXHeaderPanel>(manager, libraryPanel->getPresetList(), backgroundGradient);
     headerPanel->setWantsKeyboardFocus(false);
-    for (juce::Button* b : {(juce::Button*)&headerPanel->infoButton, (juce::Button*)&headerPanel->presetController.libraryButton,
+    for (juce::Button* b : {(juce::Button*)&headerPanel->infoButton, (juce::Button*)&headerPanel->presetController.presetButton,
                             (juce::Button*)&headerPanel->presetController.saveButton, (juce::Button*)&headerPanel->midiLearnButton,
                             (juce::Button*)&headerPanel->settingsButton, (juce::Button*)&headerPanel->genreComponent.menuButton})
         b->addListener(this);
@@ -268,7 +268,7 @@ void KXEditor::resized()
 
 bool KXEditor::isLibraryButton(juce::Button* b) const
 {
-    return b == &headerPanel->presetController.libraryButton || b == &sequencerPanel->allTracksSampleButton ||
+    return b == &headerPanel->presetController.presetButton || b == &sequencerPanel->allTracksSampleButton ||
            b->getComponentID().startsWith("s");
 }
 
@@ -277,7 +277,7 @@ void KXEditor::openLibrary(bool samples, bool savePanel)
     closeCurrentPage();
     currentPage = KXEditorPage::Library;
     libraryPanel->showBrowser(samples);
-    headerPanel->presetController.libraryButton.setToggleState(true, juce::dontSendNotification);
+    headerPanel->presetController.presetButton.setToggleState(true, juce::dontSendNotification);
     libraryPanel->setBounds(libraryPageBounds);
     libraryPanel->setVisible(true);
     libraryPanel->showSavePresetPanel(savePanel);
@@ -343,7 +343,7 @@ void KXEditor::buttonClicked(juce::Button* b)
         }
         else
         {
-            openLibrary(b != &header.presetController.libraryButton, false);
+            openLibrary(b != &header.presetController.presetButton, false);
         }
     }
     else if (b == &header.midiLearnButton)
@@ -399,7 +399,7 @@ void KXEditor::buttonClicked(juce::Button* b)
         scalePopup->setVisible(sequencerPanel->scaleButton.getToggleState());
     }
 
-    if (b == infoPanel.get() || b == &libraryPanel->closeTrigger)
+    if (b == infoPanel.get() || b == libraryPanel->closeButton.get())
     {
         for (int t = 0; t < NumTracks; ++t)
             sequencerPanel->getTrackView(t).clearStepHighlights();
@@ -420,7 +420,7 @@ void KXEditor::closeCurrentPage()
         break;
     case KXEditorPage::Library:
         manager.getPresetManager().previewPreset({});
-        header.presetController.libraryButton.setToggleState(false, juce::dontSendNotification);
+        header.presetController.presetButton.setToggleState(false, juce::dontSendNotification);
         slideTo(libraryPanel.get(), parkedAbove(libraryPageBounds));
         break;
     case KXEditorPage::Settings:

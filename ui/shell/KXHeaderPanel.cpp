@@ -115,7 +115,7 @@ void KXHeaderPanel::InfoLabelLAF::drawLabel(juce::Graphics& g, juce::Label& labe
 }
 
 KXHeaderPanel::KXHeaderPanel(KXManager& m, KXPresetList& presetList, juce::ColourGradient& gradient)
-    : presetController(m, presetList), genreComponent(&m), manager(m), backgroundGradient(gradient)
+    : presetController(m, &presetList), genreComponent(&m), manager(m), backgroundGradient(gradient)
 {
     setOpaque(true);
 

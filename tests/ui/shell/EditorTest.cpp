@@ -110,7 +110,7 @@ TEST_F(Editor, LibraryButtonsChooseTheBrowserAndTheSaveButtonOnlyTogglesItsPanel
     click(*e.sequencerPanel->sampleButtons[2]); // "s3"
     EXPECT_EQ(e.getCurrentPage(), KXEditorPage::Library);
     EXPECT_TRUE(e.libraryPanel->isShowingSamples());
-    EXPECT_TRUE(presetController.libraryButton.getToggleState());
+    EXPECT_TRUE(presetController.presetButton.getToggleState());
 
     click(presetController.saveButton);
     EXPECT_EQ(e.getCurrentPage(), KXEditorPage::Library);
@@ -118,12 +118,12 @@ TEST_F(Editor, LibraryButtonsChooseTheBrowserAndTheSaveButtonOnlyTogglesItsPanel
     click(presetController.saveButton);
     EXPECT_FALSE(e.libraryPanel->isSavePresetPanelVisible());
 
-    click(e.libraryPanel->closeTrigger);
+    click(*e.libraryPanel->closeButton);
     settle();
     EXPECT_EQ(e.getCurrentPage(), KXEditorPage::None);
     EXPECT_LT(e.libraryPanel->getBottom(), 0);
 
-    click(presetController.libraryButton);
+    click(presetController.presetButton);
     EXPECT_FALSE(e.libraryPanel->isShowingSamples());
     EXPECT_EQ(e.libraryPanel->getBounds(), e.getPageBounds(KXEditorPage::Library));
 }
