@@ -160,9 +160,15 @@ public:
         };
         for (const auto& page : pages)
         {
+            // The sample editor belongs to a selected track with a sample: the first one has the loop.
+            const bool sampleEditor = page.panel == editor.sampleEditorPanel.get();
+            if (sampleEditor)
+                processor.getManager().setSelectedTrack(1);
             click(*page.button);
             shoot(size, page.name, page.panel);
             click(*page.closer);
+            if (sampleEditor)
+                processor.getManager().setSelectedTrack(0);
         }
 
         shootLanes(size);
@@ -542,10 +548,11 @@ private:
             if (!child->isVisible())
                 continue;
             ++shown;
+            // A level meter shows nothing while its track is silent.
             const auto childArea = editor.getLocalArea(child, child->getLocalBounds());
             if (childArea.isEmpty() || !area.contains(childArea))
                 fail(picture, "child outside its panel: " + child->getName() + " " + childArea.toString());
-            else if (countColours(image, childArea) < 2)
+            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr)
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
         if (shown == 0 && panel != editor.volumeMixerPanel.get())

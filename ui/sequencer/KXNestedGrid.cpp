@@ -25,14 +25,23 @@ void KXNestedGrid::add(std::initializer_list<Item> newItems)
     }
 }
 
+juce::Rectangle<int> KXNestedGrid::cellOf(size_t item, juce::Rectangle<int> area) const
+{
+    return grid.items.getReference((int)item).currentBounds.getSmallestIntegerContainer().getIntersection(area);
+}
+
 void KXNestedGrid::layOut(juce::Rectangle<int> area)
 {
     grid.performLayout(area);
+    // The framework rounds every cell outwards, so the last one may overhang the area by a pixel.
+    for (auto& item : grid.items)
+        if (auto* c = item.associatedComponent)
+            c->setBounds(c->getBounds().getIntersection(area));
     // Cells are rounded outwards exactly as the framework rounds the components' bounds.
     for (const auto& link : links)
         if (link.output != nullptr)
-            *link.output = grid.items.getReference((int)link.item).currentBounds.getSmallestIntegerContainer();
+            *link.output = cellOf(link.item, area);
     for (const auto& link : links)
         if (link.grid != nullptr)
-            link.grid->layOut(grid.items.getReference((int)link.item).currentBounds.getSmallestIntegerContainer());
+            link.grid->layOut(cellOf(link.item, area));
 }

@@ -49,6 +49,8 @@ public:
     juce::Grid grid;
 
 private:
+    juce::Rectangle<int> cellOf(size_t item, juce::Rectangle<int> area) const;
+
     struct Link
     {
         size_t item;

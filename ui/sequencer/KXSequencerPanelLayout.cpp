@@ -43,7 +43,9 @@ void KXSequencerPanel::resized()
     outer.add({header, rows});
     outer.layOut(getLocalBounds());
 
-    copyColumnsButton->setSize(copyColumnsButton->getWidth() + 1, copyColumnsButton->getHeight());
+    // The last column and the lower band take the 1-pixel gap after them, up to the panel's edge.
+    const auto widened = [W](juce::Rectangle<int> r) { return r.withWidth(juce::jmin(r.getWidth() + 1, W - r.getX())); };
+    copyColumnsButton->setBounds(widened(copyColumnsButton->getBounds()));
 
     // The pitch lane's controls cover the steps lane's columns 6 to 10.
     const auto span = juce::jmax(0, fixedStepsComponent->getRight() - customStepsButton->getX());
@@ -54,7 +56,7 @@ void KXSequencerPanel::resized()
     fixedPitchRangeComponent->setBounds(pitchScaleComponent->getRight() + gap, customStepsButton->getY(),
                                         juce::jmax(0, span - scaleWidth - gap), customStepsButton->getHeight());
 
-    spacers[1]->setBounds(lowerBand.withWidth(lowerBand.getWidth() + 1));
+    spacers[1]->setBounds(widened(lowerBand));
     const auto& firstLane = *trackViews[0];
     rangeBar->setBounds(firstLane.getX(), lowerBand.getY(), firstLane.getWidth(), lowerBand.getHeight());
 

@@ -477,7 +477,8 @@ TEST(SequencerPanelLayout, RowsAreEqualColumnsAlignAndNothingIsNegative)
         for (auto* c : p.getChildren())
             EXPECT_TRUE(c->getWidth() >= 0 && c->getHeight() >= 0) << tag << " " << c->getComponentID();
         const auto& first = *p.trackViews[0];
-        for (int k = 0; k < NumTracks; ++k)
+        // Below a pixel per row the rows no longer fit; only the signs are checked there.
+        for (int k = 0; k < NumTracks && size.h >= 40; ++k)
         {
             const auto& lane = *p.trackViews[(size_t)k];
             EXPECT_NEAR(lane.getHeight(), first.getHeight(), 1) << tag << " row " << k;
@@ -497,6 +498,10 @@ TEST(SequencerPanelLayout, RowsAreEqualColumnsAlignAndNothingIsNegative)
             EXPECT_EQ(p.rangeBar->getWidth(), first.getWidth()) << tag;
             EXPECT_EQ(p.rowsArea.getBottom(), size.h) << tag;
         }
+        for (auto* c : p.getChildren())
+            if (c->isVisible())
+                EXPECT_TRUE(p.getLocalBounds().contains(c->getBounds()) || c == p.trackIconPopup.get())
+                    << tag << " " << c->getComponentID() << " " << c->getBounds().toString();
         for (int c = 0; c < 8 && size.w >= 800; ++c)
         {
             const auto cells = first.getColumnBounds(c) + first.getPosition();
@@ -516,25 +521,25 @@ TEST(SequencerPanelLayout, GoldenNumbersAtTheEditorSizes)
         juce::Rectangle<int> allTab, allSamples, rate, copy, lane0, lane7, tab0, rangeBar, pitchScale, pitchRange;
     };
     const std::vector<Golden> table{
-        {1022, 414, {0, 0, 45, 46}, {85, 0, 184, 30}, {470, 0, 110, 30}, {974, 0, 49, 30}, {69, 46, 887, 46},
+        {1022, 414, {0, 0, 45, 46}, {85, 0, 184, 30}, {470, 0, 110, 30}, {974, 0, 48, 30}, {69, 46, 887, 46},
          {69, 368, 887, 46}, {0, 46, 45, 46}, {69, 31, 887, 15}, {421, 0, 354, 30}, {776, 0, 151, 30}},
-        {1598, 646, {0, 0, 71, 72}, {133, 0, 287, 48}, {735, 0, 172, 48}, {1524, 0, 75, 48}, {107, 72, 1388, 71},
+        {1598, 646, {0, 0, 71, 72}, {133, 0, 287, 48}, {735, 0, 172, 48}, {1524, 0, 74, 48}, {107, 72, 1388, 71},
          {107, 575, 1388, 71}, {0, 72, 71, 71}, {107, 48, 1388, 24}, {659, 0, 553, 48}, {1213, 0, 237, 48}},
     };
     for (const auto& g : table)
     {
         p.setBounds(0, 0, g.w, g.h);
         const auto tag = juce::String(g.w) + "x" + juce::String(g.h);
-        EXPECT_EQ(p.allTab->getBounds(), g.allTab) << tag;
-        EXPECT_EQ(p.allSampleButton->getBounds(), g.allSamples) << tag;
-        EXPECT_EQ(p.rateCombo->getBounds(), g.rate) << tag;
-        EXPECT_EQ(p.copyColumnsButton->getBounds(), g.copy) << tag;
-        EXPECT_EQ(p.trackViews[0]->getBounds(), g.lane0) << tag;
-        EXPECT_EQ(p.trackViews[7]->getBounds(), g.lane7) << tag;
-        EXPECT_EQ(p.trackTabs[0]->getBounds(), g.tab0) << tag;
-        EXPECT_EQ(p.rangeBar->getBounds(), g.rangeBar) << tag;
-        EXPECT_EQ(p.pitchScaleComponent->getBounds(), g.pitchScale) << tag;
-        EXPECT_EQ(p.fixedPitchRangeComponent->getBounds(), g.pitchRange) << tag;
+        EXPECT_EQ(p.allTab->getBounds().toString(), g.allTab.toString()) << tag;
+        EXPECT_EQ(p.allSampleButton->getBounds().toString(), g.allSamples.toString()) << tag;
+        EXPECT_EQ(p.rateCombo->getBounds().toString(), g.rate.toString()) << tag;
+        EXPECT_EQ(p.copyColumnsButton->getBounds().toString(), g.copy.toString()) << tag;
+        EXPECT_EQ(p.trackViews[0]->getBounds().toString(), g.lane0.toString()) << tag;
+        EXPECT_EQ(p.trackViews[7]->getBounds().toString(), g.lane7.toString()) << tag;
+        EXPECT_EQ(p.trackTabs[0]->getBounds().toString(), g.tab0.toString()) << tag;
+        EXPECT_EQ(p.rangeBar->getBounds().toString(), g.rangeBar.toString()) << tag;
+        EXPECT_EQ(p.pitchScaleComponent->getBounds().toString(), g.pitchScale.toString()) << tag;
+        EXPECT_EQ(p.fixedPitchRangeComponent->getBounds().toString(), g.pitchRange.toString()) << tag;
     }
 }
 
