@@ -17,6 +17,7 @@
 #include "midi/KXPerformanceManager.h"
 #include "state/KXActionManager.h"
 #include "state/KXControlsManager.h"
+#include "state/KXMidiFileImport.h"
 #include "state/KXPopupController.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
@@ -167,6 +168,10 @@ public:
     // cannot be read, has SMPTE timing or too few ticks per quarter note is refused with a popup and
     // changes nothing.
     bool importMidiFile(const juce::File& file);
+    // The two halves of importMidiFile, for a caller that reads a large file off the message thread
+    // (KXMidiFileImport::readFile with the import notes) and applies the result on it.
+    std::array<uint8_t, NumTracks> getMidiImportNotes() const;
+    bool applyMidiImport(const juce::File& file, const juce::String& problem, const KXMidiFileImport::Grid& grid);
 
     // Names for exports that nobody chose, made unique with a counter when the name of this second
     // (or minute) is taken: "loop_%Y-%m-%d_%H-%M-%S.wav" in "Exported Loops" and

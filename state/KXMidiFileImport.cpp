@@ -74,22 +74,38 @@ juce::String KXMidiFileImport::read(const juce::MemoryBlock& fileData,
     return {};
 }
 
-bool KXManager::importMidiFile(const juce::File& file)
+juce::String KXMidiFileImport::readFile(const juce::File& file, const std::array<uint8_t, NumTracks>& importNotes,
+                                        Grid& grid)
 {
+    for (auto& row : grid)
+        row = KXTrackBase::defaultSteps();
     juce::MemoryBlock data;
-    juce::String problem;
-    if (!file.existsAsFile() || file.getSize() > KXMidiFileImport::maxFileSize)
-        problem = "The file cannot be read.";
-    else if (file.getSize() > 0 && !file.loadFileAsData(data))
-        problem = "The file cannot be read.";
+    // An empty file is read as one: the reader calls it damaged.
+    if (!file.existsAsFile() || file.getSize() > maxFileSize)
+        return "The file cannot be read.";
+    if (file.getSize() > 0 && !file.loadFileAsData(data))
+        return "The file cannot be read.";
+    return read(data, importNotes, grid);
+}
 
+std::array<uint8_t, NumTracks> KXManager::getMidiImportNotes() const
+{
     std::array<uint8_t, NumTracks> importNotes{};
     for (int t = 0; t < NumTracks; ++t)
         importNotes[(size_t)t] = midiManager.midiImportNotes[(size_t)t].load();
+    return importNotes;
+}
 
+bool KXManager::importMidiFile(const juce::File& file)
+{
     KXMidiFileImport::Grid grid;
-    if (problem.isEmpty())
-        problem = KXMidiFileImport::read(data, importNotes, grid);
+    const auto problem = KXMidiFileImport::readFile(file, getMidiImportNotes(), grid);
+    return applyMidiImport(file, problem, grid);
+}
+
+bool KXManager::applyMidiImport(const juce::File& file, const juce::String& problem,
+                                const KXMidiFileImport::Grid& grid)
+{
     if (problem.isNotEmpty())
     {
         popupController->addPopupMessage(KXPopupType::emptyError, "Failed to import MIDI file " +

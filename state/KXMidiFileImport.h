@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 #include "engine/track/KXTrackBase.h"
@@ -19,6 +21,10 @@ public:
     // (the grid is then left with default steps).
     static juce::String read(const juce::MemoryBlock& fileData,
                              const std::array<uint8_t, NumTracks>& importNotes, Grid& grid);
+
+    // The same from a file, which is read only when it is not larger than maxFileSize; any thread.
+    static juce::String readFile(const juce::File& file, const std::array<uint8_t, NumTracks>& importNotes,
+                                 Grid& grid);
 
     // Files larger than this are refused unread.
     static constexpr int64_t maxFileSize = 16 * 1024 * 1024;

@@ -332,6 +332,9 @@ public:
     uint8_t infinityTimes = 1;
     uint8_t infinityCount = 0;
     std::atomic<uint8_t> displayedStep{0};
+    // displayedStep belongs to a track that runs under a playing transport at a position of 0 or
+    // more; the views read both without a lock.
+    std::atomic<bool> displayRunning{false};
     // A note-on was sent and not yet ended; the MIDI manager also reads and clears it.
     bool midiNoteActive = false;
     juce::MidiMessage lastMidiNoteOn;

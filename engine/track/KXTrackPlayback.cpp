@@ -185,6 +185,7 @@ void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::
         else if (!previewSounding)
             stopForTransport(info, midi);
     }
+    displayRunning.store(playing && transportPlaying && transport->position >= 0, std::memory_order_relaxed);
 
     endPreview(info);
     applyOutputStage(info);

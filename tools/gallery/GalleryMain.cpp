@@ -240,12 +240,12 @@ public:
              &editor.controlPanel->exportButton},
             {"page-genre", &header.genreComponent.menuButton, editor.genrePanel.get(),
              &header.genreComponent.menuButton},
-            {"popup-scale", &editor.sequencerPanel->scaleButton, editor.scalePopup.get(),
+            {"popup-scale", editor.sequencerPanel->pitchScaleComponent->scaleButton.get(), editor.scalePopup.get(),
              &editor.scalePopup->closeButton},
             {"panel-mixer", &editor.controlPanel->mixerButton, editor.volumeMixerPanel.get(),
              &editor.controlPanel->mixerButton},
-            {"panel-sample-editor", &editor.sequencerPanel->sampleEditorButton, editor.sampleEditorPanel.get(),
-             &editor.sequencerPanel->sampleEditorButton},
+            {"panel-sample-editor", editor.sequencerPanel->sampleEditButton.get(), editor.sampleEditorPanel.get(),
+             editor.sequencerPanel->sampleEditButton.get()},
         };
         for (const auto& page : pages)
         {
@@ -262,6 +262,7 @@ public:
 
         shootLibraryViews(size);
         shootLanes(size);
+        shootPlayingSequencer(size);
         shootTrackIconPicker(size);
         shootControlSheet(size, width, height);
         shootThumbnails(size, width, height);
@@ -466,6 +467,65 @@ private:
     }
 
     // The lanes in every mode, and the flam view.
+    // The whole sequencer while the groove plays: every track with the loop as its sample, some solo,
+    // mute and lock states, a triplet track, the step highlight and the level meters.
+    void shootPlayingSequencer(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& panel = *editor.sequencerPanel;
+        const auto loop = model.getTrack(0)->getSample().getFile();
+        for (int t = 1; t < NumTracks; ++t)
+            model.getTrack(t)->getSample().loadFile(loop, false);
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        const auto allLoaded = [&]
+        {
+            for (int t = 0; t < NumTracks; ++t)
+                if (!model.getTrack(t)->getSample().isLoaded())
+                    return false;
+            return true;
+        };
+        while (!allLoaded() && juce::Time::getMillisecondCounter() < until)
+            pump(10);
+        model.getTrack(2)->setMute(true, true, false, false);
+        model.getTrack(5)->setSolo(true, true, false, false);
+        model.getTrack(6)->setLockTrack(true);
+        model.getTrack(7)->setQuantization(NoteLength1_16T, true, false);
+        model.getTrack(1)->setRange({2, 29}, false);
+        model.setSelectedTrack(2);
+
+        auto& transport = model.getTransport();
+        transport.setSyncToHost(false, false);
+        transport.setPlaying(true, false, true);
+        juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), transport.blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 60; ++block)
+        {
+            {
+                const juce::ScopedLock sl(processor.getCallbackLock());
+                buffer.clear();
+                processor.processBlock(buffer, midi);
+                midi.clear();
+            }
+            for (auto& meter : panel.levelMeters)
+                meter->pollLevels();
+        }
+        panel.updateStepHighlights();
+        pump(50);
+        shoot(size, "sequencer-playing", &panel);
+
+        transport.setPlaying(false, false, false);
+        model.getTrack(2)->setMute(false, true, false, false);
+        model.getTrack(5)->setSolo(false, true, false, false);
+        model.getTrack(6)->setLockTrack(false);
+        model.getTrack(7)->setQuantization(NoteLength1_16, true, false);
+        model.getTrack(1)->setRange({0, 31}, false);
+        model.setSelectedTrack(0);
+        for (auto& meter : panel.levelMeters)
+            for (int i = 0; i < 40; ++i)
+                meter->pollLevels();
+        pump(50);
+    }
+
     void shootLanes(const juce::String& size)
     {
         auto& model = processor.getManager();
@@ -829,10 +889,11 @@ private:
             if (!child->isVisible())
                 continue;
             ++shown;
+            // A level meter shows nothing while its track is silent.
             const auto childArea = editor.getLocalArea(child, child->getLocalBounds());
             if (childArea.isEmpty() || !area.contains(childArea))
                 fail(picture, "child outside its panel: " + child->getName() + " " + childArea.toString());
-            else if (countColours(image, childArea) < 2)
+            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr)
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
         const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();

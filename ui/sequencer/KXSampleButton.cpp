@@ -1,19 +1,17 @@
 #include "ui/sequencer/KXSampleButton.h"
 
+#include "ui/sequencer/KXFileDrop.h"
+
 #include "ui/resources/KXFonts.h"
 #include "ui/resources/KXImageStore.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
 {
-// The audio-file test of drops: the last three characters of the first path in the wildcard text.
+// The audio-file test of drops: the first path's whole extension is one of the audio wildcard's.
 bool looksLikeAudio(const KXSampleManager& samples, const juce::StringArray& files)
 {
-    const auto path = files.isEmpty() ? juce::String() : files[0];
-    if (path.isEmpty())
-        return false;
-    const auto tail = path.substring(juce::jmax(0, path.length() - 3));
-    return samples.audioWildcard.containsIgnoreCase(tail);
+    return !files.isEmpty() && kxdrop::hasAudioExtension(files[0], samples.audioWildcard);
 }
 } // namespace
 

@@ -1,182 +1,447 @@
 #include "ui/sequencer/KXSequencerPanel.h"
 
-#include "state/KXManager.h"
 #include "support/tables/KXColourTables.h"
+#include "support/tables/KXMusicalTables.h"
+#include "ui/resources/KXImageStore.h"
+#include "ui/sequencer/KXSequencerConversions.h"
 #include "ui/shell/KXPanelLook.h"
+
+namespace
+{
+const juce::Colour panelColour{0xff343548};
+const juce::Colour panelDownColour{0xff474963};
+const juce::Colour rowColour{0xff3b3c53};
+const juce::Colour idleSelectorColour{0xff5a5c7c};
+
+// One undo step around fn.
+template <typename Fn>
+void asOneStep(KXManager& manager, Fn&& fn)
+{
+    auto& actions = manager.getActionManager();
+    actions.startAction();
+    fn();
+    actions.endAction();
+}
+
+juce::File::NaturalFileComparator fileOrder()
+{
+    return juce::File::NaturalFileComparator(false);
+}
+} // namespace
 
 KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
 {
     setOpaque(true);
-    scaleButton.setButtonText("SCALE");
-    scaleButton.setClickingTogglesState(true);
-    allTracksSampleButton.setButtonText("SAMPLES");
-    sampleEditorButton.setButtonText("EDIT SAMPLE");
-    sampleEditorButton.setComponentID("Sample Editor"); // a learnable control
-    sampleEditorButton.onClick = [this]
+    setInterceptsMouseClicks(false, true);
+
+    buildHeader();
+    for (int k = 0; k < NumTracks; ++k)
+        buildRow(k);
+
+    // Only the second filler is given a place (behind the header's lower band); the others stay
+    // hidden rather than lie as empty components at the panel's corner.
+    for (int i = 0; i < 3; ++i)
     {
-        const bool open = manager.currentEditorPanel.load() == KXEditorPanel::SampleEditor;
-        manager.setCurrentEditorPanel(open ? KXEditorPanel::None : KXEditorPanel::SampleEditor);
+        auto* spacer = spacers.add(new EmptyComponent(panelColour));
+        addChildComponent(spacer);
+        spacer->setVisible(i == 1);
+        spacer->toBack();
+    }
+
+    manager.addListener(this);
+    for (int k = 0; k < NumTracks; ++k)
+    {
+        auto& track = *manager.getTrack(k);
+        track.addListener(this);
+        track.getDice().addListener(this);
+    }
+    manager.getTransport().listeners.add(this);
+
+    for (int c = 0; c < (int)columnComponents.size(); ++c)
+    {
+        auto& column = columnComponents[(size_t)c];
+        column.setOpaque(false);
+        column.active = false;
+        column.onPress = [this, c] { columnPressed(c); };
+        addChildComponent(column);
+        column.toFront(false);
+    }
+
+    startTimer(20);
+}
+
+KXSequencerPanel::~KXSequencerPanel()
+{
+    stopTimer();
+    for (int k = 0; k < NumTracks; ++k)
+    {
+        auto& track = *manager.getTrack(k);
+        track.getSample().listeners.remove(this);
+        track.removeListener(this);
+        track.getDice().removeListener(this);
+    }
+    manager.removeListener(this);
+    manager.getTransport().listeners.remove(this);
+    spacers.clear();
+    for (auto& b : soloButtons)
+        b->setLookAndFeel(nullptr);
+    for (auto& b : muteButtons)
+        b->setLookAndFeel(nullptr);
+    rateCombo->setLookAndFeel(nullptr);
+}
+
+uint8_t KXSequencerPanel::shownTrack() const
+{
+    const auto selected = manager.getSelectedTrack();
+    return selected == 0 || selected > NumTracks ? 0 : (uint8_t)(selected - 1);
+}
+
+void KXSequencerPanel::forEachTargetTrack(const std::function<void(KXTrack&)>& fn)
+{
+    // The selection is read again for every track: a handler may change it.
+    for (int i = 0; i < NumTracks; ++i)
+    {
+        const auto selected = manager.getSelectedTrack();
+        if (selected == 0 || selected == i + 1)
+            fn(*manager.getTrack(i));
+    }
+}
+
+void KXSequencerPanel::buildHeader()
+{
+    const auto selected = manager.getSelectedTrack();
+    auto& shown = *manager.getTrack(shownTrack());
+    const bool editable = selected == 0 || !shown.isLockTrack();
+    const bool pitchMode = manager.sequencerMode.load() == KXSequencerMode::Pitch;
+
+    randomSampleButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    randomSampleButton->imageMargin = 38.6f;
+    randomSampleButton->backgroundColour = panelColour;
+    randomSampleButton->backgroundDownColour = juce::Colour(0xff3b3c53);
+    kxshell::setButtonImages(*randomSampleButton, "dicewhite", nullptr, "dicered");
+    randomSampleButton->setTooltip("This will randomize all the loaded samples.");
+    randomSampleButton->setComponentID("Random Sample");
+    randomSampleButton->onClick = [this]
+    { forEachTargetTrack([this](KXTrack& t) { manager.getSampleManager().randomizeTrackSample(t.getIndex(), false); }); };
+    randomSampleButton->addListener(this);
+    addAndMakeVisible(*randomSampleButton);
+
+    sampleEditButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    sampleEditButton->imageMargin = 20.0f;
+    sampleEditButton->backgroundColour = panelColour;
+    sampleEditButton->backgroundDownColour = panelDownColour;
+    sampleEditButton->backgroundOnColour = panelDownColour;
+    kxshell::setButtonImages(*sampleEditButton, "Sample_Edit_off", "Sample_Edit_on");
+    sampleEditButton->setTooltip("This will open the audio editor for the selected sequencer");
+    sampleEditButton->setComponentID("Sample Editor");
+    sampleEditButton->setEnabled(selected != 0 && shown.getSample().isLoaded());
+    sampleEditButton->onClick = [this]
+    {
+        manager.setCurrentEditorPanel(sampleEditButton->getToggleState() ? KXEditorPanel::None
+                                                                          : KXEditorPanel::SampleEditor);
     };
-    for (auto* b : {&scaleButton, &allTracksSampleButton, &sampleEditorButton})
-    {
-        kxshell::styleShapedButton(*b);
-        b->textHeight = 30.0f;
-        b->paddingY = 14.0f;
-        addAndMakeVisible(*b);
-    }
+    sampleEditButton->addListener(this);
+    addAndMakeVisible(*sampleEditButton);
 
-    for (int t = 0; t < NumTracks; ++t)
-    {
-        auto& track = *manager.getTrack(t);
-        auto button = std::make_unique<KXTextButton>(juce::Colours::transparentBlack);
-        button->setComponentID("s" + juce::String(t + 1));
-        const auto name = track.getSample().getName();
-        button->setButtonText(name.isEmpty() ? "TRACK " + juce::String(t + 1) : name.toUpperCase());
-        button->shapeVisible = true;
-        button->paddingY = 12.0f;
-        button->paddingX = 4.0f;
-        button->textHeight = 36.0f;
-        button->textColour = juce::Colour(0xffc9ccdb);
-        addAndMakeVisible(*button);
-        sampleButtons[(size_t)t] = std::move(button);
-
-        lanes[(size_t)t] = std::make_unique<KXTrackView>(manager, track);
-        lanes[(size_t)t]->setSequencerMode(manager.sequencerMode.load());
-        lanes[(size_t)t]->setFlamViewActive(manager.flamViewActive.load());
-        addAndMakeVisible(*lanes[(size_t)t]);
-    }
+    customStepsButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    customStepsButton->setClickingTogglesState(true);
+    customStepsButton->backgroundColour = panelColour;
+    customStepsButton->backgroundDownColour = panelDownColour;
+    customStepsButton->backgroundOnColour = panelDownColour;
+    kxshell::setButtonImages(*customStepsButton, "customstepsoff", "customstepson");
+    customStepsButton->setTooltip("Activating this feature allows you to merge notes within a specific section. You "
+                                  "can tap repeatedly to cycle through options for 1, 2, 3, or 4 notes.");
+    customStepsButton->setToggleState(manager.customStepsModeActive.load(), juce::dontSendNotification);
+    // The mode is the lanes' business; no setter, no notification.
+    customStepsButton->onClick = [this] { manager.customStepsModeActive = customStepsButton->getToggleState(); };
+    addChildComponent(*customStepsButton);
+    customStepsButton->setVisible(!pitchMode);
 
     shiftComponent = std::make_unique<KXShiftComponent>(manager);
-    shiftComponent->transposeMode = manager.sequencerMode.load() == KXSequencerMode::Pitch;
+    shiftComponent->transposeMode = pitchMode;
+    shiftComponent->setEnabled(editable);
     addAndMakeVisible(*shiftComponent);
 
-    copyColumnsButton.setClickingTogglesState(true);
-    copyColumnsButton.setTriggeredOnMouseDown(false);
-    kxshell::setButtonImages(copyColumnsButton, "copy_off", "copy_on");
-    copyColumnsButton.shapeVisible = true;
-    copyColumnsButton.shapeColour = juce::Colour(0xff343548);
-    copyColumnsButton.shapeOnColour = copyColumnsButton.shapeDownColour = juce::Colour(0xff474963);
-    copyColumnsButton.cornerRadius = 15.0f;
-    copyColumnsButton.roundTopLeft = copyColumnsButton.roundBottomLeft = copyColumnsButton.roundBottomRight = false;
-    copyColumnsButton.imageMargin = 35.0f;
-    copyColumnsButton.setTooltip("This enables copy/paste mode, allowing you to copy any section to another within the "
-                                 "pattern once activated.");
-    copyColumnsButton.onClick = [this]
+    const auto makeSlider = [this, editable, pitchMode](const char* caption, const char* id)
     {
-        copyColumnsActive = copyColumnsButton.getToggleState();
+        auto slider = std::make_unique<KXSequencerSlider>(manager, caption, juce::Range<int>(0, 100), false, true);
+        slider->stepper->valueToText = [](int n) { return juce::String(n) + "%"; };
+        slider->setComponentID(id);
+        slider->setEnabled(editable);
+        addChildComponent(*slider);
+        slider->setVisible(!pitchMode);
+        return slider;
+    };
+    delaySlider = makeSlider("Delay", "Track Delay");
+    delaySlider->stepper->onValueChange = [this](int n)
+    { forEachTargetTrack([n](KXTrack& t) { t.setDelay((double)kxseq::delayFromPercent(n)); }); };
+    swingSlider = makeSlider("Swing", "Shuffle");
+    swingSlider->stepper->onValueChange = [this](int n)
+    { forEachTargetTrack([n](KXTrack& t) { t.setShuffle((double)n); }); };
+
+    rateCombo = std::make_unique<juce::ComboBox>("quantizationCombo");
+    rateLookAndFeel.menuWidthPercent = 75.0f;
+    rateLookAndFeel.menuHeightPercent = -10.0f;
+    rateCombo->setLookAndFeel(&rateLookAndFeel);
+    for (int i = 0; i < NumNoteLengths; ++i)
+        rateCombo->addItem(kx::NoteLengthNames[i], i + 1);
+    rateCombo->setComponentID("Quantization");
+    rateCombo->setEnabled(editable);
+
+    rateCombo->onChange = [this]
+    {
+        const int id = rateCombo->getSelectedId();
+        if (id < 1 || id > NumNoteLengths)
+            return;
+        asOneStep(manager,
+                  [&]
+                  {
+                      forEachTargetTrack([id](KXTrack& t)
+                                         { t.setQuantization((KXNoteLength)(uint8_t)(id - 1), false, false); });
+                  });
+    };
+    addChildComponent(*rateCombo);
+    rateCombo->setVisible(!pitchMode);
+
+    copyColumnsButton = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    copyColumnsButton->setClickingTogglesState(true);
+    copyColumnsButton->shapeVisible = true;
+    copyColumnsButton->shapeColour = panelColour;
+    copyColumnsButton->shapeOnColour = panelDownColour;
+    copyColumnsButton->shapeDownColour = panelDownColour;
+    copyColumnsButton->cornerRadius = 15.0f;
+    copyColumnsButton->roundTopLeft = copyColumnsButton->roundBottomLeft = copyColumnsButton->roundBottomRight = false;
+    copyColumnsButton->imageMargin = 35.0f;
+    kxshell::setButtonImages(*copyColumnsButton, "copy_off", "copy_on");
+    copyColumnsButton->setTooltip("This enables copy/paste mode, allowing you to copy any section to another within "
+                                  "the pattern once activated.");
+    copyColumnsButton->setComponentID("Toggle Copy Columns");
+    copyColumnsButton->setToggleState(copyColumnsActive, juce::dontSendNotification);
+    copyColumnsButton->onClick = [this]
+    {
+        copyColumnsActive = copyColumnsButton->getToggleState();
         for (auto& column : columnComponents)
         {
             column.setVisible(copyColumnsActive);
             column.toFront(false);
         }
     };
-    addAndMakeVisible(copyColumnsButton);
-    for (int c = 0; c < (int)columnComponents.size(); ++c)
-    {
-        auto& column = columnComponents[(size_t)c];
-        column.onPress = [this, c] { columnPressed(c); };
-        addChildComponent(column);
-        column.toFront(false);
-    }
+    addAndMakeVisible(*copyColumnsButton);
+
+    fixedStepsComponent = std::make_unique<KXFixedStepsComponent>(manager);
+    addChildComponent(*fixedStepsComponent);
+    fixedStepsComponent->setVisible(!pitchMode);
+
+    allTab = std::make_unique<KXTextButton>(juce::Colours::transparentBlack);
+    allTab->setClickingTogglesState(true);
+    allTab->setRadioGroupId(selected == 0 ? allTracksRadioGroup : 0, juce::dontSendNotification);
+    allTab->setButtonText("  ALL");
+    allTab->textHeight = 22.0f;
+    allTab->backgroundColour = rowColour;
+    allTab->backgroundDownColour = allTab->backgroundOnColour = juce::Colour(0xff62465c);
+    allTab->textColour = juce::Colour(0xffebebeb);
+    allTab->textOnColour = juce::Colour(0xffff6e81);
+    allTab->setComponentID("Select All Tracks");
+    allTab->setToggleState(selected == 0, juce::dontSendNotification);
+    allTab->onClick = [this] { manager.setSelectedTrack(0); };
+    allTab->addListener(this);
+    addAndMakeVisible(*allTab);
+    allTab->toFront(false);
+
+    flamButton = std::make_unique<KXTextButton>(juce::Colours::transparentBlack);
+    flamButton->setClickingTogglesState(true);
+    flamButton->setButtonText("FLAM");
+    flamButton->textHeight = 25.0f;
+    flamButton->backgroundColour = panelColour;
+    flamButton->backgroundDownColour = panelDownColour;
+    flamButton->setTooltip("This activates the flam controls, allowing you to set a flam amount for each step.");
+    flamButton->setComponentID("Flam Editor");
+    flamButton->setToggleState(manager.flamViewActive.load(), juce::dontSendNotification);
+    flamButton->onClick = [this] { manager.setFlamViewActive(flamButton->getToggleState()); };
+    addAndMakeVisible(*flamButton);
+
+    pitchScaleComponent = std::make_unique<KXPitchScaleComponent>(manager);
+    addChildComponent(*pitchScaleComponent);
+    pitchScaleComponent->setVisible(pitchMode);
+    fixedPitchRangeComponent = std::make_unique<KXFixedPitchRangeComponent>(manager);
+    addChildComponent(*fixedPitchRangeComponent);
+    fixedPitchRangeComponent->setVisible(pitchMode);
+
+    allSampleButton = std::make_unique<KXSampleButtonMainPanel>(manager, (uint8_t)0, fileOrder(), true);
+    addAndMakeVisible(*allSampleButton);
+    allSampleButton->setVisible(allTab->getToggleState());
+
+    rangeBar = std::make_unique<KXRangeBar>(manager, false);
+    rangeBar->setRange(shown.getRange().start, shown.getRange().end, juce::dontSendNotification);
+    rangeBar->addListener(&rangeLink);
+    rangeBar->setInterceptsMouseClicks(editable, editable);
+    addAndMakeVisible(*rangeBar);
+
     trackIconPopup = std::make_unique<KXTrackIconPopup>(manager, [this] { trackIconPopup->setVisible(false); });
     addChildComponent(*trackIconPopup);
 
-    // The columns follow the first lane's cells: four per column, three in triplet mode.
-    lanes[0]->onCellsLaidOut = [this] { placeColumns(); };
-    manager.addListener(this);
+    // Shown values of the shown track.
+    showShownTrackSettings(shown);
 }
 
-KXSequencerPanel::~KXSequencerPanel()
+void KXSequencerPanel::buildRow(int k)
 {
-    manager.removeListener(this);
+    const auto selected = manager.getSelectedTrack();
+    const auto n = juce::String(k + 1);
+    auto& track = *manager.getTrack(k);
+
+    auto& sample = sampleButtons[(size_t)k];
+    sample = std::make_unique<KXSampleButtonMainPanel>(manager, (uint8_t)k, fileOrder(), false);
+    sample->setComponentID("s" + n);
+    addAndMakeVisible(*sample);
+    sample->setVisible(selected == k + 1);
+    track.getSample().listeners.add(this);
+
+    auto& lane = trackViews[(size_t)k];
+    lane = std::make_unique<KXTrackView>(manager, track);
+    lane->setSequencerMode(manager.sequencerMode.load());
+    lane->setFlamViewActive(manager.flamViewActive.load());
+    // The copy columns follow the first row's cells (their joins and triplet mode).
+    lane->onCellsLaidOut = [this, l = lane.get()]
+    {
+        if (trackViews[0].get() == l)
+            placeColumns();
+    };
+    addAndMakeVisible(*lane);
+
+    const auto makeToggle = [this](KXSoloMuteButtonLAF& look, const char* text, const char* tip, juce::String id)
+    {
+        auto b = std::make_unique<juce::TextButton>(text);
+        b->setLookAndFeel(&look);
+        b->setClickingTogglesState(true);
+        b->setTooltip(tip);
+        b->setComponentID(id);
+        addAndMakeVisible(*b);
+        return b;
+    };
+    soloButtons[(size_t)k] = makeToggle(soloLookAndFeel, "S", "Solo Track", "Track Solo " + n);
+    soloButtons[(size_t)k]->onClick = [this, k]
+    {
+        const bool on = soloButtons[(size_t)k]->getToggleState();
+        asOneStep(manager, [&] { manager.getTrack(k)->setSolo(on, true, false, false); });
+    };
+    muteButtons[(size_t)k] = makeToggle(muteLookAndFeel, "M", "Mute Track", "Track Mute " + n);
+    muteButtons[(size_t)k]->onClick = [this, k]
+    {
+        const bool on = muteButtons[(size_t)k]->getToggleState();
+        asOneStep(manager, [&] { manager.getTrack(k)->setMute(on, true, false, false); });
+    };
+
+    auto& clear = clearButtons[(size_t)k];
+    clear = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    clear->imageMargin = 20.0f;
+    clear->backgroundColour = clear->backgroundDownColour = rowColour;
+    kxshell::setButtonImages(*clear, "clear_off", nullptr, "clear_on");
+    clear->setTooltip("Clear Track");
+    clear->setComponentID("Erase Track " + n);
+    clear->onClick = [this, k] { asOneStep(manager, [&] { manager.getControlsManager().eraseTrack((uint8_t)k); }); };
+    addAndMakeVisible(*clear);
+
+    swapHandles[(size_t)k] = std::make_unique<KXDragSwapButton>(*lane, (uint8_t)k, true);
+    swapHandles[(size_t)k]->setTooltip("Swap Track");
+    addAndMakeVisible(*swapHandles[(size_t)k]);
+    copyHandles[(size_t)k] = std::make_unique<KXDragSwapButton>(*lane, (uint8_t)k, false);
+    copyHandles[(size_t)k]->setTooltip("Copy Track");
+    addAndMakeVisible(*copyHandles[(size_t)k]);
+
+    auto& lock = lockButtons[(size_t)k];
+    lock = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    lock->setClickingTogglesState(true);
+    lock->imageMargin = 25.0f;
+    lock->backgroundColour = rowColour;
+    lock->backgroundDownColour = lock->backgroundOnColour = juce::Colour(0xff57344d);
+    kxshell::setButtonImages(*lock, "lockinactive", "locktrackactive");
+    lock->setTooltip("Lock Track");
+    lock->setComponentID("Lock Track " + n);
+    lock->onClick = [this, k]
+    {
+        const bool on = lockButtons[(size_t)k]->getToggleState();
+        asOneStep(manager, [&] { manager.getTrack(k)->setLockTrack(on); });
+    };
+    addAndMakeVisible(*lock);
+    refreshRowToggles(k);
+
+    auto& tab = trackTabs[(size_t)k];
+    tab = std::make_unique<KXDrawableButton>(juce::Colours::transparentBlack);
+    tab->setClickingTogglesState(true);
+    tab->setRadioGroupId(selected != 0 ? trackTabsRadioGroup : 0, juce::dontSendNotification);
+    tab->imageMargin = 27.0f;
+    tab->backgroundColour = rowColour;
+    tab->setOnLongPress([this, k] { openIconPicker(k); });
+    tab->setComponentID("Select Track " + n);
+    tab->setToggleState(selected == k + 1, juce::dontSendNotification);
+    tab->onClick = [this, k] { manager.setSelectedTrack((uint8_t)(k + 1)); };
+    tab->addListener(this);
+    setTabIcon(k);
+    tab->backgroundOnColour = kx::trackColoursTab[(size_t)juce::jmin((int)track.getColourIndex(), kx::NumTrackColours - 1)];
+    addAndMakeVisible(*tab);
+
+    auto& selector = iconSelectors[(size_t)k];
+    selector = std::make_unique<juce::ShapeButton>("icon_selector_" + juce::String(k), idleSelectorColour,
+                                                   idleSelectorColour, panelColour);
+    selector->setAlwaysOnTop(true);
+    selector->onClick = [this, k] { openIconPicker(k); };
+    addAndMakeVisible(*selector);
+
+    levelMeters[(size_t)k] = std::make_unique<KXVolumeMeterView>(manager, (uint8_t)k, false);
+    addAndMakeVisible(*levelMeters[(size_t)k]);
 }
 
-void KXSequencerPanel::sequencerModeChanged(KXSequencerMode mode)
+void KXSequencerPanel::setTabIcon(int k)
 {
-    for (auto& lane : lanes)
-        lane->setSequencerMode(mode);
-    shiftComponent->transposeMode = mode == KXSequencerMode::Pitch;
-    shiftComponent->repaint();
+    const auto& track = *manager.getTrack(k);
+    const auto colour = (size_t)juce::jmin((int)track.getColourIndex(), kx::NumTrackColours - 1);
+    auto* icon = KXImageStore::getTrackIcon(track.getIconName());
+    if (icon == nullptr)
+        return;
+    auto image = icon->createCopy();
+    image->replaceColour(juce::Colours::black, kx::trackColours[colour]);
+    trackTabs[(size_t)k]->setImages(image.get());
 }
 
-void KXSequencerPanel::flamViewActiveChanged(bool on)
+void KXSequencerPanel::refreshRowToggles(int k)
 {
-    for (auto& lane : lanes)
-        lane->setFlamViewActive(on);
+    const auto& track = *manager.getTrack(k);
+    soloButtons[(size_t)k]->setToggleState(track.isSolo(), juce::dontSendNotification);
+    muteButtons[(size_t)k]->setToggleState(track.isMute(), juce::dontSendNotification);
+    lockButtons[(size_t)k]->setToggleState(track.isLockTrack(), juce::dontSendNotification);
 }
 
 void KXSequencerPanel::columnPressed(int column)
 {
+    auto& pressed = columnComponents[(size_t)column];
     if (selectedCopyColumn < 0)
     {
         selectedCopyColumn = (int8_t)column;
-        columnComponents[(size_t)column].active = true;
-        columnComponents[(size_t)column].repaint();
+        if (!std::exchange(pressed.active, true))
+            pressed.repaint();
     }
     else if (selectedCopyColumn == column)
     {
-        columnComponents[(size_t)column].active = false;
-        columnComponents[(size_t)column].repaint();
+        if (std::exchange(pressed.active, false))
+            pressed.repaint();
         selectedCopyColumn = -1;
     }
     else
     {
-        manager.getControlsManager().copyColumns(selectedCopyColumn, column);
+        // A paste rewrites a column of every track: one step to undo.
+        asOneStep(manager, [&] { manager.getControlsManager().copyColumns(selectedCopyColumn, column); });
     }
 }
 
-void KXSequencerPanel::placeColumns()
+void KXSequencerPanel::openIconPicker(int k)
 {
-    const auto& first = *lanes[0];
-    const auto& last = *lanes[NumTracks - 1];
-    for (int c = 0; c < (int)columnComponents.size(); ++c)
-    {
-        const auto cells = first.getColumnBounds(c) + first.getPosition();
-        columnComponents[(size_t)c].setBounds(cells.getX(), first.getY(), cells.getWidth(),
-                                              last.getBottom() - first.getY());
-    }
-}
-
-void KXSequencerPanel::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xff252533));
-    // The track number tiles in front of the sample buttons.
-    for (int t = 0; t < NumTracks; ++t)
-    {
-        const auto& button = *sampleButtons[(size_t)t];
-        const auto tile = juce::Rectangle<int>(0, button.getY(), button.getX(), button.getHeight()).reduced(2, button.getHeight() / 8);
-        const auto colourIndex = (size_t)juce::jlimit(0, kx::NumTrackColours - 1, (int)manager.getTrack(t)->getColourIndex());
-        g.setColour(kx::trackColoursTab[colourIndex]);
-        g.fillRoundedRectangle(tile.toFloat(), (float)tile.getHeight() * 0.2f);
-        kxshell::drawHeading(g, juce::String(t + 1), tile, 0.6f);
-    }
-}
-
-void KXSequencerPanel::resized()
-{
-    auto area = getLocalBounds();
-    const int W = getWidth();
-    auto toolbar = area.removeFromTop(getHeight() * 12 / 100);
-    allTracksSampleButton.setBounds(toolbar.removeFromLeft(W * 15 / 100).withTrimmedLeft(W * 3 / 100));
-    scaleButton.setBounds(toolbar.removeFromRight(W * 10 / 100));
-    shiftComponent->setBounds(toolbar.removeFromLeft(W * 12 / 100).withTrimmedLeft(W / 100).reduced(0, toolbar.getHeight() / 6));
-    sampleEditorButton.setBounds(toolbar.removeFromRight(W * 13 / 100));
-    copyColumnsButton.setBounds(toolbar.removeFromRight(W * 5 / 100).reduced(0, toolbar.getHeight() / 6));
-
-    const int rowH = area.getHeight() / NumTracks;
-    for (int t = 0; t < NumTracks; ++t)
-    {
-        auto row = area.removeFromTop(rowH);
-        row.removeFromLeft(W * 3 / 100); // number tile, painted
-        sampleButtons[(size_t)t]->setBounds(row.removeFromLeft(W * 12 / 100));
-        row.removeFromLeft(W / 200);
-        lanes[(size_t)t]->setBounds(row);
-    }
-    placeColumns();
-
-    const int H = getHeight();
-    const int px = (int)((float)W * 3.3f / 100.0f), pm = (int)((float)H * 0.5f / 100.0f);
-    trackIconPopup->setBounds(px, pm + (int)((float)H * 0.8f / 100.0f), juce::jmax(0, W - 2 * px),
-                              juce::jmax(0, H - 2 * pm));
-    trackIconPopup->toFront(false);
+    if (!(trackIconPopup->getGrid().trackIndex == k && manager.getSelectedTrack() != 0))
+        manager.setSelectedTrack((uint8_t)(k + 1));
+    if (trackIconPopup->isVisible())
+        return;
+    if (manager.currentEditorPanel.load() == KXEditorPanel::SampleEditor)
+        manager.setCurrentEditorPanel(KXEditorPanel::None);
+    trackIconPopup->updateForTrack(k);
+    trackIconPopup->setVisible(true);
 }

@@ -41,8 +41,8 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
 
     sequencerPanel = std::make_unique<KXSequencerPanel>(manager);
     sequencerPanel->setWantsKeyboardFocus(false);
-    sequencerPanel->scaleButton.addListener(this);
-    sequencerPanel->allTracksSampleButton.addListener(this);
+    sequencerPanel->pitchScaleComponent->scaleButton->addListener(this);
+    sequencerPanel->allSampleButton->addListener(this);
     for (auto& b : sequencerPanel->sampleButtons)
         b->addListener(this);
     addAndMakeVisible(*sequencerPanel);
@@ -85,7 +85,8 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
         b->addListener(this);
     addAndMakeVisible(*headerPanel);
 
-    scalePopup = std::make_unique<KXScalePopup>(manager, [this] { sequencerPanel->scaleButton.triggerClick(); });
+    scalePopup = std::make_unique<KXScalePopup>(manager,
+                                                [this] { sequencerPanel->pitchScaleComponent->scaleButton->triggerClick(); });
     addChildComponent(*scalePopup);
 
     // The popup queue belongs to the model; popups raised while no editor was open appear now.
@@ -268,7 +269,7 @@ void KXEditor::resized()
 
 bool KXEditor::isLibraryButton(juce::Button* b) const
 {
-    return b == &headerPanel->presetController.presetButton || b == &sequencerPanel->allTracksSampleButton ||
+    return b == &headerPanel->presetController.presetButton || b == sequencerPanel->allSampleButton.get() ||
            b->getComponentID().startsWith("s");
 }
 
@@ -393,10 +394,10 @@ void KXEditor::buttonClicked(juce::Button* b)
             currentPage = KXEditorPage::Genre;
         }
     }
-    else if (b == &sequencerPanel->scaleButton)
+    else if (b == sequencerPanel->pitchScaleComponent->scaleButton.get())
     {
         scalePopup->showCurrentScale();
-        scalePopup->setVisible(sequencerPanel->scaleButton.getToggleState());
+        scalePopup->setVisible(sequencerPanel->pitchScaleComponent->scaleButton->getToggleState());
     }
 
     if (b == infoPanel.get() || b == libraryPanel->closeButton.get())
@@ -461,6 +462,6 @@ void KXEditor::currentEditorPanelChanged(KXEditorPanel panel)
     volumeMixerPanel->setVisible(panel == KXEditorPanel::VolumeMixer);
     controlPanel->mixerButton.setToggleState(panel == KXEditorPanel::VolumeMixer, juce::dontSendNotification);
     sampleEditorPanel->setVisible(panel == KXEditorPanel::SampleEditor);
-    sequencerPanel->sampleEditorButton.setToggleState(panel == KXEditorPanel::SampleEditor,
+    sequencerPanel->sampleEditButton->setToggleState(panel == KXEditorPanel::SampleEditor,
                                                       juce::dontSendNotification);
 }

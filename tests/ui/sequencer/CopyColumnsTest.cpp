@@ -17,7 +17,7 @@ struct CopyColumnsTest : ::testing::Test
         KXAppSettings::instance().autosaveRemix = false;
         panel.setBounds(0, 0, 1600, 700);
         panel.setVisible(true);
-        panel.copyColumnsButton.triggerClick();
+        panel.copyColumnsButton->triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
@@ -41,7 +41,7 @@ TEST_F(CopyColumnsTest, ColumnsShowOnlyInCopyMode)
 {
     for (auto& c : panel.columnComponents)
         EXPECT_TRUE(c.isVisible());
-    panel.copyColumnsButton.triggerClick();
+    panel.copyColumnsButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     for (auto& c : panel.columnComponents)
         EXPECT_FALSE(c.isVisible());

@@ -149,7 +149,7 @@ TEST_F(Editor, OverlayPagesAppearAndDisappearWithoutSliding)
     EXPECT_EQ(e.genrePanel->getBounds(), e.getPageBounds(KXEditorPage::Genre));
     EXPECT_TRUE(e.genrePanel->isVisible());
 
-    click(e.sequencerPanel->scaleButton);
+    click(*e.sequencerPanel->pitchScaleComponent->scaleButton);
     EXPECT_TRUE(e.scalePopup->isVisible());
     EXPECT_EQ(e.getCurrentPage(), KXEditorPage::Genre) << "the scale button opens no page";
     click(e.scalePopup->closeButton);
@@ -164,7 +164,21 @@ TEST_F(Editor, TheBottomPanelFollowsTheModel)
     EXPECT_TRUE(e.volumeMixerPanel->isVisible());
     EXPECT_TRUE(e.controlPanel->mixerButton.getToggleState());
 
-    click(e.sequencerPanel->sampleEditorButton);
+    // The sample editor opens for a selected track with a sample.
+    const auto hit = music.getChildFile("hit.wav");
+    {
+        music.createDirectory();
+        juce::AudioBuffer<float> audio(1, 441);
+        audio.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(hit), 44100.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+    model().getTrack(0)->getSample().loadFile(vek::File(hit), false);
+    model().setSelectedTrack(1);
+    testing_support::runMessagesUntil([&] { return e.sequencerPanel->sampleEditButton->isEnabled(); });
+    click(*e.sequencerPanel->sampleEditButton);
     EXPECT_FALSE(e.volumeMixerPanel->isVisible());
     EXPECT_TRUE(e.sampleEditorPanel->isVisible());
     EXPECT_EQ(e.sampleEditorPanel->getY(),
