@@ -260,6 +260,7 @@ void KXActionManager::endAction()
     }
     if (autosaveSlot != noSnapshot)
         saveSnapshot(autosaveSlot);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 bool KXActionManager::canUndo() const
@@ -286,6 +287,7 @@ void KXActionManager::undo()
     if (undoDepth++ == 0)
         capture(false, head);
     restore(false, target);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::redo()
@@ -301,6 +303,7 @@ void KXActionManager::redo()
         return;
     --undoDepth;
     restore(false, ringIndex(head - undoDepth));
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::saveSnapshot(uint8_t slot)

@@ -48,7 +48,7 @@ bool KXOfflineProcessor::renderToFile(uint8_t track, const juce::File& file, std
             if (!live.getSample().isLoaded())
                 continue;
             renderTracks.push_back(
-                std::make_unique<KXRenderTrack>(playhead, live, (uint8_t)NumSteps, this, keepTails));
+                std::make_unique<KXRenderTrack>(playhead, live, (uint8_t)NumSteps, keepTails));
             renderLength = std::max(renderLength, renderTracks.back()->getRenderLength());
         }
     }

@@ -6,9 +6,8 @@
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 
-KXRenderTrack::KXRenderTrack(KXPlayhead* t, const KXTrack& live, uint8_t stepCount,
-                             KXOfflineProcessor* processor, bool tails)
-    : KXTrackBase(t), sample(live.sample), offlineProcessor(processor), index(live.index), keepTails(tails),
+KXRenderTrack::KXRenderTrack(KXPlayhead* t, const KXTrack& live, uint8_t stepCount, bool tails)
+    : KXTrackBase(t), sample(live.sample), index(live.index), keepTails(tails),
       renderVolume(live.getVolume()), tripletMode(live.isTripletMode()), beatGroups(live.getBeatGroups())
 {
     sampleBase = &sample;

@@ -10,7 +10,6 @@
 #include "engine/track/KXTrackBase.h"
 
 class KXTrack;
-class KXOfflineProcessor;
 
 // A copy of a live track taken when an export starts, rendered block by block on the offline
 // processor's thread against the transport's render position. It never touches the live track after
@@ -19,8 +18,7 @@ class KXOfflineProcessor;
 class KXRenderTrack : public KXTrackBase
 {
 public:
-    KXRenderTrack(KXPlayhead* transport, const KXTrack& live, uint8_t stepCount,
-                  KXOfflineProcessor* processor, bool keepTails);
+    KXRenderTrack(KXPlayhead* transport, const KXTrack& live, uint8_t stepCount, bool keepTails);
     ~KXRenderTrack() override;
 
     // Render thread: opens the copied sample's file.
@@ -37,7 +35,6 @@ public:
     void setChokePeers(std::vector<KXRenderTrack*> peers) { chokePeers = std::move(peers); }
 
     KXRenderSample sample;
-    KXOfflineProcessor* offlineProcessor;
     KXTrackFilter::Core filter;
     uint8_t index;
     int32_t delayCounter = 0;

@@ -441,6 +441,8 @@ TEST_F(SampleLoadTest, SettersAndClearFromAnotherThreadDoNotAllocate)
     EXPECT_EQ(allocations, 0u);
     EXPECT_FALSE(sample->isLoaded());
     settle();
+    // The calls were queued on the other thread; a loaded machine delivers them late.
+    waitUntil([&] { return recorder.events.size() >= 8; });
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "fadeIn", "reverse", "start", "end",
                                                          "fadeIn", "fadeOut", "file"}));
     EXPECT_TRUE(sample->getWaveform().getZoomRight() == 100);

@@ -86,7 +86,7 @@ TEST_F(SampleRenderTest, RenderLengthCoversOnePassOrTheTail)
     {
         live.setStepActive(31, c.lastStep == 31);
         live.setDelay(c.delayMs);
-        KXRenderTrack copy(&transport, live, 32, nullptr, c.keepTails);
+        KXRenderTrack copy(&transport, live, 32, c.keepTails);
         EXPECT_EQ(copy.getRenderLength(), c.expected) << c.keepTails << " " << c.lastStep << " " << c.delayMs;
     }
 }
@@ -100,7 +100,7 @@ TEST_F(SampleRenderTest, HitsStartOnTheirStepsAndTakeTheTrackMix)
     live.setVolume(0.5f, false, true);
     live.setPan(25, false, true);
 
-    KXRenderTrack copy(&transport, live, 32, nullptr, false);
+    KXRenderTrack copy(&transport, live, 32, false);
     const auto out = render({&copy}, copy.getRenderLength())[0];
 
     // Step 8 of 1/16 notes at 120 bpm lies 8 * 5512.5 = 44100 samples in; each hit fades in over 16.
@@ -127,8 +127,8 @@ TEST_F(SampleRenderTest, AHitChokesTheOtherCopiesOfItsGroup)
         t->setChokeGroup(1, false);
     }
 
-    KXRenderTrack choking(&transport, chokingLive, 32, nullptr, false);
-    KXRenderTrack choked(&transport, chokedLive, 32, nullptr, false);
+    KXRenderTrack choking(&transport, chokingLive, 32, false);
+    KXRenderTrack choked(&transport, chokedLive, 32, false);
     const auto outs = render({&choking, &choked}, 30000);
     const auto& out = outs[1];
     EXPECT_GT(out.getSample(0, 22000), 0.4f);
@@ -152,7 +152,7 @@ TEST_F(SampleRenderTest, FilterStaysStableAtAnyStoredCutoff)
     };
     for (auto c : {Case{30000.0f, 0.5f}, Case{22050.0f, 15.0f}, Case{5.0f, 1.0f}, Case{1e9f, 0.0f}})
     {
-        KXRenderTrack copy(&transport, live, 32, nullptr, false);
+        KXRenderTrack copy(&transport, live, 32, false);
         copy.filterActive = true;
         copy.filterFrequency = c.frequency;
         copy.filterResonance = c.resonance;
@@ -170,7 +170,7 @@ TEST_F(SampleRenderTest, CopyOfAFileThatIsGoneRendersSilence)
     auto& live = liveTrack(5, file);
     live.setStepActive(0, true);
     ASSERT_TRUE(file.deleteFile());
-    KXRenderTrack copy(&transport, live, 32, nullptr, false);
+    KXRenderTrack copy(&transport, live, 32, false);
     EXPECT_TRUE(copy.sample.isLoaded());
     const auto out = render({&copy}, 4000)[0];
     EXPECT_EQ(out.getMagnitude(0, 4000), 0.0f);
@@ -183,7 +183,7 @@ TEST_F(SampleRenderTest, SubHitsAndFlamsFollowTheRenderClock)
     live.setStepVolume(0, 127);
     auto onsets = [this, &live]
     {
-        KXRenderTrack copy(&transport, live, 32, nullptr, false);
+        KXRenderTrack copy(&transport, live, 32, false);
         const auto out = render({&copy}, 5512)[0];
         std::vector<int> found;
         for (int i = 0; i + 1 < out.getNumSamples(); ++i)
@@ -237,7 +237,7 @@ TEST_F(SampleRenderTest, AStreamedCopyTamesWildSamplesAsTheLiveVoiceDoes)
     auto& live = liveTrack(7, file);
     live.setStepActive(0, true);
     live.setStepVolume(0, 127);
-    KXRenderTrack copy(&transport, live, 32, nullptr, false);
+    KXRenderTrack copy(&transport, live, 32, false);
     const auto out = render({&copy}, 8192)[0];
 
     bool sawSound = false;

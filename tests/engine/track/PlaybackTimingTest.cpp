@@ -195,7 +195,7 @@ TEST(PlaybackTiming, RenderCopyMatchesLivePlayback)
     t.setFilterActive(true, false, true);
     rig.prepare();
 
-    KXRenderTrack copy(&rig.transport, t, NumSteps, nullptr, false);
+    KXRenderTrack copy(&rig.transport, t, NumSteps, false);
     copy.openSample();
     copy.prepareToPlay(128);
     const int64_t length = copy.getRenderLength();
