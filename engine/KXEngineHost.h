@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "support/KXExposedParameterId.h"
@@ -22,6 +23,9 @@ public:
 
     // The instrument's own pool: sample loads run here, cancelled by name.
     virtual juce::ThreadPool& getPool() = 0;
+    // The decoders the tracks open files with. Shared, so that a load job left running at teardown
+    // (a file on a hung network mount) still has them when its call returns.
+    virtual std::shared_ptr<juce::AudioFormatManager> getAudioFormats() = 0;
     // Shared by the eight waveforms.
     virtual juce::AudioThumbnailCache& getThumbnailCache() = 0;
     // Queues a popup for the user; any thread, but never the audio thread.

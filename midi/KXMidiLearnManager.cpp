@@ -221,13 +221,23 @@ juce::File KXMidiLearnManager::getMappingsFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile(kx::MidiMappingsFileName);
 }
 
+juce::File KXMidiLearnManager::getKeptAsideFile()
+{
+    const auto file = getMappingsFile();
+    return file == juce::File() ? juce::File() : file.getSiblingFile(file.getFileName() + ".unreadable");
+}
+
 void KXMidiLearnManager::writeStateToFile() const
 {
     const auto file = getMappingsFile();
     if (file == juce::File() || !file.getParentDirectory().createDirectory())
         return;
+    // A file that could not be read is kept before anything replaces it; when it cannot be kept, it
+    // is not replaced.
+    if (keepOldFileAside && file.existsAsFile() && !file.copyFileTo(getKeptAsideFile()))
+        return;
     // Written beside the old file and renamed over it: a failed write leaves the old mappings.
-    vek::writeDocumentFile(file,
+    const bool written = vek::writeDocumentFile(file,
                            [this](vek::Writer& writer)
                            {
                                writer.writeByteProperty(stateVersionKey, fileVersion);
@@ -241,6 +251,8 @@ void KXMidiLearnManager::writeStateToFile() const
                                                               (uint8_t)(m.isToggle ? 1 : 0));
                                    });
                            });
+    if (written)
+        keepOldFileAside = false;
 }
 
 void KXMidiLearnManager::loadStateFromFile()
@@ -289,13 +301,19 @@ void KXMidiLearnManager::loadStateFromFile()
     }
     catch (...)
     {
-        // A damaged file changes nothing: the defaults stay and the user is told.
-        manager.getPopupController().addPopupMessage(KXPopupType::presetLoadError, kx::MidiMappingsFileName);
+        // A damaged file changes nothing: the defaults stay, the user is told, and the file is kept.
+        keepOldFileAside = true;
+        manager.getPopupController().addPopupMessage(
+            KXPopupType::emptyError, juce::String("The MIDI mappings file \"") + kx::MidiMappingsFileName +
+                                         "\" is damaged and was not read.\r\nNo MIDI mappings are assigned. The "
+                                         "file will be kept as \"" + getKeptAsideFile().getFileName() +
+                                         "\" when mappings are saved.");
         return;
     }
 
     if (newer)
     {
+        keepOldFileAside = true;
         manager.getPopupController().addPopupMessage(KXPopupType::newerVersionState, {});
         return;
     }

@@ -89,10 +89,12 @@ public:
     void setMapping(int target, const MidiMapping& mapping);
 
     // "MidiMappings.kxb" in the application-data folder. Writing replaces the file only once the
-    // new one is complete; reading a damaged or newer file keeps the defaults and tells the user.
+    // new one is complete; reading a damaged or newer file keeps the defaults and tells the user, and
+    // the next write first keeps that file as "MidiMappings.kxb.unreadable".
     void writeStateToFile() const;
     void loadStateFromFile();
     static juce::File getMappingsFile();
+    static juce::File getKeptAsideFile();
 
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }
@@ -114,6 +116,8 @@ private:
     std::atomic<MidiLearnAssignedState> assignState{MidiLearnAssignedState::None};
     vek::ListenerList<Listener> listeners;
     KXMessageThreadInbox inbox;
+    // The file read at start could not be used (message thread only).
+    mutable bool keepOldFileAside = false;
 
     JUCE_DECLARE_NON_COPYABLE(KXMidiLearnManager)
 };

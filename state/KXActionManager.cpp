@@ -213,6 +213,8 @@ void KXActionManager::startAction()
     // thread, and capturing allocates.
     if (!onMessageThread())
         return;
+    // A recall made on the audio thread whose undo step has not been written yet comes first.
+    commitRecallUndoStep();
 
     bool leftSnapshot = false;
     {
@@ -258,6 +260,7 @@ void KXActionManager::endAction()
     }
     if (autosaveSlot != noSnapshot)
         saveSnapshot(autosaveSlot);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 bool KXActionManager::canUndo() const
@@ -270,6 +273,7 @@ void KXActionManager::undo()
     if (!onMessageThread())
         return;
     endAction();
+    commitRecallUndoStep();
 
     const OptionalLock callback(callbackLock());
     const juce::ScopedLock sl(ringLock);
@@ -283,6 +287,7 @@ void KXActionManager::undo()
     if (undoDepth++ == 0)
         capture(false, head);
     restore(false, target);
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::redo()
@@ -290,6 +295,7 @@ void KXActionManager::redo()
     if (!onMessageThread())
         return;
     endAction();
+    commitRecallUndoStep();
 
     const OptionalLock callback(callbackLock());
     const juce::ScopedLock sl(ringLock);
@@ -297,6 +303,7 @@ void KXActionManager::redo()
         return;
     --undoDepth;
     restore(false, ringIndex(head - undoDepth));
+    listeners.call([](Listener& l) { l.undoStepsChanged(); });
 }
 
 void KXActionManager::saveSnapshot(uint8_t slot)

@@ -110,6 +110,8 @@ public:
         virtual ~Listener() = default;
         virtual void snapshotChanged(uint8_t /*slot*/) {}
         virtual void historyChanged() {}
+        // An undo step was closed, undone or redone: what undo and redo can do may have changed.
+        virtual void undoStepsChanged() {}
     };
 
     static constexpr int historySize = 40;

@@ -1,6 +1,7 @@
 #include "state/KXActionManager.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/track/KXTrackStateRecord.h"
 #include "support/documents/Documents.h"
@@ -69,9 +70,21 @@ double fractionOr(double value, double fallback)
 
 void KXActionManager::serializeSnapshots(vek::Writer& writer) const
 {
+    // A snapshot key going up writes its slot back on the audio thread, under the callback lock,
+    // while a host may save the state on a thread of its own: the slots are copied under that lock.
+    auto slots = std::make_unique<std::array<StateRecord, numSnapshots>>();
+    {
+        const auto* lock = callbackLock();
+        if (lock != nullptr)
+            lock->enter();
+        *slots = snapshotSlots;
+        if (lock != nullptr)
+            lock->exit();
+    }
+
     for (int n = 0; n < numSnapshots; ++n)
     {
-        const auto& record = snapshotSlots[(size_t)n];
+        const auto& record = (*slots)[(size_t)n];
         auto slot = writer.object(slotKey(n));
         slot.writeBoolProperty(userKey, record.user);
         slot.writeBoolProperty(lockKey, record.lock);

@@ -3,6 +3,9 @@
 #include "support/ApplicationDataFolder.h"
 #include "support/AtomicFileWriter.h"
 
+const std::array<const char*, KXAppSettings::numInfoLinks> KXAppSettings::infoLinkAttributes{
+    "linkManual", "linkVideos", "linkSupport", "linkWebsite", "linkForum", "linkNewsletter"};
+
 KXAppSettings& KXAppSettings::instance()
 {
     // Shared by every instance of the plug-in in this process; built thread-safely on first use.
@@ -29,6 +32,8 @@ void KXAppSettings::load()
     auto xml = juce::parseXML(settingsFile);
     if (xml == nullptr)
         return;
+    for (size_t i = 0; i < infoLinks.size(); ++i)
+        infoLinks[i] = xml->getStringAttribute(infoLinkAttributes[i]).trim();
 
     // Any root name is accepted.
     extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
@@ -41,6 +46,9 @@ bool KXAppSettings::save()
         return false;
 
     juce::XmlElement root("BrevonixSettings");
+    for (size_t i = 0; i < infoLinks.size(); ++i)
+        if (infoLinks[i].isNotEmpty())
+            root.setAttribute(infoLinkAttributes[i], infoLinks[i]);
     root.setAttribute("extraFontHeight", extraFontHeight);
     root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
 

@@ -27,6 +27,12 @@ public:
 
     static constexpr int maxExtraFontHeight = 20;
 
+    // Addresses of the info page's link tiles, in tile order: manual, videos, support, website, forum,
+    // newsletter. An empty address leaves its tile without a page; only set ones are written.
+    static constexpr int numInfoLinks = 6;
+    static const std::array<const char*, numInfoLinks> infoLinkAttributes;
+    std::array<juce::String, numInfoLinks> infoLinks;
+
 private:
     juce::File settingsFile;
 

@@ -13,11 +13,11 @@ KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
       midiLearnManager(*this), controlsManager(*this)
 {
     jassert(playhead != nullptr);
-    formatManager.registerBasicFormats();
+    formatManager->registerBasicFormats();
 
     for (int i = 0; i < NumTracks; ++i)
     {
-        tracks[(size_t)i] = std::make_unique<KXTrack>(*this, formatManager, (uint8_t)i, playhead);
+        tracks[(size_t)i] = std::make_unique<KXTrack>(*this, *formatManager, (uint8_t)i, playhead);
         // The listener list ignores a second registration.
         tracks[(size_t)i]->addListener(&performanceManager);
     }
@@ -41,8 +41,9 @@ KXManager::~KXManager()
     // A running render stops before anything it was copied from goes.
     offlineProcessor.reset();
 
-    // No job may outlive the tracks and managers it works on.
-    vek::cancelAllJobs(pool);
+    // No job may outlive the tracks and managers it works on. Load jobs own what they touch once a
+    // blocking call returns: one stuck on a hung network mount is left behind when the pool goes.
+    vek::cancelAllJobs(*pool, 0);
 
     for (auto& track : tracks)
         track.reset();

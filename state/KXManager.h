@@ -83,8 +83,9 @@ public:
 
     KXProcessor* getProcessor() const { return processor; }
     KXPlayhead& getTransport() { return *playhead; }
-    juce::ThreadPool& getPool() override { return pool; }
-    juce::AudioFormatManager& getFormats() { return formatManager; }
+    juce::ThreadPool& getPool() override { return *pool; }
+    juce::AudioFormatManager& getFormats() { return *formatManager; }
+    std::shared_ptr<juce::AudioFormatManager> getAudioFormats() override { return formatManager; }
     juce::AudioThumbnailCache& getThumbnailCache() override { return thumbnailCache; }
     KXPopupController& getPopupController() { return *popupController; }
     KXActionManager& getActionManager() { return actionManager; }
@@ -198,7 +199,8 @@ private:
     void applyChunkEntries(const ParsedState& state);
 
     // Members in construction order; the tracks go first at teardown, the rest in reverse.
-    vek::ThreadPool pool;
+    // Never waits for good at teardown: a job stuck in the kernel is left behind.
+    vek::ThreadPool::Handle pool{new vek::ThreadPool()};
     KXProcessor* processor;
     KXPlayhead* playhead;
     std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;
@@ -212,7 +214,7 @@ private:
     KXMidiManager midiManager;
     KXMidiLearnManager midiLearnManager;
     KXControlsManager controlsManager;
-    juce::AudioFormatManager formatManager;
+    std::shared_ptr<juce::AudioFormatManager> formatManager = std::make_shared<juce::AudioFormatManager>();
     std::unique_ptr<KXOfflineProcessor> offlineProcessor;
 
 public:

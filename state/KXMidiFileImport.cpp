@@ -80,7 +80,8 @@ juce::String KXMidiFileImport::readFile(const juce::File& file, const std::array
     for (auto& row : grid)
         row = KXTrackBase::defaultSteps();
     juce::MemoryBlock data;
-    if (!file.existsAsFile() || file.getSize() > maxFileSize || !file.loadFileAsData(data))
+    // An empty file is read as empty (and then refused as no MIDI file), not as unreadable.
+    if (!file.existsAsFile() || file.getSize() > maxFileSize || (file.getSize() > 0 && !file.loadFileAsData(data)))
         return "The file cannot be read.";
     return read(data, importNotes, grid);
 }

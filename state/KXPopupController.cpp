@@ -62,7 +62,8 @@ std::array<KXPopupCatalogueEntry, NumPopupTypes> makeCatalogue()
         error("Unable to add selected custom folder.\r\nOnly local directories are allowed."),
         error("Failed to download and install factory content.\r\nPlease, check your internet connection or "
               "try again later"),
-        error(""),
+        // The two blank entries carry the caller's whole message: failures no other entry describes.
+        error("", Arg::message),
         question("Preset with the following name already exists:\r\n", Arg::message,
                  "\r\nWould you like to overwrite it?"),
         question("Are you sure you want to delete this preset:\r\n", Arg::message),
@@ -85,7 +86,7 @@ std::array<KXPopupCatalogueEntry, NumPopupTypes> makeCatalogue()
          3,
          false},
         question("Convert all the samples to FLAC?"),
-        {"Warning", "", Arg::none, "", {okButton, none, none}, 1, false},
+        {"Warning", "", Arg::message, "", {okButton, none, none}, 1, false},
         processing("Transfering library content to new location"),
         processing("Exporting, please wait"),
     }};

@@ -4,6 +4,7 @@
 #include "state/KXProcessor.h"
 #include "support/ApplicationDataFolder.h"
 #include "support/AtomicFileWriter.h"
+#include "ui/shell/KXEditor.h"
 
 namespace
 {
@@ -48,6 +49,9 @@ KXStandaloneHolder::KXStandaloneHolder(juce::File file)
     player.setProcessor(processor.get());
 
     editor.reset(processor->createEditorIfNeeded());
+    // The settings page lists and switches this program's audio and MIDI input devices.
+    if (auto* view = dynamic_cast<KXEditor*>(editor.get()))
+        view->settingsPanel->setAudioDevices(this, &deviceManager, &player);
 }
 
 KXStandaloneHolder::~KXStandaloneHolder()

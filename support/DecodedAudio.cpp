@@ -19,10 +19,15 @@ bool isRegularFile(const juce::File& file)
 
 void sanitizeDecodedAudio(juce::AudioBuffer<float>& audio)
 {
+    sanitizeDecodedAudio(audio, 0, audio.getNumSamples());
+}
+
+void sanitizeDecodedAudio(juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+{
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
-        auto* x = audio.getWritePointer(ch);
-        for (int i = 0, n = audio.getNumSamples(); i < n; ++i)
+        auto* x = audio.getWritePointer(ch, startSample);
+        for (int i = 0; i < numSamples; ++i)
             if (!(std::abs(x[i]) <= maxDecodedPeak)) // true for NaN as well
                 x[i] = std::isfinite(x[i]) ? std::copysign(maxDecodedPeak, x[i]) : 0.0f;
     }

@@ -23,6 +23,8 @@ bool isRegularFile(const juce::File& file);
 
 // Non-finite samples become silence, the rest is limited to +/- maxDecodedPeak.
 void sanitizeDecodedAudio(juce::AudioBuffer<float>& audio);
+// The same for numSamples samples from startSample on.
+void sanitizeDecodedAudio(juce::AudioBuffer<float>& audio, int startSample, int numSamples);
 
 // Decodes the first frames of a reader, at most 2 channels, in chunks; sanitised. Nothing when the
 // count exceeds maxDecodedFrames, memory runs out or shouldStop (asked between chunks) says so.
@@ -48,5 +50,17 @@ public:
 private:
     juce::AudioBuffer<float> data;
     int64_t position = 0;
+};
+// A file streamed from disk with the same clean-up as a decoded one, block by block.
+class SanitizedReaderSource : public juce::AudioFormatReaderSource
+{
+public:
+    explicit SanitizedReaderSource(juce::AudioFormatReader* reader) : juce::AudioFormatReaderSource(reader, true) {}
+
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+    {
+        juce::AudioFormatReaderSource::getNextAudioBlock(info);
+        sanitizeDecodedAudio(*info.buffer, info.startSample, info.numSamples);
+    }
 };
 } // namespace vek

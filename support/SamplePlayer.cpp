@@ -15,11 +15,11 @@ struct SamplePlayer::Link
     std::atomic<uint32_t> request{0}; // the latest play; older jobs drop their result
 };
 
-class SamplePlayer::PlaySampleJob : public juce::ThreadPoolJob
+class SamplePlayer::PlaySampleJob : public SelfContainedJob
 {
 public:
     PlaySampleJob(std::shared_ptr<Link> l, File fileToPlay, juce::String n, uint32_t r)
-        : juce::ThreadPoolJob(playJobName), link(std::move(l)), file(std::move(fileToPlay)),
+        : SelfContainedJob(playJobName), link(std::move(l)), file(std::move(fileToPlay)),
           name(std::move(n)), request(r)
     {
     }

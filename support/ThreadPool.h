@@ -6,15 +6,41 @@
 
 namespace vek
 {
+// A job that may be left running when its pool is torn down: once a call that can block for good
+// (a file on a hung network mount) returns, it touches only what it owns or shares, checks
+// shouldExit() and drops its work. Teardown waits for such a job only for a bounded time.
+class SelfContainedJob : public juce::ThreadPoolJob
+{
+public:
+    using juce::ThreadPoolJob::ThreadPoolJob;
+};
+
 // The pool that long work runs on: threads named "Pool", one per logical processor.
 class ThreadPool : public juce::ThreadPool
 {
 public:
+    // How long teardown waits for a self-contained job that does not stop.
+    static constexpr int leaveBehindAfterMs = 2000;
+
     ThreadPool() = default;
 
     // Waits for every job, however long it takes: the framework's own destructor gives running jobs
     // 5.5 s and then kills their threads, which would leave locks and files in an undefined state.
+    // Owners that must not wait for good hold the pool in a Handle.
     ~ThreadPool();
+
+    // Ends a pool without waiting for good: jobs are asked to stop, other jobs are waited for, self-
+    // contained ones for leaveBehindAfterMs. A pool whose jobs are still running then is handed to a
+    // background thread that deletes it once they return; the module holding this code stays loaded
+    // until the process ends, so that their threads never return into unmapped code.
+    struct Retire
+    {
+        void operator()(ThreadPool* pool) const;
+    };
+    using Handle = std::unique_ptr<ThreadPool, Retire>;
+
+    // Pools handed to the background thread and not yet deleted (tests).
+    static int getNumLeftBehind();
 
     // Picks the jobs whose name is exactly the given one (whole name, letter case significant).
     class JobSelectorByName : public juce::ThreadPool::JobSelector
@@ -28,7 +54,7 @@ public:
         const juce::String name;
     };
 
-    // The process-wide pool, created when no holder keeps one alive.
+    // The process-wide pool, created when no holder keeps one alive. The last holder retires it.
     static std::shared_ptr<ThreadPool> getSharedInstance();
 
     JUCE_DECLARE_NON_COPYABLE(ThreadPool)
@@ -40,4 +66,8 @@ void cancelJobsNamed(juce::ThreadPool& pool, const juce::String& name);
 
 // The same for every job of the pool.
 void cancelAllJobs(juce::ThreadPool& pool);
+
+// Asks every job to stop and removes the queued ones; waits for running jobs until they are gone,
+// except self-contained ones, which are given selfContainedMs. True when no job is left.
+bool cancelAllJobs(juce::ThreadPool& pool, int selfContainedMs);
 } // namespace vek

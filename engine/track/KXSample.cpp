@@ -3,6 +3,7 @@
 #include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
 #include "support/DecodedAudio.h"
+#include "support/ThreadPool.h"
 
 namespace
 {
@@ -49,13 +50,14 @@ private:
 };
 
 // Opens and decodes a file on a pool thread and hands the result to the sample, which keeps it only
-// when no newer load or clear has been asked for since.
-class KXSample::LoadFileJob : public juce::ThreadPoolJob
+// when no newer load or clear has been asked for since. It shares the decoders and reaches the
+// sample and the instrument only through the link, so it may be left running at teardown.
+class KXSample::LoadFileJob : public vek::SelfContainedJob
 {
 public:
-    LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, juce::AudioFormatManager& f,
+    LoadFileJob(const juce::String& jobName, std::shared_ptr<Link> l, std::shared_ptr<juce::AudioFormatManager> f,
                 KXEngineHost& m, vek::File fileToLoad, bool userFile, uint32_t r)
-        : juce::ThreadPoolJob(jobName), link(std::move(l)), formats(f), manager(m),
+        : vek::SelfContainedJob(jobName), link(std::move(l)), formats(std::move(f)), manager(m),
           file(std::move(fileToLoad)), isUserFile(userFile), request(r)
     {
     }
@@ -65,12 +67,14 @@ public:
         if (shouldExit())
             return jobHasFinished;
 
-        auto loaded = KXSample::openSource(formats, file.file, true, [this] { return shouldExit(); });
+        auto loaded = KXSample::openSource(*formats, file.file, true, [this] { return shouldExit(); });
         if (shouldExit())
             return jobHasFinished;
 
         const bool failed = loaded.source == nullptr;
         {
+            // A live sample means a live instrument: both are destroyed on the message thread,
+            // the sample first.
             const std::lock_guard<std::mutex> l(link->mutex);
             if (link->sample == nullptr)
                 return jobHasFinished;
@@ -83,7 +87,7 @@ public:
     }
 
     const std::shared_ptr<Link> link;
-    juce::AudioFormatManager& formats;
+    const std::shared_ptr<juce::AudioFormatManager> formats;
     KXEngineHost& manager;
     const vek::File file;
     const bool isUserFile;
@@ -393,7 +397,7 @@ void KXSample::cancelStaleJobs()
 void KXSample::queueLoad(const Pending& work)
 {
     manager.getPool().addJob(
-        new LoadFileJob(getJobName(), link, *formats, manager, work.file, work.isUserFile, work.request),
+        new LoadFileJob(getJobName(), link, manager.getAudioFormats(), manager, work.file, work.isUserFile, work.request),
         true);
 }
 

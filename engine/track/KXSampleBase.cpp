@@ -231,7 +231,7 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
         if (!decode)
         {
             result.length = reader->lengthInSamples;
-            result.source = std::make_unique<juce::AudioFormatReaderSource>(reader.release(), true);
+            result.source = std::make_unique<vek::SanitizedReaderSource>(reader.release());
             return result;
         }
 

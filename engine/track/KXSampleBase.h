@@ -134,8 +134,8 @@ protected:
 
     // Opens a regular file with the first format that accepts its name. With decode set the whole
     // file is decoded into memory, sanitised (live voices: playback never touches the disk), and a
-    // file longer than the decoding limit is refused; otherwise it streams (render copies, which run
-    // on their own thread). An empty source means the file was refused or no format could read it;
+    // file longer than the decoding limit is refused; otherwise it streams, cleaned up block by block
+    // (render copies, which run on their own thread). An empty source means the file was refused or no format could read it;
     // shouldStop, asked while decoding, abandons the work.
     static LoadedSource openSource(juce::AudioFormatManager& formats, const juce::File& file, bool decode,
                                    const std::function<bool()>& shouldStop = {});

@@ -33,22 +33,24 @@ public:
 
     explicit FakeEngineHost(KXPlayhead& transport)
     {
-        formats.registerBasicFormats();
+        formats->registerBasicFormats();
         for (int i = 0; i < NumTracks; ++i)
-            tracks[(size_t)i] = std::make_unique<KXTrack>(*this, formats, (uint8_t)i, &transport);
+            tracks[(size_t)i] = std::make_unique<KXTrack>(*this, *formats, (uint8_t)i, &transport);
     }
 
     ~FakeEngineHost() override
     {
-        // No load job may outlive the track it fills.
-        vek::cancelAllJobs(pool);
+        // No load job may act on the track it fills once that is gone; one stuck in a blocking call is
+        // left behind by the pool, as in the instrument.
+        vek::cancelAllJobs(*pool, 0);
         for (auto& track : tracks)
             track.reset();
     }
 
-    juce::ThreadPool& getPool() override { return pool; }
+    juce::ThreadPool& getPool() override { return *pool; }
+    std::shared_ptr<juce::AudioFormatManager> getAudioFormats() override { return formats; }
     juce::AudioThumbnailCache& getThumbnailCache() override { return thumbnailCache; }
-    juce::AudioFormatManager& getFormats() { return formats; }
+    juce::AudioFormatManager& getFormats() { return *formats; }
 
     void addPopupMessage(KXPopupType type, const juce::String& text) override
     {
@@ -116,8 +118,8 @@ public:
     juce::File libraryFolder;
 
 private:
-    vek::ThreadPool pool;
-    juce::AudioFormatManager formats;
+    vek::ThreadPool::Handle pool{new vek::ThreadPool()};
+    std::shared_ptr<juce::AudioFormatManager> formats = std::make_shared<juce::AudioFormatManager>();
     juce::AudioThumbnailCache thumbnailCache{8};
     KXPatternPicker patternPicker;
     std::array<std::unique_ptr<KXTrack>, NumTracks> tracks;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "engine/track/KXSample.h"
 #include "state/KXManager.h"
 #include "support/DecodedAudio.h"
+#include "support/ThreadPool.h"
 #include "testing/AllocationCounter.h"
 
 using namespace sample_test;
@@ -439,6 +441,8 @@ TEST_F(SampleLoadTest, SettersAndClearFromAnotherThreadDoNotAllocate)
     EXPECT_EQ(allocations, 0u);
     EXPECT_FALSE(sample->isLoaded());
     settle();
+    // The calls were queued on the other thread; a loaded machine delivers them late.
+    waitUntil([&] { return recorder.events.size() >= 8; });
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "fadeIn", "reverse", "start", "end",
                                                          "fadeIn", "fadeOut", "file"}));
     EXPECT_TRUE(sample->getWaveform().getZoomRight() == 100);
@@ -561,4 +565,81 @@ TEST_F(SampleLoadTest, ANamedPipeIsRefusedWithoutOpeningIt)
     other.join();
     settle();
     EXPECT_EQ(missingFiles(), juce::StringArray(pipe.getFullPathName()));
+}
+
+namespace
+{
+// A decoder whose opening never returns until released: a read on a hung network mount.
+class HangingFormat : public juce::AudioFormat
+{
+public:
+    struct Gate
+    {
+        juce::WaitableEvent entered{true}, released{true};
+    };
+
+    explicit HangingFormat(std::shared_ptr<Gate> g) : juce::AudioFormat("Hanging", ".hang"), gate(std::move(g)) {}
+
+    juce::Array<int> getPossibleSampleRates() override { return {44100}; }
+    juce::Array<int> getPossibleBitDepths() override { return {16}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        gate->entered.signal();
+        gate->released.wait();
+        if (deleteStreamIfOpeningFails)
+            delete stream;
+        return nullptr;
+    }
+
+    juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
+                                             const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<Gate> gate;
+};
+} // namespace
+
+// Tearing the instrument down never waits for good on a load stuck in the kernel: the job is left
+// behind, keeps the decoders it uses, and finds its sample gone once the call returns.
+TEST(SampleTeardown, ALoadStuckInAReadNeverHoldsUpTheInstrumentsTeardown)
+{
+    TempFolder temp;
+    KXPlayhead transport;
+    auto gate = std::make_shared<HangingFormat::Gate>();
+    auto manager = std::make_unique<KXManager>(transport);
+    manager->getFormats().registerFormat(new HangingFormat(gate), false);
+
+    const auto file = temp.file("stuck.hang");
+    ASSERT_TRUE(file.replaceWithText("not audio"));
+    manager->getTrack(0)->getSample().loadFile(vek::File(file), false);
+    ASSERT_TRUE(gate->entered.wait(10000));
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    // The model goes on the message thread; the watchdog releases the read if teardown hangs.
+    std::atomic<bool> tornDown{false}, watchdogFired{false};
+    std::thread watchdog(
+        [&]
+        {
+            for (int i = 0; i < 3000 && !tornDown; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!tornDown)
+            {
+                watchdogFired = true;
+                gate->released.signal();
+            }
+        });
+    manager.reset();
+    tornDown = true;
+    watchdog.join();
+    ASSERT_FALSE(watchdogFired) << "teardown waited for the stuck load";
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+
+    gate->released.signal();
+    EXPECT_TRUE(waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
 }

@@ -2,13 +2,17 @@
 // a filter that stays stable at any stored cutoff.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <limits>
 
 #include "engine/SampleTestAudio.h"
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXRenderTrack.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
+#include "support/DecodedAudio.h"
 
 using namespace sample_test;
 
@@ -197,4 +201,53 @@ TEST_F(SampleRenderTest, SubHitsAndFlamsFollowTheRenderClock)
     EXPECT_EQ(found, (std::vector<int>{0, 1323}));
     EXPECT_LT(out.getSample(0, 100), 0.5f * 0.9f * 0.6f);
     EXPECT_NEAR(out.getSample(0, 1323 + 100), 0.5f * 0.9f, 1e-5f);
+}
+
+// A copy of a long file streams it from disk instead of decoding it whole: the streamed audio gets
+// the same clean-up as the live voice's, so no NaN, infinity or blast reaches an exported loop.
+TEST_F(SampleRenderTest, AStreamedCopyTamesWildSamplesAsTheLiveVoiceDoes)
+{
+    // A stereo float WAV too long to be decoded whole by a copy; sparse beyond its first frames.
+    const auto file = temp.file("wild-long.wav");
+    constexpr uint32_t frames = 9 * 1024 * 1024;
+    constexpr int wildFrames = 4096;
+    {
+        const uint32_t dataBytes = frames * 8;
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt((int)(36 + dataBytes));
+        out.write("WAVEfmt ", 8);
+        out.writeInt(16);
+        out.writeShort(3); // IEEE float
+        out.writeShort(2);
+        out.writeInt(44100);
+        out.writeInt(44100 * 8);
+        out.writeShort(8);
+        out.writeShort(32);
+        out.write("data", 4);
+        out.writeInt((int)dataBytes);
+        const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -3.0e38f, 0.25f};
+        for (int i = 0; i < wildFrames * 2; ++i)
+            out.writeFloat(values[i % 6]);
+        ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), (off_t)(44 + (int64_t)dataBytes)), 0);
+    }
+
+    auto& live = liveTrack(7, file);
+    live.setStepActive(0, true);
+    live.setStepVolume(0, 127);
+    KXRenderTrack copy(&transport, live, 32, false);
+    const auto out = render({&copy}, 8192)[0];
+
+    bool sawSound = false;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const float x = out.getSample(ch, i);
+            ASSERT_TRUE(std::isfinite(x)) << "channel " << ch << " sample " << i;
+            ASSERT_LE(std::abs(x), vek::maxDecodedPeak);
+            sawSound = sawSound || x != 0.0f;
+        }
+    EXPECT_TRUE(sawSound);
 }

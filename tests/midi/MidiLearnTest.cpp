@@ -175,7 +175,13 @@ TEST_F(MidiLearn, MappingsFileRoundTripAndItsFailures)
         EXPECT_EQ(learn().getMapping(t), written[(size_t)t]) << t;
     EXPECT_EQ(popups(), 0u);
 
-    // A cut-off or damaged file leaves the defaults and says so; nothing crashes.
+    // A cut-off or damaged file leaves the defaults and says so in its own words; nothing crashes.
+    auto saysTheMappingsAreDamaged = [this]
+    {
+        const auto* p = model->getPopupController().getNewestPopup();
+        return p != nullptr && p->type == KXPopupType::emptyError && p->message.contains("MidiMappings.kxb") &&
+               p->message.contains("damaged");
+    };
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.loadFileAsData(bytes));
     for (size_t keep : {bytes.getSize() - 3, bytes.getSize() / 2, (size_t)5})
@@ -184,11 +190,28 @@ TEST_F(MidiLearn, MappingsFileRoundTripAndItsFailures)
         rebuild();
         EXPECT_EQ(learn().getMapping(0), KXMidiLearnManager::MidiMapping{}) << keep;
         EXPECT_EQ(popups(), 1u) << keep;
+        EXPECT_TRUE(saysTheMappingsAreDamaged()) << keep;
     }
     ASSERT_TRUE(file.replaceWithText("not a document at all"));
     rebuild();
     EXPECT_EQ(learn().getMapping(50), KXMidiLearnManager::MidiMapping{});
     EXPECT_EQ(popups(), 1u);
+    EXPECT_TRUE(saysTheMappingsAreDamaged());
+
+    // The damaged file is not lost when new mappings replace it: it is kept aside first, once.
+    const auto keptAside = KXMidiLearnManager::getKeptAsideFile();
+    EXPECT_EQ(keptAside.getFileName(), "MidiMappings.kxb.unreadable");
+    keptAside.deleteFile();
+    map(3, true, 20);
+    learn().writeStateToFile();
+    EXPECT_EQ(keptAside.loadFileAsString(), "not a document at all");
+    map(4, true, 21);
+    learn().writeStateToFile();
+    EXPECT_EQ(keptAside.loadFileAsString(), "not a document at all") << "the kept file is not overwritten later";
+    rebuild();
+    EXPECT_EQ(learn().getMapping(3).ccNumber, 20);
+    EXPECT_EQ(popups(), 0u);
+    keptAside.deleteFile();
 
     // A file of a newer program is not read.
     ASSERT_TRUE(vek::writeDocumentFile(file,
@@ -197,9 +220,17 @@ TEST_F(MidiLearn, MappingsFileRoundTripAndItsFailures)
                                            using namespace vek::literals;
                                            w.writeByteProperty("stateVersion"_key, 3);
                                        }));
+    juce::MemoryBlock newerBytes;
+    ASSERT_TRUE(file.loadFileAsData(newerBytes));
     rebuild();
     ASSERT_EQ(popups(), 1u);
     EXPECT_EQ(model->getPopupController().getNewestPopup()->type, KXPopupType::newerVersionState);
+    // Nor is a newer program's file lost by the first write of this one.
+    map(5, true, 22);
+    learn().writeStateToFile();
+    juce::MemoryBlock kept;
+    ASSERT_TRUE(keptAside.loadFileAsData(kept));
+    EXPECT_EQ(kept, newerBytes);
 
     // Writing replaces the file as a whole: the mappings of the last write are what is read back.
     map(7, true, 33);

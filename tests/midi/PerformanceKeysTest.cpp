@@ -2,12 +2,15 @@
 // callback lock, as a host's does, and none of them may allocate.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "midi/KXMidiLearnManager.h"
 #include "midi/KXPerformanceManager.h"
 #include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
+#include "support/documents/DocumentFile.h"
 #include "testing/AllocationCounter.h"
 #include "testing/VariedPattern.h"
 
@@ -97,6 +100,14 @@ protected:
 
     static void deliver() { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); }
 
+    // Delivers until what the blocks posted shows; bounded, for a loaded machine.
+    static bool deliverUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 2000 && !condition(); ++i)
+            deliver();
+        return condition();
+    }
+
     // Runs blocks until the sixteenth-note hook has just fired: the next boundary is then more than
     // twenty blocks away.
     void runToNextSixteenth()
@@ -140,7 +151,7 @@ TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
     block({press(snapshotNote(0))});
     EXPECT_EQ(track.getSteps(), stored);
     EXPECT_EQ(keys.getCurrentSnapshot(), 0);
-    EXPECT_TRUE(keys.getKeyboardState().isNoteOn(1, 24));
+    EXPECT_TRUE(deliverUntil([&] { return keys.getKeyboardState().isNoteOn(1, 24); }));
 
     // An edit while the snapshot is in force is written back when its key goes up.
     actions.startAction();
@@ -149,7 +160,7 @@ TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
     const auto edited = track.getSteps();
     block({release(snapshotNote(0))});
     EXPECT_EQ(keys.getCurrentSnapshot(), -1);
-    EXPECT_FALSE(keys.getKeyboardState().isNoteOn(1, 24));
+    EXPECT_TRUE(deliverUntil([&] { return !keys.getKeyboardState().isNoteOn(1, 24); }));
     EXPECT_EQ(actions.getSnapshot(0).tracks[0].steps, edited);
 
     // The recall was an undo step of its own: undoing the edit and then the recall brings back the
@@ -158,6 +169,94 @@ TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
     actions.undo();
     EXPECT_NE(track.getSteps(), stored);
     EXPECT_NE(track.getSteps(), edited);
+}
+
+// The undo step of a recall made on the audio thread is written on the message thread; an edit
+// that comes first there still lands after it, however late the message thread is.
+TEST_F(PerformanceKeys, AnEditBeforeTheRecallsUndoStepIsWrittenStillUndoesInOrder)
+{
+    auto& track = *model.getTrack(0);
+    actions.saveSnapshot(0);
+    const auto stored = track.getSteps();
+    track.setStepActive(1, !track.getStep(1).active);
+    const auto before = track.getSteps();
+
+    // The block runs, and the edit follows before the message thread has run anything.
+    midi.clear();
+    midi.addEvent(press(snapshotNote(0)), 0);
+    std::thread audioThread(
+        [&]
+        {
+            const juce::ScopedLock lock(processor.getCallbackLock());
+            processor.processBlock(audio, midi);
+        });
+    audioThread.join();
+    ASSERT_EQ(track.getSteps(), stored);
+    actions.startAction();
+    track.setStepActive(2, !track.getStep(2).active);
+    actions.endAction();
+    const auto edited = track.getSteps();
+    deliver();
+
+    actions.undo();
+    EXPECT_EQ(track.getSteps(), stored) << "the edit goes first";
+    actions.undo();
+    EXPECT_EQ(track.getSteps(), before) << "then the recall";
+    actions.redo();
+    actions.redo();
+    EXPECT_EQ(track.getSteps(), edited);
+    block({release(snapshotNote(0))});
+}
+
+// A host may save the state on its own thread while a snapshot key's release writes the slot back
+// on the audio thread: every save holds the slot either before or after, never half of each.
+TEST_F(PerformanceKeys, SnapshotWriteBackNeverTearsAStateSavedOnAnotherThread)
+{
+    auto saveSnapshots = [this]
+    {
+        juce::MemoryBlock bytes;
+        vek::writeDocument(bytes, [this](vek::Writer& w) { actions.serializeSnapshots(w); });
+        return bytes;
+    };
+    // One round: recall slot 1, set step 5 of every track, release the key (written back).
+    auto round = [&](bool on)
+    {
+        block({press(snapshotNote(0))});
+        deliver();
+        actions.startAction();
+        for (int t = 0; t < NumTracks; ++t)
+            model.getTrack(t)->setStepActive(5, on);
+        actions.endAction();
+        block({release(snapshotNote(0))});
+    };
+
+    actions.saveSnapshot(0);
+    round(false);
+    const auto off = saveSnapshots();
+    round(true);
+    const auto on = saveSnapshots();
+    ASSERT_NE(off, on);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0}, torn{0};
+    std::thread host(
+        [&]
+        {
+            while (!stop)
+            {
+                const auto saved = saveSnapshots();
+                if (saved != off && saved != on)
+                    ++torn;
+                juce::MemoryBlock whole;
+                processor.getStateInformation(whole);
+                ++saves;
+            }
+        });
+    for (int i = 0; i < 5000 && (i < 150 || saves.load() < 20); ++i)
+        round(i % 2 == 0);
+    stop = true;
+    host.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << saves.load() << " saves";
 }
 
 TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)

@@ -373,8 +373,30 @@ TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(clean);
 
+    // What the automation left in flight (the host's own dispatch to the plug-in's controller, the
+    // model's pushes back) settles first: blocks and messages until no value has moved for a while,
+    // however slow a loaded machine makes the message thread.
+    const auto values = [&]
+    {
+        std::vector<float> v;
+        for (int id = 0; id < NumExposedParameters; ++id)
+            v.push_back(parameters[id]->getValue());
+        return v;
+    };
+    auto last = values();
+    int unchanged = 0;
+    for (int round = 0; round < 1000 && unchanged < 20; ++round, transport.position += blockSize)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        midi.clear();
+        plugin->processBlock(buffer, midi);
+        const auto now = values();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    EXPECT_EQ(unchanged, 20) << "the parameters never settled";
+
     // What the automation left reaches the model, and the state chunk still comes back byte for byte.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     parameters[TrackMuteParameter + 2]->setValue(1.0f);
     for (int block = 0; block < 2; ++block, transport.position += blockSize)
         plugin->processBlock(buffer, midi);

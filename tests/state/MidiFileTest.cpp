@@ -94,6 +94,8 @@ protected:
     {
         const auto file = temp.file(name);
         file.replaceWithData(bytes.data(), bytes.size());
+        if (bytes.empty())
+            file.create(); // the framework deletes a file replaced with nothing
         return file;
     }
 
@@ -353,24 +355,27 @@ TEST_F(MidiFiles, HostileFilesNeverCrashAndChangeNothingWhenRefused)
         const char* name;
         Bytes file;
         bool accepted;
+        const char* why = ""; // what the popup of a refused file says
     };
+    const char* damaged = "The file is damaged or is not a standard MIDI file.";
+    const char* coarse = "The file has fewer than 4 ticks per quarter note.";
     const auto good = smf(0, 1, 96, {note});
     const std::vector<Case> cases = {
         {"well formed", good, true},
-        {"empty file", {}, false},
-        {"header only, cut", Bytes(good.begin(), good.begin() + 10), false},
-        {"track chunk cut", Bytes(good.begin(), good.end() - 3), false},
-        {"0 ticks per quarter note", smf(0, 1, 0, {note}), false},
-        {"1 tick per quarter note", smf(0, 1, 1, {note}), false},
-        {"3 ticks per quarter note", smf(0, 1, 3, {note}), false},
-        {"SMPTE timing", smf(0, 1, 0xe728, {note}), false},
-        {"more tracks claimed than held", smf(1, 3, 96, {note}), false},
-        {"track length past the end", smf(0, 1, 96, {note}, 1000), false},
-        {"track length of 4 GiB", smf(0, 1, 96, {note}, -(int)note.size() - 1), false},
+        {"empty file", {}, false, damaged},
+        {"header only, cut", Bytes(good.begin(), good.begin() + 10), false, damaged},
+        {"track chunk cut", Bytes(good.begin(), good.end() - 3), false, damaged},
+        {"0 ticks per quarter note", smf(0, 1, 0, {note}), false, coarse},
+        {"1 tick per quarter note", smf(0, 1, 1, {note}), false, coarse},
+        {"3 ticks per quarter note", smf(0, 1, 3, {note}), false, coarse},
+        {"SMPTE timing", smf(0, 1, 0xe728, {note}), false, "Files timed in SMPTE frames are not supported."},
+        {"more tracks claimed than held", smf(1, 3, 96, {note}), false, damaged},
+        {"track length past the end", smf(0, 1, 96, {note}, 1000), false, damaged},
+        {"track length of 4 GiB", smf(0, 1, 96, {note}, -(int)note.size() - 1), false, damaged},
         {"no track at all", smf(1, 0, 96, {}), true},
         {"100,000 notes", smf(0, 1, 96, {many}), true},
         {"100,000 unreleased notes", smf(0, 1, 96, {unreleased}), true},
-        {"not a MIDI file", {'R', 'I', 'F', 'F', 1, 2, 3}, false},
+        {"not a MIDI file", {'R', 'I', 'F', 'F', 1, 2, 3}, false, damaged},
     };
 
     for (const auto& c : cases)
@@ -389,6 +394,11 @@ TEST_F(MidiFiles, HostileFilesNeverCrashAndChangeNothingWhenRefused)
         {
             EXPECT_TRUE(patterns() == before);
             EXPECT_EQ(popupCount(), popupsBefore + 1);
+            // The popup says which file and why.
+            const auto* popup = manager.getPopupController().getNewestPopup();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->type, KXPopupType::emptyError);
+            EXPECT_EQ(popup->message, juce::String("Failed to import MIDI file hostile.mid:\r\n") + c.why);
         }
     }
 }

@@ -121,7 +121,10 @@ TEST_F(PopupControllerTest, MessagesAreComposedAroundTheArgument)
         {KXPopupType::libraryLocationError, "x",
          "Failed to set new sample library location.\r\n\r\nDirectory is either invalid or not accessible",
          ""},
-        {KXPopupType::emptyError, "x", "", ""},
+        // The blank entries show the caller's text alone.
+        {KXPopupType::emptyError, "Failed to import MIDI file a.mid:\r\nWhy", "Failed to import MIDI file a.mid:\r\nWhy",
+         ""},
+        {KXPopupType::emptyWarning, "Careful", "Careful", ""},
         {KXPopupType::transferringLibrary, "x", "Transfering library content to new location", ""},
     };
     for (const auto& c : cases)

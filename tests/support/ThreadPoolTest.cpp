@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,16 +46,18 @@ struct Record
     juce::StringArray threadNames;
 };
 
-// Like the jobs of the system, it never looks at the request to stop: it works until its gate opens.
-struct GateJob : juce::ThreadPoolJob
+// Like the jobs of the system, it never looks at the request to stop: it works until its gate opens
+// (a job stuck in a call that does not return, as on a hung network mount).
+template <typename Base>
+struct GateJobOf : Base
 {
-    GateJob(const juce::String& name, Record& r, Latch* g = nullptr, Latch* s = nullptr)
-        : juce::ThreadPoolJob(name), record(r), gate(g), started(s)
+    GateJobOf(const juce::String& name, Record& r, Latch* g = nullptr, Latch* s = nullptr)
+        : Base(name), record(r), gate(g), started(s)
     {
     }
-    ~GateJob() override { ++record.deleted; }
+    ~GateJobOf() override { ++record.deleted; }
 
-    JobStatus runJob() override
+    juce::ThreadPoolJob::JobStatus runJob() override
     {
         ++record.runs;
         {
@@ -65,13 +69,30 @@ struct GateJob : juce::ThreadPoolJob
         if (gate != nullptr)
             gate->wait();
         ++record.finished;
-        return jobHasFinished;
+        return juce::ThreadPoolJob::jobHasFinished;
     }
 
     Record& record;
     Latch* gate;
     Latch* started;
 };
+using GateJob = GateJobOf<juce::ThreadPoolJob>;
+using SelfContainedGateJob = GateJobOf<vek::SelfContainedJob>;
+
+// Runs a call on its own thread and tells whether it returned within a generous bound.
+template <typename Call>
+bool returnsWithin(std::chrono::seconds bound, Call&& call)
+{
+    auto done = std::async(std::launch::async, std::forward<Call>(call));
+    return done.wait_for(bound) == std::future_status::ready;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 20000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
 
 // Occupies the only thread of a one-thread pool, so that later jobs stay queued.
 struct BlockedPool
@@ -242,3 +263,49 @@ TEST(ThreadPool, SharedInstanceIsSharedWhileHeldAndRecreatedAfterwards)
         EXPECT_EQ(p, third);
 }
 } // namespace
+
+// Teardown never waits for good: a self-contained job stuck in a call is left behind, and its pool
+// is deleted in the background once the call returns.
+TEST(ThreadPool, RetiringLeavesAStuckSelfContainedJobBehindAndDeletesThePoolLater)
+{
+    Record record;
+    Latch gate, started;
+    vek::ThreadPool::Handle pool(new vek::ThreadPool());
+    pool->addJob(new SelfContainedGateJob("LoadFileJob0", record, &gate, &started), true);
+    started.wait();
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    ASSERT_TRUE(returnsWithin(std::chrono::seconds(30), [&] { pool.reset(); }));
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+    EXPECT_EQ(record.finished, 0);
+
+    gate.open();
+    EXPECT_TRUE(waitFor([&] { return vek::ThreadPool::getNumLeftBehind() == before; }));
+    EXPECT_EQ(record.finished, 1);
+    EXPECT_EQ(record.deleted, 1);
+}
+
+// Other jobs may touch their owners, so retiring waits for them however long they take; a pool
+// whose jobs all end is deleted at once.
+TEST(ThreadPool, RetiringWaitsForOtherJobsAndLeavesNothingBehindWhenAllEnd)
+{
+    Record record;
+    Latch gate, started;
+    vek::ThreadPool::Handle pool(new vek::ThreadPool());
+    pool->addJob(new GateJob("IndexWriter", record, &gate, &started), true);
+    started.wait();
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(vek::ThreadPool::leaveBehindAfterMs + 300));
+            gate.open();
+        });
+    pool.reset();
+    opener.join();
+
+    EXPECT_EQ(record.finished, 1);
+    EXPECT_EQ(record.deleted, 1);
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before);
+}

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <set>
 
+#include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
 #include "support/tables/KXMusicalTables.h"
 #include "ui/sequencer/KXLaneHeader.h"
@@ -18,6 +19,8 @@
 #include "ui/sequencer/KXSampleButton.h"
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
+#include "ui/panels/KXFontSizeSelector.h"
+#include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
 
 namespace
@@ -114,6 +117,54 @@ void writeGroove(KXManager& model)
     }
 }
 
+// An audio device type that only lists names, for the standalone settings page.
+class ListedDeviceType final : public juce::AudioIODeviceType
+{
+public:
+    ListedDeviceType(const juce::String& name, juce::StringArray names)
+        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
+    {
+    }
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
+
+private:
+    juce::StringArray deviceNames;
+};
+
+// A short decaying tone on every track, so that the sample editor has a waveform to show.
+void loadTones(KXManager& model, const juce::File& folder)
+{
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        const auto file = folder.getChildFile("tone" + juce::String(t + 1) + ".wav");
+        juce::AudioBuffer<float> audio(1, 22050);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(0, i, std::exp(-(float)i / 4000.0f) * std::sin((float)i * 0.02f * (float)(t + 1)));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 1, 16, {}, 0));
+        if (writer == nullptr)
+            continue;
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        writer.reset();
+        model.getTrack(t)->loadSampleFile(vek::File(file));
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        bool all = true;
+        for (int t = 0; t < NumTracks; ++t)
+            all = all && model.getTrack(t)->getSample().isLoaded();
+        if (all)
+            break;
+        pump(10);
+    }
+}
+
 class Gallery
 {
 public:
@@ -176,6 +227,7 @@ public:
         shootTrackIconPicker(size);
         shootControlSheet(size, width, height);
         shootThumbnails(size, width, height);
+        shootShellStates(size);
 
         if (editor.factoryPanel != nullptr)
         {
@@ -194,6 +246,91 @@ public:
             shoot(size, "popup-" + juce::String(t).paddedLeft('0', 2), editor.getPopupView().getNewestPopup());
             popups.removePopupMessage(type, 0);
         }
+    }
+
+    // The settings page in its three builds, the sample editor and the MIDI-learn overlay, at each font
+    // size, in <size>/font-<percent>/.
+    void shootAtFontSizes()
+    {
+        editor.setSize(1024, 768);
+        pump(50);
+        auto& model = processor.getManager();
+        auto& settings = KXAppSettings::instance();
+        const int kept = settings.extraFontHeight;
+        auto& header = *editor.headerPanel;
+
+        // A few bindings, so that the overlay shows numbers and notes.
+        auto& learn = model.getMidiLearnManager();
+        auto bind = [&learn](int target, int number, bool controller)
+        {
+            auto m = learn.getMapping(target);
+            m.isController = controller;
+            if (controller)
+                m.ccNumber = (uint16_t)number;
+            else
+                m.noteNumber = (uint8_t)number;
+            learn.setMapping(target, m);
+        };
+        bind(0, 74, true);
+        bind(1, 60, false);
+        for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+            if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterFrequency)
+                bind(t, 21, true);
+
+        for (const int font : {0, 10, 20})
+        {
+            settings.extraFontHeight = font;
+            KXFontSizeSelector::relayoutTree(editor);
+            pump(50);
+            const auto size = "1024x768/font-" + juce::String(font);
+
+            click(header.settingsButton);
+            shoot(size, "page-settings", editor.settingsPanel.get());
+            click(header.settingsButton);
+
+            for (const auto& [name, variant] :
+                 {std::pair<const char*, KXSettingsPanel::Variant>{"page-settings-standalone",
+                                                                    KXSettingsPanel::Variant::Standalone},
+                  {"page-settings-hosted", KXSettingsPanel::Variant::HostedPlugin}})
+            {
+                KXSettingsPanel panel(model, editor.getBackgroundGradient(), variant);
+                juce::AudioDeviceManager audio;
+                audio.addAudioDeviceType(std::make_unique<ListedDeviceType>(
+                    "ALSA", juce::StringArray("Built-in Audio Analog Stereo", "USB Audio Interface")));
+                if (variant == KXSettingsPanel::Variant::Standalone)
+                {
+                    panel.setAudioDevices(nullptr, &audio, nullptr);
+                    panel.updateAudioDeviceList();
+                    // As it reads with the first device open.
+                    panel.audioDeviceCombo->setSelectedId(1, juce::dontSendNotification);
+                }
+                panel.deviceTabs->setCurrentTabIndex(panel.fixedNotesOutputsTab());
+                editor.addAndMakeVisible(panel);
+                panel.setBounds(editor.getPageBounds(KXEditorPage::Settings));
+                panel.refreshFromModel();
+                pump(30);
+                shoot(size, name, &panel);
+                editor.removeChildComponent(&panel);
+            }
+
+            model.setSelectedTrack(1);
+            model.setCurrentEditorPanel(KXEditorPanel::SampleEditor);
+            pump(50);
+            shoot(size, "panel-sample-editor", editor.sampleEditorPanel.get());
+
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn-sample-editor", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::None);
+            pump(30);
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setSelectedTrack(0);
+        }
+        settings.extraFontHeight = kept;
+        KXFontSizeSelector::relayoutTree(editor);
+        learn.removeAllMappings();
     }
 
 private:
@@ -479,6 +616,78 @@ private:
         pump(30);
     }
 
+    // The shell's panels in states the plain pages don't show: a filled genre page, the tag picker in
+    // both modes, lit keyboard switches, and the complexity slider on its own.
+    void shootShellStates(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& presets = model.getPresetManager();
+        auto& header = *editor.headerPanel;
+        const auto savedGenres = presets.genreRandomTags;
+        for (int id = 1; id < kx::NumGenres; id += 3)
+            presets.genreRandomTags[(uint8_t)id] = false;
+        for (const uint8_t id : {4, 22, 37})
+            presets.toggleGenreRandomTag(id, true);
+        click(header.genreComponent.menuButton);
+        for (int i = 0; i < 20 && !editor.genrePanel->isVisible(); ++i)
+            pump(50);
+        shoot(size, "page-genre-list", editor.genrePanel.get());
+        editor.genrePanel->getSearchBox().setText("ro", true);
+        pump(60);
+        shoot(size, "page-genre-search", editor.genrePanel.get());
+        click(header.genreComponent.menuButton);
+
+        auto& tags = *editor.tagSelectorPanel;
+        tags.singleSelect = false;
+        tags.slotIndex = 0;
+        tags.getTagButton(0).setVisible(false);
+        tags.open({5, 37, 61});
+        pump(30);
+        shoot(size, "overlay-tags-multi", &tags);
+        tags.setVisible(false);
+        tags.singleSelect = true;
+        tags.slotIndex = 1;
+        tags.getTagButton(0).setVisible(true);
+        tags.open({5, 37, 0});
+        pump(30);
+        shoot(size, "overlay-tags-single", &tags);
+        tags.setVisible(false);
+
+        auto& performance = model.getPerformanceManager();
+        performance.setHoldCue(true);
+        performance.setSnapshotAction(KXSnapshotAction::Lock);
+        performance.setQuantMode(true);
+        pump(30);
+        shoot(size, "keyboard-switches", editor.keyboardPanel.get());
+        performance.setHoldCue(false);
+        performance.setSnapshotAction(KXSnapshotAction::None);
+        performance.setQuantMode(false);
+
+        presets.resetGenreRandomTags();
+        presets.genreRandomTags = savedGenres;
+        pump(30);
+
+        // The slider at the size the control strip gives it.
+        const auto complexity = model.getGlobalComplexityPercentage();
+        juce::Component strip;
+        KXComplexitySlider slider(model);
+        strip.setSize(editor.getWidth() * 30 / 100, editor.getHeight() * 22 / 1000);
+        strip.addAndMakeVisible(slider);
+        slider.setBounds(strip.getLocalBounds());
+        slider.getSlider().setValue(64.0, juce::sendNotificationSync);
+        juce::Image part(juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+        {
+            juce::Graphics g(part);
+            g.fillAll(juce::Colour(0xff4e506c));
+            strip.paintEntireComponent(g, true);
+        }
+        if (countColours(part, part.getBounds()) < 6)
+            fail(size + "/part-complexity-slider", "nearly blank");
+        writePng(part, folder.getChildFile(size).getChildFile("part-complexity-slider.png"),
+                 size + "/part-complexity-slider");
+        model.setGlobalComplexityPercentage(complexity, true, false);
+    }
+
     static juce::String argumentFor(KXPopupType type)
     {
         switch (type)
@@ -555,7 +764,8 @@ private:
             else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr)
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
-        if (shown == 0 && panel != editor.volumeMixerPanel.get())
+        const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();
+        if (shown == 0 && panel != editor.volumeMixerPanel.get() && !showsNotice)
             fail(picture, "panel has no children");
     }
 
@@ -585,6 +795,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         auto processor = std::make_unique<KXProcessor>();
         writeGroove(processor->getManager());
+        loadTones(processor->getManager(), home);
         {
             // The first track's sample, fully read, for the waveform pictures.
             auto& sample = processor->getManager().getTrack(0)->getSample();
@@ -611,6 +822,7 @@ int main(int argc, char** argv)
                     gallery.readmePicture = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
                 gallery.shootAt(1024, 768);
                 gallery.shootAt(1600, 1200);
+                gallery.shootAtFontSizes();
             }
         }
         processor.reset();

@@ -50,7 +50,11 @@ private:
     void fadeOutChanged(KXSample& s) override { repaintIfShown(s.getTrackIndex()); }
     void previewedChanged(uint8_t track, bool previewed) override;
     void waveformChanged(uint8_t trackIndex) override { repaintIfShown(trackIndex); }
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { repaint(); }
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override
+    {
+        if (source == waveform)
+            repaint();
+    }
     void timerCallback() override { repaint(); }
 
     void repaintIfShown(uint8_t trackIndex)

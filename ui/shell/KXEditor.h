@@ -75,6 +75,7 @@ public:
     KXPresetList& getPresetList() { return libraryPanel->getPresetList(); }
     KXPopupView& getPopupView() { return *popupView; }
     juce::Rectangle<int> getPageBounds(KXEditorPage page) const;
+    const juce::ColourGradient& getBackgroundGradient() const { return backgroundGradient; }
 
     static constexpr int defaultWidth = 1024;
     static constexpr int defaultHeight = 768;

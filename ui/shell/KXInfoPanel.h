@@ -2,17 +2,48 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The info page: product, version and credits. The page is itself a button: a click on it (outside
-// its links) closes it, through the editor that listens to it.
+#include <array>
+#include <memory>
+
+// The info page: product name and version, an invitation to the help pages, six link tiles (manual,
+// videos, support, website, forum, newsletter), the credits, the maker's logo and a rights notice.
+// The page is itself a button: a click on it outside the tiles closes it, through the editor that
+// listens to it. Everything is laid out in shares of the page's size.
 class KXInfoPanel : public juce::Button
 {
 public:
-    explicit KXInfoPanel(const juce::ColourGradient& gradient);
+    // A tile that opens a web page in the default browser; its picture changes while the mouse is
+    // over it.
+    class KXHyperlinkButton : public juce::Button
+    {
+    public:
+        KXHyperlinkButton(const juce::String& caption, const juce::URL& link, juce::Drawable* picture,
+                          juce::Drawable* hoverPicture);
 
-    void paintButton(juce::Graphics&, bool highlighted, bool down) override;
+        void clicked() override;
+        void paintButton(juce::Graphics&, bool highlighted, bool down) override;
+
+        const juce::String& getCaption() const { return caption; }
+        const juce::URL& getLink() const { return link; }
+
+    private:
+        juce::String caption;
+        juce::URL link;
+        juce::Drawable* picture;      // owned by the image registry
+        juce::Drawable* hoverPicture; // owned by the image registry
+    };
+
+    static constexpr int numLinks = 6;
+
+    explicit KXInfoPanel(juce::ColourGradient& background);
+    ~KXInfoPanel() override;
+
     void resized() override;
+    void paintButton(juce::Graphics&, bool highlighted, bool down) override;
+
+    KXHyperlinkButton& getLinkButton(int index) { return *links[(size_t)index]; }
 
 private:
-    const juce::ColourGradient& gradient;
-    juce::Label credits;
+    juce::ColourGradient& background;
+    std::array<std::unique_ptr<KXHyperlinkButton>, numLinks> links;
 };

@@ -20,6 +20,26 @@ void fillWithEditorGradient(juce::Graphics& g, const juce::Component& c, const j
     g.fillAll();
 }
 
+void fillPageBackground(juce::Graphics& g, const juce::Component& c, const juce::ColourGradient& gradient,
+                        float cornerRadius)
+{
+    auto local = gradient;
+    if (const auto* parent = c.getParentComponent())
+    {
+        local.point1 = c.getLocalPoint(parent, gradient.point1);
+        local.point2 = c.getLocalPoint(parent, gradient.point2);
+    }
+    const auto W = (float)c.getWidth(), H = (float)c.getHeight();
+    const auto endY = local.point2.y;
+    g.setColour(local.getNumColours() >= 2 ? local.getColour(1) : juce::Colours::transparentBlack);
+    g.fillRoundedRectangle(0.0f, endY - 1.0f, W, juce::jmax(H - (endY - 1.0f), 0.0f), cornerRadius);
+    if (endY > 0.0f && local.getNumColours() >= 2)
+    {
+        g.setGradientFill(local);
+        g.fillRect(0.0f, 0.0f, W, endY);
+    }
+}
+
 void drawHeading(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float heightShare)
 {
     g.setFont(getWavehaus128BoldFont((float)area.getHeight() * heightShare, 0.1f));

@@ -9,6 +9,12 @@ namespace kxshell
 // of the component's parent (the editor).
 void fillWithEditorGradient(juce::Graphics& g, const juce::Component& c, const juce::ColourGradient& gradient);
 
+// The background of a page that continues the editor's: the gradient (points in the parent's
+// coordinates) from the top down to its end point, its second colour below, the lower part as a
+// rectangle with rounded corners of the given radius.
+void fillPageBackground(juce::Graphics& g, const juce::Component& c, const juce::ColourGradient& gradient,
+                        float cornerRadius);
+
 // A panel heading in the caption face, dim, centred in area.
 void drawHeading(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float heightShare = 0.45f);
 

@@ -228,6 +228,50 @@ TEST_F(ThumbnailView, ReversedSampleMirrorsTheWaveformAndKeepsTheHandles)
     EXPECT_EQ(countIn(r, n / 10, 4 * n / 10), 0);
 }
 
+// x of the play line: the column where the line's light colour shows over the dark background.
+int playLineX(const juce::Image& image, juce::Rectangle<float> area)
+{
+    const int y = (int)(area.getY() + area.getHeight() * 0.05f); // above the waveform's body
+    for (int x = (int)area.getX(); x < (int)area.getRight(); ++x)
+        if (image.getPixelAt(x, y).getBrightness() > 0.6f && image.getPixelAt(x, y).getSaturation() < 0.1f)
+            return x;
+    return -1;
+}
+
+TEST_F(ThumbnailView, PlayLineMovesLeftToRightAndRightToLeftWhenReversed)
+{
+    loadSample(file(48000, "line.wav"));
+    waveform().setZoomLeft(0, false);
+    waveform().setZoomRight(99);
+    sample().setEndPosition(1.0, juce::dontSendNotification);
+    sample().setStartPosition(0.0, juce::dontSendNotification);
+    sample().prepareToPlay(4800, 48000.0);
+    model.getTrack(0)->setPreviewed(true, 60, 1.0f);
+
+    for (const bool reversed : {false, true})
+    {
+        sample().setReverse(reversed);
+        sample().restartHit();
+        std::vector<int> xs;
+        juce::AudioBuffer<float> block(2, 4800);
+        for (int b = 0; b < 3; ++b)
+        {
+            sample().getNextAudioBlock(juce::AudioSourceChannelInfo(block)); // a tenth of the file each
+            const auto image = paint();
+            xs.push_back(playLineX(image, view.getWaveformArea()));
+        }
+        const auto area = view.getWaveformArea();
+        for (size_t i = 0; i < xs.size(); ++i)
+        {
+            const float fraction = 0.1f * (float)(i + 1);
+            const float expected = area.getX() + area.getWidth() * (reversed ? 1.0f - fraction : fraction);
+            EXPECT_NEAR((float)xs[i], expected, 3.0f) << (reversed ? "reversed " : "forwards ") << i;
+        }
+    }
+    model.getTrack(0)->setPreviewed(false, 60, 1.0f);
+    EXPECT_EQ(playLineX(paint(), view.getWaveformArea()), -1) << "the line goes with the preview";
+}
+
 TEST_F(ThumbnailView, PlayLineTimerRunsOnlyWhileTheShownTrackIsPreviewed)
 {
     EXPECT_FALSE(view.isPlayLineTimerRunning()) << "nothing previewed at construction";

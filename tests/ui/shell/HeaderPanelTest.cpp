@@ -1,0 +1,186 @@
+// The header: undo and redo follow the history, the page buttons and the logo switch pages, the
+// A.I. switch drives the model (or opens the genre page when no genre is chosen), the MIDI-learn
+// prompt, and a window too narrow for the shares.
+#include <optional>
+
+#include "testing/EditorFixture.h"
+
+using testing_support::runMessagesFor;
+
+namespace
+{
+class Header : public testing_support::EditorFixture
+{
+protected:
+    static void settle() { runMessagesFor(300); }
+
+    void editVolume(float v)
+    {
+        auto& actions = model().getActionManager();
+        actions.startAction();
+        model().getTrack(0)->setVolume(v, true, false);
+        actions.endAction();
+        runMessagesFor(5);
+    }
+};
+} // namespace
+
+TEST_F(Header, UndoAndRedoAreEnabledExactlyWhenTheHistoryAllowsThem)
+{
+    auto& e = openEditor();
+    auto& header = *e.headerPanel;
+    const auto volume = [this] { return model().getTrack(0)->getVolume(); };
+    EXPECT_FALSE(header.undoButton.isEnabled()) << "nothing stored yet";
+    EXPECT_FALSE(header.redoButton.isEnabled());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        bool undo, redo;
+        float volume;
+    };
+    const std::vector<Step> steps = {
+        {"edit", [&] { editVolume(0.3f); }, true, false, 0.3f},
+        {"edit", [&] { editVolume(0.5f); }, true, false, 0.5f},
+        {"undo", [&] { click(header.undoButton); }, true, true, 0.3f},
+        {"undo", [&] { click(header.undoButton); }, false, true, 0.9f},
+        {"redo", [&] { click(header.redoButton); }, true, true, 0.3f},
+        {"edit drops redo", [&] { editVolume(0.7f); }, true, false, 0.7f},
+    };
+    for (const auto& s : steps)
+    {
+        s.run();
+        EXPECT_EQ(header.undoButton.isEnabled(), s.undo) << s.what;
+        EXPECT_EQ(header.redoButton.isEnabled(), s.redo) << s.what;
+        EXPECT_FLOAT_EQ(volume(), s.volume) << s.what;
+    }
+}
+
+TEST_F(Header, PageButtonsAndTheLogoSwitchPages)
+{
+    auto& e = openEditor();
+    auto& header = *e.headerPanel;
+    struct Case
+    {
+        const char* name;
+        juce::Button& button;
+        KXEditorPage page;
+        juce::Button& lit;
+    };
+    const Case cases[] = {
+        {"info", header.infoButton, KXEditorPage::Info, header.infoButton},
+        {"settings", header.settingsButton, KXEditorPage::Settings, header.settingsButton},
+        {"midi learn", header.midiLearnButton, KXEditorPage::MidiLearn, header.midiLearnButton},
+        {"genre", header.genreComponent.menuButton, KXEditorPage::Genre, header.genreComponent.menuButton},
+        {"logo", header.logoButton, KXEditorPage::Info, header.infoButton},
+    };
+    for (const auto& c : cases)
+    {
+        click(c.button);
+        runMessagesFor(20); // the logo passes its click on asynchronously
+        EXPECT_EQ(e.getCurrentPage(), c.page) << c.name;
+        EXPECT_TRUE(c.lit.getToggleState()) << c.name;
+        click(c.button);
+        runMessagesFor(20);
+        settle();
+        EXPECT_EQ(e.getCurrentPage(), KXEditorPage::None) << c.name << " closes again";
+        EXPECT_FALSE(c.lit.getToggleState()) << c.name;
+    }
+    EXPECT_EQ(header.genreComponent.menuButton.getFlipTarget(), 1.0f) << "the arrow points down again";
+}
+
+TEST_F(Header, TheAiSwitchDrivesTheModelOnlyWithGenresChosen)
+{
+    auto& e = openEditor();
+    auto& ai = e.headerPanel->genreComponent.aiButton;
+    auto& presets = model().getPresetManager();
+
+    // No genre chosen: the switch stays off and the genre page opens, then closes.
+    click(ai);
+    EXPECT_FALSE(ai.getToggleState());
+    EXPECT_FALSE(model().aiActive.load());
+    runMessagesFor(20);
+    EXPECT_EQ(e.getCurrentPage(), KXEditorPage::Genre);
+    click(ai);
+    runMessagesFor(20);
+    EXPECT_EQ(e.getCurrentPage(), KXEditorPage::None);
+
+    // Choosing a genre switches A.I. on from the preset manager; the switch follows.
+    presets.genreRandomTags[(uint8_t)5] = false;
+    model().setDiceMode(KXDiceMode::Smart);
+    presets.toggleGenreRandomTag(5, true);
+    EXPECT_EQ(model().getDiceMode(), KXDiceMode::Random);
+    runMessagesFor(5);
+    EXPECT_TRUE(ai.getToggleState());
+
+    // Off keeps the mode; on chooses Random.
+    struct Step
+    {
+        std::optional<KXDiceMode> modeBefore;
+        bool ai;
+        KXDiceMode mode;
+    };
+    const Step steps[] = {{{}, false, KXDiceMode::Random},
+                          {KXDiceMode::Smart, true, KXDiceMode::Random},
+                          {{}, false, KXDiceMode::Random}};
+    for (const auto& s : steps)
+    {
+        if (s.modeBefore)
+            model().setDiceMode(*s.modeBefore);
+        click(ai);
+        EXPECT_EQ(model().aiActive.load(), s.ai);
+        EXPECT_EQ(ai.getToggleState(), s.ai);
+        EXPECT_EQ(model().getDiceMode(), s.mode);
+    }
+    model().setAiActive(true);
+    runMessagesFor(5);
+    EXPECT_TRUE(ai.getToggleState()) << "the switch mirrors the model";
+}
+
+TEST_F(Header, TheMidiLearnPromptFollowsTheAssignState)
+{
+    auto& e = openEditor();
+    auto& label = e.headerPanel->infoLabel;
+    auto& learn = model().getMidiLearnManager();
+    EXPECT_TRUE(label.getText().isEmpty());
+
+    learn.setActive(true);
+    struct Case
+    {
+        int state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "Move a slider/knob on your midi controller to associate it."},
+        {2, "Press a key on your midi controller to associate it."},
+        {7, "Press a key on your midi controller to associate it."}, // unknown: the last prompt stays
+        {0, "Click a control to activate it for midi learn mode."},
+    };
+    for (const auto& c : cases)
+    {
+        learn.setShowAssingState((MidiLearnAssignedState)c.state);
+        runMessagesFor(5);
+        EXPECT_EQ(label.getText(), c.text) << c.state;
+    }
+    learn.setActive(false);
+    runMessagesFor(400);
+    EXPECT_TRUE(label.getText().isEmpty());
+    EXPECT_FALSE(label.isVisible()) << "faded out";
+}
+
+TEST_F(Header, ANarrowWindowGivesNoNegativeSizes)
+{
+    auto& e = openEditor();
+    auto& header = *e.headerPanel;
+    for (const auto& size : {juce::Point<int>(40, 30), juce::Point<int>(1, 39), juce::Point<int>(1022, 39)})
+    {
+        header.setSize(size.x, size.y);
+        for (auto* c : header.getChildren())
+        {
+            EXPECT_GE(c->getWidth(), 0) << size.toString();
+            EXPECT_GE(c->getHeight(), 0) << size.toString();
+            EXPECT_LE(c->getRight(), juce::jmax(size.x, c->getX())) << size.toString();
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "ui/panels/KXFontSizeSelector.h"
+
+#include "state/KXAppSettings.h"
+
+namespace
+{
+const char* const captions[] = {"DEFAULT", "+10%", "+20%"};
+constexpr int radioGroup = 276;
+const juce::Colour background{0xff1c1c26};
+
+void relayoutChildren(juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        child->resized();
+        child->repaint();
+        relayoutChildren(*child);
+    }
+}
+} // namespace
+
+KXFontSizeSelector::KXFontSizeSelector()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        auto b = std::make_unique<KXTextButton>(juce::Colours::transparentBlack);
+        b->setButtonText(captions[i]);
+        b->shapeVisible = true;
+        b->paddingX = 10.0f;
+        b->paddingY = 10.0f;
+        b->cornerRadius = 16.0f;
+        b->shapeColour = background;
+        b->shapeOnColour = juce::Colour(0xff5a5c7c);
+        b->textColour = juce::Colour(0xff858aab);
+        b->textOnColour = juce::Colour(0xffebebeb);
+        b->textHeight = 34.0f;
+        b->setRadioGroupId(radioGroup);
+        b->setClickingTogglesState(true);
+        b->setTriggeredOnMouseDown(true);
+        // A radio group switches the others off with a click message of their own: only the button
+        // that is on acts.
+        b->onClick = [this, i]
+        {
+            if (buttons[(size_t)i]->getToggleState())
+                select(i);
+        };
+        addAndMakeVisible(*b);
+        buttons[(size_t)i] = std::move(b);
+    }
+    buttons[(size_t)selectedIndex()]->setToggleState(true, juce::dontSendNotification);
+}
+
+KXFontSizeSelector::~KXFontSizeSelector()
+{
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        it->reset();
+}
+
+int KXFontSizeSelector::selectedIndex()
+{
+    return juce::jlimit(0, 2, KXAppSettings::instance().extraFontHeight / 10);
+}
+
+void KXFontSizeSelector::select(int index)
+{
+    auto& settings = KXAppSettings::instance();
+    settings.extraFontHeight = 10 * index;
+    settings.save();
+    auto* top = getTopLevelComponent();
+    if (top == nullptr)
+        return;
+    relayoutTree(*top);
+}
+
+void KXFontSizeSelector::relayoutTree(juce::Component& top)
+{
+    relayoutChildren(top);
+    top.repaint();
+}
+
+void KXFontSizeSelector::resized()
+{
+    const float third = getWidth() / 3.0f;
+    float x = 0.0f;
+    for (auto& b : buttons)
+    {
+        const float w = juce::jmin((float)getWidth() - x, third);
+        b->setBounds(juce::roundToInt(x), 0, juce::roundToInt(w), getHeight());
+        x += w;
+    }
+}
+
+void KXFontSizeSelector::paint(juce::Graphics& g)
+{
+    g.setColour(background);
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), getHeight() * 0.2f);
+}
