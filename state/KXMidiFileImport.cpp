@@ -80,10 +80,8 @@ juce::String KXMidiFileImport::readFile(const juce::File& file, const std::array
     for (auto& row : grid)
         row = KXTrackBase::defaultSteps();
     juce::MemoryBlock data;
-    // An empty file is read as one: the reader calls it damaged.
-    if (!file.existsAsFile() || file.getSize() > maxFileSize)
-        return "The file cannot be read.";
-    if (file.getSize() > 0 && !file.loadFileAsData(data))
+    // An empty file is read as empty (and then refused as no MIDI file), not as unreadable.
+    if (!file.existsAsFile() || file.getSize() > maxFileSize || (file.getSize() > 0 && !file.loadFileAsData(data)))
         return "The file cannot be read.";
     return read(data, importNotes, grid);
 }
