@@ -3,6 +3,9 @@
 #include "library/KXIndexDocument.h"
 #include "support/documents/Documents.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace KXLibraryIndexFile
 {
 namespace
@@ -19,6 +22,7 @@ constexpr uint32_t authorKey = "author"_key;
 constexpr uint32_t descriptionKey = "description"_key;
 constexpr uint32_t imageKey = "image"_key;
 constexpr uint32_t presetsKey = "presets"_key;
+constexpr uint32_t factoryFileCountKey = "factoryFileCount"_key;
 
 static_assert(shouldDownloadFactoryKey == 0xCB25031Cu && favoriteKey == 0x2CA135CDu &&
                   smartKey == 0xAE97E7D2u && packsKey == 0xEF09EE69u,
@@ -61,6 +65,8 @@ bool write(juce::OutputStream& out, const Snapshot& snapshot)
                        w.writeStringField(imageKey, pack.image);
                        w.writeStringSetField(presetsKey, pack.presets);
                    });
+    if (snapshot.factoryFileCount > 0)
+        w.writeIntProperty(factoryFileCountKey, (int32_t)std::min<uint32_t>(snapshot.factoryFileCount, INT32_MAX));
     return w.finish();
 }
 
@@ -102,6 +108,9 @@ Contents read(const void* data, size_t numBytes)
                           pack.presets.assign(presets.begin(), presets.end());
                           contents.packs->push_back(std::move(pack));
                       });
+
+        if (r.findElement(factoryFileCountKey))
+            contents.factoryFileCount = (uint32_t)std::max(0, r.readIntProperty(factoryFileCountKey, 0));
     }
     catch (const std::exception&)
     {

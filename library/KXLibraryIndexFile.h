@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-// The preset library index "library.kxb": the download offer, the favourite and SMART marks and the
-// packs. The preset files themselves are found by scanning the preset folders.
+// The preset library index "library.kxb": the download offer, the favourite and SMART marks, the
+// packs and what the installed factory sound set left in the factory folder. The preset files themselves are found by scanning the preset folders.
 namespace KXLibraryIndexFile
 {
 // What one write stores, copied from the library when the save is queued.
@@ -24,6 +24,9 @@ struct Snapshot
     std::vector<juce::String> favorites;
     std::vector<juce::String> smart;
     std::vector<Pack> packs;
+    // Files the factory preset folder held when the factory sound set was installed; 0: never
+    // installed. Written only when set.
+    uint32_t factoryFileCount = 0;
 };
 
 // Writes the whole document; false when the stream refused bytes.
@@ -38,6 +41,7 @@ struct Contents
     std::optional<KXPresetKeySet> favorites;
     std::optional<KXPresetKeySet> smart;
     std::optional<std::vector<Snapshot::Pack>> packs;
+    std::optional<uint32_t> factoryFileCount;
 };
 
 Contents read(const void* data, size_t numBytes);

@@ -82,10 +82,10 @@ class KXPresetManager::ExportPackJob : public juce::ThreadPoolJob
 {
 public:
     ExportPackJob(KXPresetManager& o, const KXPackRecord& pack, const juce::File& t, std::function<void(bool)> done,
-                  bool flac)
+                  bool flac, bool noDates)
         : juce::ThreadPoolJob("export-pack"), owner(o), name(pack.name), author(pack.author),
           description(pack.description), image(pack.image.first), presets(pack.presets), target(t),
-          convertToFlac(flac), onDone(std::move(done)), roots(o.getSampleRoots())
+          convertToFlac(flac), undated(noDates), onDone(std::move(done)), roots(o.getSampleRoots())
     {
     }
 
@@ -117,6 +117,7 @@ private:
         m.numOfPresets = (uint16_t)presets.size();
 
         vek::ZipWriter zip;
+        zip.setUndated(undated);
         const auto imageFile = KXPresetKeys::isValidName(image + ".png")
                                    ? owner.imageCacheFolder.getChildFile(image + ".png")
                                    : juce::File();
@@ -236,7 +237,7 @@ private:
     const juce::String name, author, description, image;
     const KXPresetKeySet presets;
     const juce::File target;
-    const bool convertToFlac;
+    const bool convertToFlac, undated;
     const std::function<void(bool)> onDone;
     const SampleRoots roots;
     std::map<juce::String, int> byPath;
@@ -263,7 +264,7 @@ void KXPresetManager::exportPack(int16_t packIndex, const juce::File& target, st
 }
 
 void KXPresetManager::exportPackRecord(const KXPackRecord& pack, const juce::File& target,
-                                       std::function<void(bool)> onDone, bool convertToFlac)
+                                       std::function<void(bool)> onDone, bool convertToFlac, bool undated)
 {
     if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().createDirectory())
     {
@@ -272,7 +273,7 @@ void KXPresetManager::exportPackRecord(const KXPackRecord& pack, const juce::Fil
             onDone(false);
         return;
     }
-    manager.getPool().addJob(new ExportPackJob(*this, pack, target, std::move(onDone), convertToFlac), true);
+    manager.getPool().addJob(new ExportPackJob(*this, pack, target, std::move(onDone), convertToFlac, undated), true);
 }
 
 bool KXPresetManager::SampleRoots::contains(const juce::File& file) const

@@ -99,7 +99,8 @@ bool KXPresetManager::ImportPackJob::install()
     finished = true;
     if (reservedName.isNotEmpty())
         owner.releasePackName(reservedName);
-    owner.leaveImport(ok && installed);
+    // The factory set is no pack of the browser: its install saves the index itself.
+    owner.leaveImport(ok && installed && !factoryPack);
     return ok && installed;
 }
 

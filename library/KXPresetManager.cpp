@@ -289,6 +289,8 @@ void KXPresetManager::updateContent()
         const ContentLock l(contentLock);
         if (stored.shouldDownloadFactory)
             shouldDownloadFactory = *stored.shouldDownloadFactory;
+        if (stored.factoryFileCount)
+            factoryFileCount = *stored.factoryFileCount;
         if (stored.favorites)
             favoritePresets = std::move(*stored.favorites);
         if (stored.smart)
@@ -357,6 +359,7 @@ void KXPresetManager::saveContent(const juce::File& file)
     {
         const ContentLock l(contentLock);
         snapshot->shouldDownloadFactory = shouldDownloadFactory;
+        snapshot->factoryFileCount = factoryFileCount;
         snapshot->favorites.assign(favoritePresets.begin(), favoritePresets.end());
         snapshot->smart.assign(smartPresets.begin(), smartPresets.end());
         for (const auto& pack : packList)

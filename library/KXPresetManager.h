@@ -213,9 +213,10 @@ public:
     // thread with the outcome. Samples are re-encoded as FLAC when convertToFlac.
     void exportPack(int16_t packIndex, const juce::File& target, std::function<void(bool)> onDone,
                     bool convertToFlac);
-    // The same for a record that need not be in the library (the factory set's generator).
+    // The same for a record that need not be in the library (the factory set's generator). With
+    // undated the archive's entries carry no file times, so the same files give the same bytes.
     void exportPackRecord(const KXPackRecord& pack, const juce::File& target, std::function<void(bool)> onDone,
-                          bool convertToFlac);
+                          bool convertToFlac, bool undated = false);
 
     // Sets (or, with no file and a null image, clears) the image of pack packIndex; a negative index
     // means the pack being created, whose image the manager keeps in newPackImage until the record
@@ -223,6 +224,44 @@ public:
     // (and only while the pack still exists), followed by packImageChanged.
     void setPackImage(int16_t packIndex, const juce::File& imageFile, const juce::Image& image);
     const std::pair<juce::String, juce::Image>& getNewPackImage() const { return newPackImage; }
+
+    //==============================================================================
+    // Factory content
+
+    class ImportFactoryJob;
+    static constexpr const char* factoryJobName = "import-pack_factory";
+
+    // Where the factory sound set is fetched from and what the download must be (size 0 and an
+    // empty SHA-256 are not checked).
+    struct FactorySource
+    {
+        juce::URL url;
+        juce::int64 size = 0;
+        juce::String sha256; // lower-case hex
+    };
+    // The settings' source (message thread): their host, or else the pack shipped with the program.
+    static FactorySource getFactorySource();
+    // The pack shipped beside the standalone program or in the plug-in bundle's resources; an empty
+    // File when there is none.
+    static juce::File findShippedFactoryPack();
+
+    // Downloads the factory sound set from the settings' source and installs it, on the pool.
+    // progress goes from 0 to 0.8 while downloading (-1 while the server gives no length) and on to
+    // 1 while installing. The download is checked (size and SHA-256 when the settings give them, and
+    // a pack that names the factory set) before the old factory content is touched; the old content
+    // comes back when the install fails. onFactoryImportFinished tells the outcome. False, starting
+    // nothing, while a factory download runs already. Message thread.
+    bool importFactory(std::atomic<double>* progress);
+    bool importFactory(const FactorySource& source, std::atomic<double>* progress);
+    // Ends a factory download. userCancelled (the panel's skip or cancel, message thread): stops a
+    // running download and waits until it has gone, stops offering the download and saves that.
+    // Otherwise (the download failed): reports it with popup 17. Both post onFactoryImportFinished
+    // with false.
+    void cancelFactoryImport(bool userCancelled);
+    // Whether the factory preset folder holds the files the last factory install left there; the
+    // first-run prompt is offered otherwise.
+    bool isFactoryContentInstalled() const;
+    bool isFactoryImportRunning() const { return factoryImportRunning.load(); }
 
     //==============================================================================
     // Keys; any thread.
@@ -272,6 +311,9 @@ public:
     std::function<void()> onPackImportFinished;
     std::function<void(bool)> onFactoryImportFinished;
     bool shouldDownloadFactory = true;
+    // Files the factory preset folder held after the last factory install (0: none so far); stored
+    // in "library.kxb".
+    uint32_t factoryFileCount = 0;
 
     KXPresetKeySet factoryPresets;
     KXPresetKeySet userPresets;
@@ -303,6 +345,10 @@ private:
         bool installedSinceSave = false;
         std::set<juce::String> reservedNames; // pack names being installed now
     };
+    // Posts onFactoryImportFinished to the message thread, where it runs while this manager lives.
+    void postFactoryImportFinished(bool success);
+    std::atomic<bool> factoryImportRunning{false};
+
     void enterImport();
     void leaveImport(bool installedPack);
     bool reservePackName(const juce::String& name);

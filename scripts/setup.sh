@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   juce-modules-source libboost-dev libminizip-dev zlib1g-dev
-  libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
+  libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev

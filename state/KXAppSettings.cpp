@@ -38,6 +38,9 @@ void KXAppSettings::load()
     // Any root name is accepted.
     extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
     autosaveRemix = xml->getBoolAttribute("autosaveRemix", false);
+    factoryContentHost = xml->getStringAttribute("factoryContentHost").trim();
+    factoryContentSize = juce::jmax<juce::int64>(0, xml->getStringAttribute("factoryContentSize").getLargeIntValue());
+    factoryContentSha256 = xml->getStringAttribute("factoryContentSha256").trim().toLowerCase();
 }
 
 bool KXAppSettings::save()
@@ -51,6 +54,12 @@ bool KXAppSettings::save()
             root.setAttribute(infoLinkAttributes[i], infoLinks[i]);
     root.setAttribute("extraFontHeight", extraFontHeight);
     root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
+    if (factoryContentHost.isNotEmpty())
+        root.setAttribute("factoryContentHost", factoryContentHost);
+    if (factoryContentSize > 0)
+        root.setAttribute("factoryContentSize", juce::String(factoryContentSize));
+    if (factoryContentSha256.isNotEmpty())
+        root.setAttribute("factoryContentSha256", factoryContentSha256);
 
     // The application-data folder is not created up front; the first writer below it creates it.
     if (!settingsFile.getParentDirectory().createDirectory())

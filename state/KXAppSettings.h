@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-// The installation-wide preferences: the user interface's font-size increase and whether edits made
-// while a snapshot is current are written back into it. Kept in "settings.kxb" (XML) in the
+// The installation-wide preferences: the user interface's font-size increase, whether edits made
+// while a snapshot is current are written back into it, and where the factory sound set comes from. Kept in "settings.kxb" (XML) in the
 // application-data folder, shared by the standalone application and the plug-ins. Message thread only.
 class KXAppSettings
 {
@@ -39,6 +39,14 @@ private:
 public:
     int extraFontHeight = 0; // percent, 0..maxExtraFontHeight
     bool autosaveRemix = false;
+
+    // Where the factory sound set comes from: the host serving it ("content.example.com", or with a
+    // scheme: "https://...", "file:///..."); empty means the pack shipped with the program. What the
+    // download must be, when known: its size in bytes (0: unchecked) and its SHA-256 in hex (empty:
+    // unchecked). Stored only when set.
+    juce::String factoryContentHost;
+    juce::int64 factoryContentSize = 0;
+    juce::String factoryContentSha256;
 
     JUCE_DECLARE_NON_COPYABLE(KXAppSettings)
 };

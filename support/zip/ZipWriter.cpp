@@ -141,7 +141,7 @@ bool ZipWriter::writeToStream(juce::FileOutputStream& out, std::atomic<double>* 
             break;
         }
 
-        const auto info = fileInfoFor(entry.timeMs);
+        const auto info = fileInfoFor(undated ? 0 : entry.timeMs);
         const int level = std::clamp(entry.compressionLevel, 0, 9);
         // Bit 11: the name is UTF-8.
         const uLong flags = isAscii(entry.path) ? 0 : 0x800;

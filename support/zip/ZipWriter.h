@@ -38,12 +38,17 @@ public:
     // queue is then left as it was. On success the queue is emptied.
     bool writeToStream(juce::FileOutputStream& out, std::atomic<double>* progress);
 
+    // Every entry gets the archive format's earliest date instead of its own, so that the same
+    // entries always give the same bytes, whatever the files' times or the machine's time zone.
+    void setUndated(bool shouldBeUndated) { undated = shouldBeUndated; }
+
     void clear() { entries.clear(); }
     size_t size() const { return entries.size(); }
     const std::vector<Entry>& getEntries() const { return entries; }
 
 private:
     std::vector<Entry> entries;
+    bool undated = false;
 
     JUCE_DECLARE_NON_COPYABLE(ZipWriter)
 };

@@ -1,6 +1,8 @@
 #include "tools/factory/KXFactorySoundset.h"
 
 #include "library/KXLibraryLocations.h"
+#include "library/KXPackRecord.h"
+#include "library/KXPresetManager.h"
 #include "state/KXManager.h"
 #include "engine/track/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
@@ -10,6 +12,50 @@
 
 namespace KXFactorySoundset
 {
+namespace
+{
+// Writes the factory presets of the model's library, with the samples they play, as the factory
+// pack archive. The archive's entries carry no dates, so the same files always give the same bytes.
+bool exportPack(KXManager& manager, const juce::File& target, juce::String& error)
+{
+    auto& presets = manager.getPresetManager();
+    presets.rescanFactoryPresets(); // the saves register no factory keys
+    KXPackRecord pack;
+    pack.name = kx::FactoryPackName;
+    pack.author = kx::FactoryPackAuthor;
+    pack.description = "The instrument's own drum sounds and genre grooves.";
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(presets.getContentLock());
+        pack.presets = presets.factoryPresets;
+    }
+    // The default preset belongs to every installation, not to the set.
+    pack.presets.erase(juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName);
+
+    if (!target.getParentDirectory().createDirectory() || (target.exists() && !target.deleteFile()))
+    {
+        error = "can't replace " + target.getFullPathName();
+        return false;
+    }
+    juce::WaitableEvent done;
+    bool written = false;
+    presets.exportPackRecord(
+        pack, target,
+        [&](bool ok)
+        {
+            written = ok;
+            done.signal();
+        },
+        false, true);
+    done.wait();
+    // The job reports before it has left the pool.
+    while (manager.getPool().getNumJobs() > 0)
+        juce::Thread::sleep(5);
+    if (!written)
+        error = "can't write " + target.getFullPathName();
+    return written;
+}
+} // namespace
+
 Result writeSamples(const juce::File& folder, uint64_t seed)
 {
     Result result;
@@ -65,23 +111,12 @@ Result build(const juce::File& work, const juce::File& output, uint64_t seed)
             return result;
         }
         manager.getPresetManager().waitForLibrarySaves();
+        if (!exportPack(manager, output.getChildFile(kx::FactoryPackFileName), result.error))
+        {
+            result.ok = false;
+            return result;
+        }
     }
-
-    const auto samplesOut = output.getChildFile(kx::FactorySamplesFolderName);
-    const auto presetsOut = output.getChildFile(kx::FactoryPresetsFolderName);
-    for (const auto& f : {samplesOut, presetsOut})
-        if (f.exists())
-            f.deleteRecursively();
-    if (!output.createDirectory() ||
-        !KXLibraryLocations::get().getFactorySamplesFolder().copyDirectoryTo(samplesOut) ||
-        !KXLibraryLocations::get().getFactoryPresetsFolder().copyDirectoryTo(presetsOut))
-    {
-        result.ok = false;
-        result.error = "can't copy the set into " + output.getFullPathName();
-        return result;
-    }
-    // The default preset belongs to every installation, not to the set.
-    presetsOut.getChildFile("Empty.kxp").deleteFile();
     result.ok = true;
     return result;
 }

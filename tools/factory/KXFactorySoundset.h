@@ -22,7 +22,7 @@ struct Result
 Result writeSamples(const juce::File& folder, uint64_t seed);
 
 // Builds the whole set in a throw-away home below work (its own application-data folder and sample
-// library, so nothing of the user's is touched) and copies the result into output: the samples into
-// "Factory Samples" and the presets into "Factory".
+// library, so nothing of the user's is touched) and writes it into the folder output as the factory
+// pack archive "Brevonix 4 - Factory Soundset.qzpack", which the factory download installs.
 Result build(const juce::File& work, const juce::File& output, uint64_t seed);
 } // namespace KXFactorySoundset

@@ -95,9 +95,8 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
     popupView->showPendingPopups();
 
     auto& presets = manager.getPresetManager();
-    const auto factoryFiles =
-        presets.getFactoryFolder().getNumberOfChildFiles(juce::File::findFiles, "*");
-    if (factoryFiles != factoryPresetCount)
+    // The prompt comes unless the factory folder holds what the last factory install left there.
+    if (!presets.isFactoryContentInstalled())
     {
         factoryPanel = std::make_unique<KXFactoryPanel>(presets, *libraryPanel, backgroundGradient);
         addChildComponent(*factoryPanel);

@@ -114,9 +114,6 @@ public:
     std::unique_ptr<KXScalePopup> scalePopup;
     std::unique_ptr<KXFactoryPanel> factoryPanel; // only while the factory sound set is incomplete
 
-    // How many files a complete factory preset folder holds.
-    static constexpr int factoryPresetCount = 890;
-
 private:
     std::unique_ptr<KXPopupView> popupView;
     KXEditorPage currentPage = KXEditorPage::None;
