@@ -1,22 +1,45 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ui/shell/KXButton.h"
-#include "ui/shell/KXTitledPanel.h"
 
 class KXPresetManager;
 class KXLibraryPanel;
 
-// The prompt shown over the window while the factory sound set is missing.
-class KXFactoryPanel : public KXTitledPanel
+// The first-run prompt over the editor's content: it offers to download and install the factory
+// sound set, shows the download's progress, and can be skipped. The content library does the work;
+// the panel starts, cancels and watches it. Only one download runs: the download button stays
+// disabled while one is under way, also when the library brings the prompt back.
+class KXFactoryPanel : public juce::Component, private juce::Timer
 {
 public:
-    KXFactoryPanel(KXPresetManager& presets, KXLibraryPanel& library, const juce::ColourGradient& gradient);
+    KXFactoryPanel(KXPresetManager& presetManager, KXLibraryPanel& libraryPanel, juce::ColourGradient& gradient);
+    ~KXFactoryPanel() override;
 
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    KXTextButton laterButton{juce::Colours::transparentBlack};
+    // The library's factory-download row: the prompt comes back, offering the download (or showing
+    // the one that runs), with "Cancel" as the second button.
+    void offerDownload();
+
+    KXTextButton downloadButton{juce::Colours::transparentBlack};
+    KXTextButton skipButton{juce::Colours::transparentBlack};
+    juce::ProgressBar& getProgressBar() { return *progressBar; }
+    // What the progress bar shows: the content library's value, read on the message thread.
+    double getShownProgress() const { return shownProgress; }
 
 private:
-    KXPresetManager& presets;
+    void download();
+    void skip();
+    void importFinished(bool success);
+    void showDownloading(bool downloading);
+    void timerCallback() override;
+
+    KXPresetManager& presetManager;
+    KXLibraryPanel* libraryPanel;
+    double shownProgress = 0.0;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    juce::ColourGradient& gradient;
 };

@@ -191,6 +191,6 @@ TEST_F(Editor, AnIncompleteFactoryFolderBringsThePrompt)
     auto& e = openEditor();
     ASSERT_NE(e.factoryPanel, nullptr);
     EXPECT_TRUE(e.factoryPanel->isVisible());
-    click(e.factoryPanel->laterButton);
+    click(e.factoryPanel->skipButton);
     EXPECT_FALSE(e.factoryPanel->isVisible());
 }
