@@ -124,6 +124,9 @@ public:
         {
             editor.factoryPanel->setVisible(true);
             shoot(size, "prompt-factory", editor.factoryPanel.get());
+            editor.factoryPanel->offerDownload();
+            pump(20);
+            shoot(size, "prompt-factory-offer", editor.factoryPanel.get());
             editor.factoryPanel->setVisible(false);
         }
 
