@@ -15,32 +15,8 @@ int share(int dimension, float percent)
 }
 } // namespace
 
-KXFactoryInstall factoryInstallOf(KXPresetManager& presets)
-{
-    // The download itself is not in the library yet: skipping stops offering it.
-    KXFactoryInstall install;
-    install.cancel = [&presets](bool)
-    {
-        {
-            const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
-            presets.shouldDownloadFactory = false;
-        }
-        presets.saveLibrary();
-        presets.importProgress = 0.0;
-        if (presets.onFactoryImportFinished)
-            presets.onFactoryImportFinished(false);
-    };
-    return install;
-}
-
 KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce::ColourGradient& g)
-    : KXFactoryPanel(p, library, g, factoryInstallOf(p))
-{
-}
-
-KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce::ColourGradient& g,
-                               KXFactoryInstall i)
-    : presetManager(p), libraryPanel(&library), install(std::move(i)), gradient(g)
+    : presetManager(p), libraryPanel(&library), gradient(g)
 {
     downloadButton.setButtonText("DOWNLOAD");
     downloadButton.shapeVisible = true;
@@ -77,14 +53,16 @@ KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce
         if (safe != nullptr)
             safe->importFinished(ok);
     };
+    // HOOK-INSTALL
 
-    showDownloading(isRunning());
+    showDownloading(presetManager.isFactoryImportRunning());
 }
 
 KXFactoryPanel::~KXFactoryPanel()
 {
     stopTimer();
     presetManager.onFactoryImportFinished = nullptr;
+    // HOOK-REMOVE
 }
 
 void KXFactoryPanel::showDownloading(bool downloading)
@@ -106,19 +84,18 @@ void KXFactoryPanel::showDownloading(bool downloading)
 
 void KXFactoryPanel::download()
 {
-    if (isRunning())
+    if (presetManager.isFactoryImportRunning())
         return showDownloading(true);
     presetManager.importProgress = 0.0;
     shownProgress = 0.0;
     showDownloading(true);
-    if (!install.start || !install.start(&presetManager.importProgress))
-        showDownloading(isRunning());
+    if (!presetManager.importFactory(&presetManager.importProgress))
+        showDownloading(presetManager.isFactoryImportRunning());
 }
 
 void KXFactoryPanel::skip()
 {
-    if (install.cancel)
-        install.cancel(true);
+    presetManager.cancelFactoryImport(true);
     setVisible(false);
 }
 
@@ -138,7 +115,7 @@ void KXFactoryPanel::importFinished(bool success)
 
 void KXFactoryPanel::offerDownload()
 {
-    showDownloading(isRunning());
+    showDownloading(presetManager.isFactoryImportRunning());
     skipButton.setButtonText("Cancel");
     setVisible(true);
 }

@@ -2,27 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-#include <functional>
-
 #include "ui/shell/KXButton.h"
 
 class KXPresetManager;
 class KXLibraryPanel;
-
-// What the prompt drives of the content library's factory install. start begins the download and
-// install with the progress value to write (false: nothing started, for instance while one runs);
-// cancel(true) is the user's skip: it stops a running download, waiting until it has gone, and stops
-// offering it; isRunning tells whether a download is under way. An empty function does nothing.
-struct KXFactoryInstall
-{
-    std::function<bool(std::atomic<double>*)> start;
-    std::function<void(bool)> cancel;
-    std::function<bool()> isRunning;
-};
-
-// The content library's factory install.
-KXFactoryInstall factoryInstallOf(KXPresetManager& presetManager);
 
 // The first-run prompt over the editor's content: it offers to download and install the factory
 // sound set, shows the download's progress, and can be skipped. The content library does the work;
@@ -32,9 +15,6 @@ class KXFactoryPanel : public juce::Component, private juce::Timer
 {
 public:
     KXFactoryPanel(KXPresetManager& presetManager, KXLibraryPanel& libraryPanel, juce::ColourGradient& gradient);
-    // The same over another install (tests).
-    KXFactoryPanel(KXPresetManager& presetManager, KXLibraryPanel& libraryPanel, juce::ColourGradient& gradient,
-                   KXFactoryInstall install);
     ~KXFactoryPanel() override;
 
     void paint(juce::Graphics&) override;
@@ -56,11 +36,9 @@ private:
     void importFinished(bool success);
     void showDownloading(bool downloading);
     void timerCallback() override;
-    bool isRunning() const { return install.isRunning && install.isRunning(); }
 
     KXPresetManager& presetManager;
     KXLibraryPanel* libraryPanel;
-    KXFactoryInstall install;
     double shownProgress = 0.0;
     std::unique_ptr<juce::ProgressBar> progressBar;
     juce::ColourGradient& gradient;
