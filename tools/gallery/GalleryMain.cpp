@@ -254,6 +254,9 @@ public:
             if (oneTrack)
                 processor.getManager().setSelectedTrack(1);
             click(*page.button);
+            // A large page's slide can outlast the click's pause: its proxy is drawn each frame.
+            for (int i = 0; i < 40 && juce::Desktop::getInstance().getAnimator().isAnimating(page.panel); ++i)
+                pump(50);
             shoot(size, page.name, page.panel);
             click(*page.closer);
             if (oneTrack)
