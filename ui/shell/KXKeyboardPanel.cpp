@@ -49,13 +49,13 @@ KXKeyboardPanel::KXKeyboardPanel(KXManager& m, vek::Animator& a)
 {
     setOpaque(true);
 
-    struct Spec
+    struct Switch
     {
         juce::TextButton& button;
         bool toggles;
         const char* id;
     };
-    const Spec specs[] = {
+    const Switch switches[] = {
         {holdCueButton, true, "Cue Hold"},
         {holdSoloButton, true, "Solo Hold"},
         {generateButton, false, "Snapshot Generate"},
@@ -67,7 +67,7 @@ KXKeyboardPanel::KXKeyboardPanel(KXManager& m, vek::Animator& a)
         {quantButton, true, "Performance Quantization"},
         {retriggerButton, true, "Performance Retrigger"},
     };
-    for (const auto& s : specs)
+    for (const auto& s : switches)
     {
         s.button.setClickingTogglesState(s.toggles);
         s.button.setComponentID(s.id);
