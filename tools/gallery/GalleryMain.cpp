@@ -16,6 +16,7 @@
 #include "state/KXProcessor.h"
 #include "ui/browser/KXPresetRow.h"
 #include "support/tables/KXMusicalTables.h"
+#include "support/tables/KXTextTables.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
 #include "ui/sequencer/KXRangeBar.h"
@@ -171,15 +172,24 @@ void loadTones(KXManager& model, const juce::File& folder)
 }
 
 // The factory sound set in place, as its install leaves it: presets and samples.
-void installFactorySet()
+void installFactorySet(KXManager& model)
 {
-    const juce::File made(BREVONIX_FACTORY_DIR);
-    auto& locations = KXLibraryLocations::get();
-    const auto presets = locations.getFactoryPresetsFolder();
-    const auto samples = locations.getLibraryFolder().getChildFile("Factory Samples");
-    if (!made.getChildFile("Factory").copyDirectoryTo(presets) ||
-        !made.getChildFile("Factory Samples").copyDirectoryTo(samples))
-        fail("library", "could not copy the factory sound set from " + made.getFullPathName());
+    const auto pack = juce::File(BREVONIX_FACTORY_DIR).getChildFile(kx::FactoryPackFileName);
+    auto& presets = model.getPresetManager();
+    std::atomic<int> outcome{-1};
+    presets.onFactoryImportFinished = [&outcome](bool ok) { outcome = ok ? 1 : 0; };
+    KXPresetManager::FactorySource source;
+    source.url = juce::URL(pack);
+    if (presets.importFactory(source, &presets.importProgress))
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 120000;
+        while (outcome < 0 && juce::Time::getMillisecondCounter() < until)
+            pump(10);
+    }
+    presets.onFactoryImportFinished = nullptr;
+    if (outcome != 1)
+        fail("library", "could not install the factory sound set from " + pack.getFullPathName());
+    presets.updateContent();
 }
 
 // A musician's own corner of the library: user presets, a pack, favourites and SMART marks.
@@ -928,8 +938,8 @@ int main(int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        installFactorySet();
         auto processor = std::make_unique<KXProcessor>();
+        installFactorySet(processor->getManager());
         writeUserLibrary(processor->getManager());
         {
             // The first track's sample, fully read, for the waveform pictures.
