@@ -12,8 +12,11 @@ const juce::Colour actionRowText{0xffff6e81};
 // Rows are a share of the tree's height, so the trees scale with the page.
 int rowHeightFor(const juce::TreeViewItem& item)
 {
+    // The parent itself, never the display's height a parentless component reports: there may be no
+    // display at all (a headless render).
     auto* tree = item.getOwnerView();
-    return tree != nullptr ? juce::jmax(12, tree->getParentHeight() * 45 / 1000) : 24;
+    auto* page = tree != nullptr ? tree->getParentComponent() : nullptr;
+    return page != nullptr ? juce::jmax(12, page->getHeight() * 45 / 1000) : 24;
 }
 
 void paintRow(juce::Graphics& g, const juce::TreeViewItem& item, const juce::String& name, const juce::String& icon,
