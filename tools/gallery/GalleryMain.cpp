@@ -28,6 +28,7 @@
 #include "ui/controls/KXPerformanceKeyboard.h"
 #include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
+#include "testing/FakeAudioDevices.h"
 
 namespace
 {
@@ -123,24 +124,7 @@ void writeGroove(KXManager& model)
     }
 }
 
-// An audio device type that only lists names, for the standalone settings page.
-class ListedDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    ListedDeviceType(const juce::String& name, juce::StringArray names)
-        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
-    {
-    }
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
-
-private:
-    juce::StringArray deviceNames;
-};
+using testing_support::ListedDeviceType;
 
 // A short decaying tone on the tracks after the first, so that every lane has a sound.
 void loadTones(KXManager& model, const juce::File& folder)
