@@ -266,7 +266,7 @@ void KXLibraryPanel::PackHeader::commitName()
         {
             panel.packsChanged();
             // Packs carry their author when exported: ask for it rather than leave it blank.
-            if (noAuthor && isShowing())
+            if (noAuthor && isVisible())
                 openEditor(authorEditor);
         }
         else

@@ -210,15 +210,15 @@ void KXSampleList::fillRows(bool keepSelection)
 
     auto newRoot = std::make_unique<RootItem>();
     std::vector<SampleItem*> reselect;
-    const auto add = [&](const juce::File& file, const juce::String& stem, bool inFavoriteView)
+    const auto add = [&](const juce::File& file, const juce::String& stem, bool inFavoriteView, bool listed)
     {
         const auto path = file.getFullPathName();
         if (path.isEmpty())
             return;
         if (searchText.isNotEmpty() && !stem.containsIgnoreCase(searchText))
             return;
-        // The set members were checked when they were added; the scanned files were just listed.
-        if (!file.existsAsFile())
+        // The scan has just listed its files; the members of the sets may have gone since they were added.
+        if (!listed && !file.existsAsFile())
             return;
         const bool favourite = inFavoriteView || (!favouritePaths.empty() && favouritePaths.count(path.toLowerCase()) != 0);
         auto* row = new SampleItem(*this, file, stem, favourite);
@@ -230,12 +230,12 @@ void KXSampleList::fillRows(bool keepSelection)
     {
         if (index < scanned.groups.size())
             for (const auto& entry : scanned.groups[index])
-                add(entry.file, entry.stem, false);
+                add(entry.file, entry.stem, false, true);
     };
     const auto addSet = [&](const KXSampleManager::FileSet& set, bool inFavoriteView)
     {
         for (const auto& f : set)
-            add(f.file, f.file.getFileNameWithoutExtension(), inFavoriteView);
+            add(f.file, f.file.getFileNameWithoutExtension(), inFavoriteView, false);
     };
 
     switch (folder)
