@@ -511,7 +511,15 @@ private:
         transport.setPlaying(true, false, true);
         juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), transport.blockSize);
         juce::MidiBuffer midi;
-        for (int block = 0; block < 60; ++block)
+        // The meters show the peaks of the last block, so play on until that block sounds on the
+        // soloed track and the master, rather than stopping between two hits.
+        const auto sounding = [&]
+        {
+            auto* p = model.getProcessor();
+            return model.getTrack(5)->peakLeft.load() > 0.05f && p != nullptr &&
+                   p->getOutputPeakLeft() > 0.05f;
+        };
+        for (int block = 0; block < 60 || (!sounding() && block < 2000); ++block)
         {
             {
                 const juce::ScopedLock sl(processor.getCallbackLock());
@@ -522,6 +530,11 @@ private:
             for (auto& meter : panel.levelMeters)
                 meter->pollLevels();
         }
+        if (!sounding())
+            fail(size + "/sequencer-playing", "no block sounded for the meters");
+        for (int i = 0; i < 10; ++i) // let the meters settle on those peaks
+            for (auto& meter : panel.levelMeters)
+                meter->pollLevels();
         panel.updateStepHighlights();
         pump(50);
         shoot(size, "sequencer-playing", &panel);
