@@ -194,6 +194,10 @@ void KXKeyboardPanel::resized()
     fromRight(quantButton, G / 3.0f + e);
     for (auto* b : {&holdSnapshotButton, &clearAllButton, &clearButton, &lockButton, &moveButton, &generateButton})
         fromRight(*b, G + e);
+
+    // The section captions end where the first button of their section starts.
+    keyboard.setCaptionEnds(
+        {(float)holdCueButton.getX(), (float)holdSoloButton.getX(), (float)generateButton.getX()});
 }
 
 void KXKeyboardPanel::paint(juce::Graphics& g)

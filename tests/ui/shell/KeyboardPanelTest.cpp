@@ -158,6 +158,10 @@ TEST_F(KeyboardPanel, HostsThePerformanceKeyboardUnderItsButtons)
         EXPECT_FLOAT_EQ(keyboard.getKeyWidth(), (float)width / 28.0f) << width;
         // The buttons sit over the keyboard's section strip, never over the keys below it.
         EXPECT_LE(panel.generateButton.getBottom(), keyboard.getHeaderHeight()) << width;
+        // Each section's caption stops where its first button starts.
+        const std::array<float, 3> ends{(float)panel.holdCueButton.getX(), (float)panel.holdSoloButton.getX(),
+                                        (float)panel.generateButton.getX()};
+        EXPECT_EQ(keyboard.getCaptionEnds(), ends) << width;
     }
 }
 
