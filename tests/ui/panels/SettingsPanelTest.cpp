@@ -9,6 +9,7 @@
 #include "midi/KXMidiDevices.h"
 #include "state/KXAppSettings.h"
 #include "support/tables/KXTextTables.h"
+#include "testing/FakeAudioDevices.h"
 #include "ui/panels/KXSettingsLists.h"
 
 using testing_support::runMessagesFor;
@@ -38,23 +39,7 @@ public:
     }
 };
 
-// An audio device type that lists names and opens nothing.
-class ListedDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    ListedDeviceType(const juce::String& name, juce::StringArray names)
-        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
-    {
-    }
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
-
-    juce::StringArray deviceNames;
-};
+using testing_support::ListedDeviceType;
 
 class Settings : public panel_test::PanelFixture
 {
