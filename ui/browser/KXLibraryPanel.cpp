@@ -85,7 +85,7 @@ KXLibraryPanel::KXLibraryPanel(KXManager& m, juce::ColourGradient& gradient, KXT
     styleTree(*sampleTree);
     sampleTree->setOpenCloseButtonsVisible(false);
     sampleTree->setDefaultOpenness(false);
-    sampleTree->setIndentSize(5);
+    sampleTree->setIndentSize(0); // the rows indent themselves by depth
     sampleTree->setRootItem(sampleRoot.get());
     addChildComponent(*sampleTree);
 
