@@ -462,7 +462,8 @@ void KXLibraryPanel::BrowsePackButton::paintButton(juce::Graphics& g, bool, bool
     g.setFont(getWavehaus128BoldFont(H * 21.0f / 100.0f, 0.1f));
     g.drawText("Browse More Packs", box, juce::Justification::centred, true);
     if (auto* image = KXImageStore::getImage("store"))
-        image->drawWithin(g, box, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
+        image->drawWithin(g, box.reduced(H * 0.18f), juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid,
+                          1.0f); // the artwork has no margin of its own
 }
 
 void KXLibraryPanel::BrowsePackButton::clicked()

@@ -92,6 +92,9 @@ TEST_F(BrowserRowsTest, TheNewPackRowOpensAnEmptyForm)
     create->setSelected(true, true);
     EXPECT_EQ(presets().browserFolder, KXPresetManager::Pack);
     EXPECT_EQ(presets().browserPackIndex, -1);
+    presets().setBrowserFolder(KXPresetManager::All, -1);
+    presets().setBrowserFolder(KXPresetManager::Pack, -1); // from elsewhere: the row follows
+    EXPECT_TRUE(create->isSelected());
     EXPECT_FALSE(panel->packsItem->getSubItem(1)->canBeSelected()) << "the import row";
 }
 
@@ -114,8 +117,10 @@ TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNatura
     const auto folder = home.getChildFile("Kits");
     for (const auto* name : {"Kit 10", "Kit 2", "kit 3"})
         folder.getChildFile(name).createDirectory();
+    panel->showBrowser(true); // on "All"
     samples().addDirectory(vek::File(folder));
     pump();
+    EXPECT_EQ(samples().browserFolder, KXSampleManager::UserFolder) << "the folder added is shown";
     SampleRow* row = nullptr;
     for (int i = 0; i < panel->sampleRoot->getNumSubItems(); ++i)
         if (auto* r = dynamic_cast<SampleRow*>(panel->sampleRoot->getSubItem(i)); r != nullptr && r->kind == 6)
@@ -123,6 +128,8 @@ TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNatura
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->mightContainSubItems());
     EXPECT_EQ(row->name, folder.getFullPathName());
+    EXPECT_TRUE(row->isSelected());
+    row->setSelected(false, false);
 
     SampleRow::DirectoryComponent component(*row);
     const int treeWidth = panel->sampleTree->getWidth();
