@@ -28,8 +28,8 @@
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
-#include "ui/shell/KXKeyboardPanel.h"
 #include "testing/FakeAudioDevices.h"
+#include "ui/shell/KXKeyboardPanel.h"
 
 namespace
 {
