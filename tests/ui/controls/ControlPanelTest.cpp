@@ -218,7 +218,11 @@ TEST_F(ControlPanel, InstantGeneratesWhileHeldAndRestoresThePatternOnRelease)
 {
     model().setDiceMode(KXDiceMode::Remix);
     for (int t = 0; t < NumTracks; ++t)
+    {
         testing_support::setVariedSteps(*model().getTrack(t), t);
+        // A remix may by chance give a track its own pattern back: seeded, every unlocked one moves.
+        model().getTrack(t)->random.setSeed(1000 + t);
+    }
     model().getTrack(4)->setLockTrack(true);
     auto& p = makePanel();
     const auto before = patterns(model());
