@@ -144,7 +144,11 @@ TEST_F(ControlPanel, GeneratesTheSelectedTrackOrAllInOneUndoStep)
 {
     model().setDiceMode(KXDiceMode::Remix);
     for (int t = 0; t < NumTracks; ++t)
+    {
         testing_support::setVariedSteps(*model().getTrack(t), t);
+        // A remix may by chance give a track its own pattern back: seeded, so the run is repeatable.
+        model().getTrack(t)->random.setSeed(1000 + t);
+    }
     auto& p = makePanel();
 
     for (const uint8_t selected : {(uint8_t)3, (uint8_t)0})
