@@ -161,7 +161,8 @@ TEST_F(KXTrackMix, NotificationsFromOtherThreadsAreQueuedInOrder)
     EXPECT_EQ(takeCalls(), Calls{});
 
     // Under load one short pass of the message loop may deliver only part of the queue.
-    testing_support::runMessagesUntil([&] { return model.listener.calls.size() >= 5 && model.pushed.size() >= 2; });
+    testing_support::runMessagesUntil(
+        [&] { return model.listener.calls.size() >= 5 && model.pushed.size() >= 2; });
     deliverQueued(); // nothing more may follow
     // Volume is read at delivery; pan is the value given.
     EXPECT_EQ(takeCalls(), (Calls{"volumeChanged 2 0.3", "volumeChanged 2 0.3", "volumeChanged 2 0.3",

@@ -13,9 +13,12 @@ using Rect = juce::Rectangle<int>;
 bool samePatterns(const std::array<KXTrackBase::Steps, NumTracks>& a, KXManager& m, int track)
 {
     const auto& now = m.getTrack(track)->getSteps();
-    return std::equal(now.begin(), now.end(), a[(size_t)track].begin(), [](const auto& x, const auto& y)
-                      { return x.active == y.active && x.pitch == y.pitch && x.volume == y.volume &&
-                               x.pan == y.pan && x.density == y.density; });
+    return std::equal(now.begin(), now.end(), a[(size_t)track].begin(),
+                      [](const auto& x, const auto& y)
+                      {
+                          return x.active == y.active && x.pitch == y.pitch && x.volume == y.volume &&
+                                 x.pan == y.pan && x.density == y.density;
+                      });
 }
 
 std::array<KXTrackBase::Steps, NumTracks> patterns(KXManager& m)
@@ -186,20 +189,16 @@ TEST_F(ControlPanel, ModeAndSelectionButtonsFollowTheModelsRules)
         KXGenerationSelection selection;
     };
     const Case cases[] = {
-        {"SOUNDS in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern,
-         &p.soundsButton, KXDiceMode::Random,
-         KXGenerationSelection::Sounds},
-        {"REMIX with SOUNDS", KXDiceMode::Random, KXGenerationSelection::Sounds,
-         &p.remixButton, KXDiceMode::Remix,
-         KXGenerationSelection::Pattern},
-        {"RANDOM again", KXDiceMode::Random, KXGenerationSelection::All,
-         &p.randomButton, KXDiceMode::Random,
+        {"SOUNDS in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern, &p.soundsButton,
+         KXDiceMode::Random, KXGenerationSelection::Sounds},
+        {"REMIX with SOUNDS", KXDiceMode::Random, KXGenerationSelection::Sounds, &p.remixButton,
+         KXDiceMode::Remix, KXGenerationSelection::Pattern},
+        {"RANDOM again", KXDiceMode::Random, KXGenerationSelection::All, &p.randomButton, KXDiceMode::Random,
          KXGenerationSelection::All},
-        {"SMART", KXDiceMode::Random, KXGenerationSelection::All,
-         &p.smartButton, KXDiceMode::Smart,
+        {"SMART", KXDiceMode::Random, KXGenerationSelection::All, &p.smartButton, KXDiceMode::Smart,
          KXGenerationSelection::All},
-        {"ALL in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern,
-         &p.allButton, KXDiceMode::Random, KXGenerationSelection::All},
+        {"ALL in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern, &p.allButton, KXDiceMode::Random,
+         KXGenerationSelection::All},
     };
     for (const auto& c : cases)
     {
