@@ -209,3 +209,43 @@ TEST_F(SampleLaneTest, TheSampleButtonTellsAClickFromADrag)
     button.mouseUp(event(p, p));
     EXPECT_EQ(button.pressCount, 0);
 }
+
+TEST_F(SampleLaneTest, HoldingTheTrackButtonPreviewsTheSampleUntilItIsLetGo)
+{
+    const auto kick = writeSample("kick.wav");
+    auto& target = lane(3);
+    target.itemDropped(drag("sf" + kick.getFullPathName()));
+    ASSERT_TRUE(loaded(3, kick));
+    auto& player = manager->getSamplePlayer();
+
+    target.trackButton.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return player.getCurrentName() == kick.getFullPathName(); }));
+    target.trackButton.setState(juce::Button::buttonOver);
+    EXPECT_TRUE(player.getCurrentName().isEmpty()) << "stopped at once";
+
+    // Let go before the preview had started: it never starts.
+    target.trackButton.setState(juce::Button::buttonDown);
+    target.trackButton.setState(juce::Button::buttonNormal);
+    pump(200);
+    EXPECT_TRUE(player.getCurrentName().isEmpty());
+}
+
+TEST_F(SampleLaneTest, TheDiceKeepsALockedSample)
+{
+    const auto a = writeSample("a.wav");
+    writeSample("b.wav");
+    writeSample("c.wav");
+    auto& target = lane(0);
+    target.itemDropped(drag("sf" + a.getFullPathName()));
+    ASSERT_TRUE(loaded(0, a));
+    target.lockButton.setToggleState(true, juce::dontSendNotification);
+    target.lockButton.onClick();
+    target.diceButton.onClick();
+    pump(100);
+    EXPECT_EQ(track(0).getSample().getFile().file, a);
+
+    target.lockButton.setToggleState(false, juce::dontSendNotification);
+    target.lockButton.onClick();
+    target.diceButton.onClick();
+    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return track(0).getSample().getFile().file != a; }));
+}
