@@ -7,7 +7,9 @@
 #include "state/KXActionManager.h"
 #include "testing/MessageLoop.h"
 #include "ui/browser/KXLibraryPanel.h"
+#include "support/tables/KXColourTables.h"
 #include "ui/browser/KXLibrarySampleLane.h"
+#include "ui/browser/KXSampleDrag.h"
 
 using namespace browser_testing;
 
@@ -248,4 +250,24 @@ TEST_F(SampleLaneTest, TheDiceKeepsALockedSample)
     target.lockButton.onClick();
     target.diceButton.onClick();
     EXPECT_TRUE(testing_support::runMessagesUntil([&] { return track(0).getSample().getFile().file != a; }));
+}
+
+TEST_F(SampleLaneTest, TheSelectedTracksLaneIsTintedAndADragHoverWins)
+{
+    auto& target = lane(2);
+    const auto colourIndex = (size_t)track(2).getColourIndex();
+    const auto cornerColour = [&]
+    { return target.createComponentSnapshot(target.getLocalBounds(), true, 1.0f).getPixelAt(1, 1); };
+    EXPECT_EQ(cornerColour(), juce::Colour(0xff1c1c26));
+    manager->setSelectedTrack(3);
+    EXPECT_EQ(cornerColour(), kx::trackColoursTab[colourIndex]);
+    target.setHighlighted(true);
+    EXPECT_EQ(cornerColour(), kx::trackColours[colourIndex]);
+}
+
+TEST(SampleDragImage, LongNamesAreCutAfterFiftyCharacters)
+{
+    const auto n51 = juce::String::repeatedString("s", 51);
+    EXPECT_EQ(kxsampledrag::imageText(n51), n51);
+    EXPECT_EQ(kxsampledrag::imageText(n51 + "t"), juce::String::repeatedString("s", 50) + "..");
 }
