@@ -318,8 +318,13 @@ public:
         bind(0, 74, true);
         bind(1, 60, false);
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
-            if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterFrequency)
+        {
+            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            if (name == kx::ControlId::FilterFrequency)
                 bind(t, 21, true);
+            else if (name == kx::ControlId::VolumeMaster)
+                bind(t, 7, true);
+        }
 
         for (const int font : {0, 10, 20})
         {
@@ -370,6 +375,13 @@ public:
             click(header.midiLearnButton);
             shoot(size, "page-midi-learn", editor.midiMappingPanel.get());
             click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::VolumeMixer);
+            pump(30);
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn-mixer", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::None);
+            pump(30);
             model.setSelectedTrack(0);
         }
         settings.extraFontHeight = kept;
