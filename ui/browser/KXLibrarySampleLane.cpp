@@ -64,8 +64,8 @@ KXLibraryPanel::SampleLane::SampleLane(uint8_t index, KXLibraryPanel& p)
         auto& player = panel.manager.getSamplePlayer();
         if (trackButton.getState() == juce::Button::buttonDown)
             player.play(track.getSample().getFile(), {});
-        else if (player.isPlaying())
-            player.stop();
+        else
+            player.stop(); // also a preview still being opened
     };
     addAndMakeVisible(trackButton);
 

@@ -4,6 +4,7 @@
 #include "support/SamplePlayer.h"
 #include "support/gui/ViewportDragScroller.h"
 #include "support/tables/KXMusicalTables.h"
+#include "ui/browser/KXSampleDrag.h"
 #include "ui/resources/KXFonts.h"
 #include "ui/resources/KXImageStore.h"
 #include "ui/shell/KXPanelLook.h"
@@ -707,18 +708,6 @@ void SampleButton::paintButton(juce::Graphics& g, bool, bool)
 
 void SampleButton::startSampleDrag()
 {
-    const int W = getWidth(), H = getHeight();
-    juce::Image image(juce::Image::ARGB, juce::jmax(1, W), juce::jmax(1, H), true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(0xff414367).withAlpha((juce::uint8)0x33));
-        g.setFont(getWavehaus128BoldFont(0.27f * (float)H, 0.1f));
-        g.setColour(juce::Colour(0xffebebeb).withAlpha((juce::uint8)0x80));
-        const auto name = file.file.getFileNameWithoutExtension();
-        g.drawText(name.length() > 51 ? name.substring(0, 49) + ".." : name, (int)(1.2 * H), 0,
-                   juce::jmax(0, (W - (int)(1.2 * H)) - 2 * H), H, juce::Justification::centredLeft, true);
-    }
-    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this))
-        container->startDragging("sf" + file.file.getFullPathName(), this, juce::ScaledImage(image, 1.0), false,
-                                 nullptr, nullptr);
+    kxsampledrag::start(*this, file.file.getFullPathName(), file.file.getFileNameWithoutExtension(),
+                        getMouseXYRelative(), juce::Justification::centredLeft);
 }

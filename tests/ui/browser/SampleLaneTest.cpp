@@ -7,7 +7,9 @@
 #include "state/KXActionManager.h"
 #include "testing/MessageLoop.h"
 #include "ui/browser/KXLibraryPanel.h"
+#include "support/tables/KXColourTables.h"
 #include "ui/browser/KXLibrarySampleLane.h"
+#include "ui/browser/KXSampleDrag.h"
 
 using namespace browser_testing;
 
@@ -208,4 +210,64 @@ TEST_F(SampleLaneTest, TheSampleButtonTellsAClickFromADrag)
     EXPECT_TRUE(button.halfOpacity);
     button.mouseUp(event(p, p));
     EXPECT_EQ(button.pressCount, 0);
+}
+
+TEST_F(SampleLaneTest, HoldingTheTrackButtonPreviewsTheSampleUntilItIsLetGo)
+{
+    const auto kick = writeSample("kick.wav");
+    auto& target = lane(3);
+    target.itemDropped(drag("sf" + kick.getFullPathName()));
+    ASSERT_TRUE(loaded(3, kick));
+    auto& player = manager->getSamplePlayer();
+
+    target.trackButton.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return player.getCurrentName() == kick.getFullPathName(); }));
+    target.trackButton.setState(juce::Button::buttonOver);
+    EXPECT_TRUE(player.getCurrentName().isEmpty()) << "stopped at once";
+
+    // Let go before the preview had started: it never starts.
+    target.trackButton.setState(juce::Button::buttonDown);
+    target.trackButton.setState(juce::Button::buttonNormal);
+    pump(200);
+    EXPECT_TRUE(player.getCurrentName().isEmpty());
+}
+
+TEST_F(SampleLaneTest, TheDiceKeepsALockedSample)
+{
+    const auto a = writeSample("a.wav");
+    writeSample("b.wav");
+    writeSample("c.wav");
+    auto& target = lane(0);
+    target.itemDropped(drag("sf" + a.getFullPathName()));
+    ASSERT_TRUE(loaded(0, a));
+    target.lockButton.setToggleState(true, juce::dontSendNotification);
+    target.lockButton.onClick();
+    target.diceButton.onClick();
+    pump(100);
+    EXPECT_EQ(track(0).getSample().getFile().file, a);
+
+    target.lockButton.setToggleState(false, juce::dontSendNotification);
+    target.lockButton.onClick();
+    target.diceButton.onClick();
+    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return track(0).getSample().getFile().file != a; }));
+}
+
+TEST_F(SampleLaneTest, TheSelectedTracksLaneIsTintedAndADragHoverWins)
+{
+    auto& target = lane(2);
+    const auto colourIndex = (size_t)track(2).getColourIndex();
+    const auto cornerColour = [&]
+    { return target.createComponentSnapshot(target.getLocalBounds(), true, 1.0f).getPixelAt(1, 1); };
+    EXPECT_EQ(cornerColour(), juce::Colour(0xff1c1c26));
+    manager->setSelectedTrack(3);
+    EXPECT_EQ(cornerColour(), kx::trackColoursTab[colourIndex]);
+    target.setHighlighted(true);
+    EXPECT_EQ(cornerColour(), kx::trackColours[colourIndex]);
+}
+
+TEST(SampleDragImage, LongNamesAreCutAfterFiftyCharacters)
+{
+    const auto n51 = juce::String::repeatedString("s", 51);
+    EXPECT_EQ(kxsampledrag::imageText(n51), n51);
+    EXPECT_EQ(kxsampledrag::imageText(n51 + "t"), juce::String::repeatedString("s", 50) + "..");
 }

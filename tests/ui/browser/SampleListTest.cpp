@@ -307,3 +307,35 @@ TEST_F(SampleListTest, LocateStartsTheFileManagerWithThePathAsOneArgument)
     EXPECT_FALSE(cwd.getChildFile("pwned").exists()) << "nothing in the path ran";
     EXPECT_FALSE(cwd.getChildFile("pwned2").exists());
 }
+
+TEST_F(SampleListTest, AnyFolderOfTheCommonAudioFormatsIsListed)
+{
+    const auto folder = home.getChildFile("Anywhere");
+    for (const auto* name : {"a.wav", "b.aiff", "c.aif", "d.flac", "e.ogg", "f.OGG", "g.mp4x", "h.txt"})
+        touch(folder.getChildFile(name));
+    samples().addDirectory(vek::File(folder));
+    waitForScan();
+    EXPECT_EQ(rows(), (Names{"a", "b", "c", "d", "e", "f"}));
+}
+
+TEST_F(SampleListTest, ThePlayButtonSelectsItsRowAndSoundsWhileHeld)
+{
+    const auto a = writeSample(home.getChildFile("Own/a.wav"));
+    const auto b = writeSample(home.getChildFile("Own/b.wav"));
+    samples().addToUserSamples(vek::File(a));
+    samples().addToUserSamples(vek::File(b));
+    show(KXSampleManager::UserSamples);
+    sampleList->getRow(0)->setSelected(true, true);
+    auto* row = dynamic_cast<KXSampleList::SampleItem::SampleComponent*>(sampleList->getRowComponent(1));
+    ASSERT_NE(row, nullptr);
+    auto& player = manager->getSamplePlayer();
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent e(mouse, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, row->playButton.get(), row->playButton.get(),
+                             juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    row->playButton->onMouseDown(e);
+    EXPECT_TRUE(sampleList->getRow(1)->isSelected());
+    EXPECT_FALSE(sampleList->getRow(0)->isSelected());
+    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return player.getCurrentName() == b.getFullPathName(); }));
+    row->playButton->onMouseUp(e);
+    EXPECT_TRUE(player.getCurrentName().isEmpty());
+}
