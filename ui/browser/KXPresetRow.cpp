@@ -51,7 +51,7 @@ void KXPresetList::PresetItem::setKey(const juce::String& newKey)
 
 int KXPresetList::PresetItem::getItemHeight() const
 {
-    return (int)(list.rowReferenceHeight * heightPercent * 0.01);
+    return (int)(list.getRowReferenceHeight() * heightPercent * 0.01);
 }
 
 std::unique_ptr<juce::Component> KXPresetList::PresetItem::createItemComponent()
@@ -84,6 +84,30 @@ void KXPresetList::PresetItem::openWithoutAnimation()
     setOpen(true);
     stopTimer();
     treeHasChanged();
+}
+
+void KXPresetList::PresetItem::closeWithoutAnimation()
+{
+    heightPercent = closedHeightPercent;
+    setOpen(false);
+    stopTimer();
+    targetHeightPercent = closedHeightPercent;
+    treeHasChanged();
+}
+
+void KXPresetList::PresetItem::setFlags(Flags flags)
+{
+    if (flags.isCurrent == isCurrent && flags.isPreviewed == isPreviewed && flags.isFavorite == isFavorite &&
+        flags.isSmart == isSmart)
+        return;
+    isCurrent = flags.isCurrent;
+    isPreviewed = flags.isPreviewed;
+    isFavorite = flags.isFavorite;
+    isSmart = flags.isSmart;
+    if (auto* holder = list.getItemComponent(this))
+        for (auto* child : holder->getChildren())
+            if (auto* row = dynamic_cast<PresetComponent*>(child))
+                row->showFlags();
 }
 
 void KXPresetList::PresetItem::timerCallback()
@@ -221,7 +245,7 @@ PresetComponent::~PresetComponent()
 
 int PresetComponent::bandHeight() const
 {
-    return (int)(item.list.rowReferenceHeight * PresetItem::closedHeightPercent * 0.01);
+    return (int)(item.list.getRowReferenceHeight() * PresetItem::closedHeightPercent * 0.01);
 }
 
 void PresetComponent::resized()
@@ -273,7 +297,7 @@ void PresetComponent::resized()
     }
 
     const int extra = (int)((PresetItem::openHeightPercent - PresetItem::closedHeightPercent) * 0.01 *
-                            list.rowReferenceHeight);
+                            list.getRowReferenceHeight());
     const int tagRow = juce::jmin(extra, (int)(0.7 * R));
     const int m = (int)(0.15 * R);
     const int inner = W - 2 * pad;
@@ -449,6 +473,15 @@ void PresetComponent::currentPresetChanged(juce::String key)
     repaint();
 }
 
+void PresetComponent::showFlags()
+{
+    playButton.setVisible(!item.isCurrent);
+    playButton.setToggleState(item.isPreviewed, juce::dontSendNotification);
+    favoriteButton.setToggleState(item.isFavorite, juce::dontSendNotification);
+    smartButton.setToggleState(item.isSmart, juce::dontSendNotification);
+    repaint();
+}
+
 void PresetComponent::previewedPresetChanged(juce::String key)
 {
     item.isPreviewed = key == item.key;
@@ -559,7 +592,7 @@ void PresetComponent::mouseUp(const juce::MouseEvent& e)
 void PresetComponent::startRowDrag()
 {
     auto& list = item.list;
-    const float f = (float)list.rowReferenceHeight * PresetItem::closedHeightPercent * 0.01f;
+    const float f = (float)list.getRowReferenceHeight() * PresetItem::closedHeightPercent * 0.01f;
     std::vector<PresetItem*> rows;
     for (int i = 0; i < list.getNumRows(); ++i)
         if (auto* row = list.getRow(i); row != nullptr && row->isSelected())
