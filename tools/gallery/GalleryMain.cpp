@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "state/KXAppSettings.h"
@@ -28,6 +29,7 @@
 #include "ui/controls/KXPerformanceKeyboard.h"
 #include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
+#include "testing/FakeAudioDevices.h"
 
 namespace
 {
@@ -123,24 +125,7 @@ void writeGroove(KXManager& model)
     }
 }
 
-// An audio device type that only lists names, for the standalone settings page.
-class ListedDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    ListedDeviceType(const juce::String& name, juce::StringArray names)
-        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
-    {
-    }
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
-
-private:
-    juce::StringArray deviceNames;
-};
+using testing_support::ListedDeviceType;
 
 // A short decaying tone on the tracks after the first, so that every lane has a sound.
 void loadTones(KXManager& model, const juce::File& folder)
@@ -217,7 +202,9 @@ class Gallery
 public:
     Gallery(KXProcessor& p, KXEditor& e, juce::File out) : processor(p), editor(e), folder(std::move(out)) {}
 
-    juce::File readmePicture; // when set, a small picture of the main page goes there too
+    // When set, small pictures of the main page (this file) and of each main page beside it, for the
+    // README.
+    juce::File readmePicture;
 
     void shootAt(int width, int height)
     {
@@ -226,9 +213,7 @@ public:
         const auto size = juce::String(width) + "x" + juce::String(height);
         auto& header = *editor.headerPanel;
 
-        const auto main = shoot(size, "main", editor.sequencerPanel.get());
-        if (width == 1024 && readmePicture != juce::File())
-            writePng(main.rescaled(640, 480, juce::Graphics::highResamplingQuality), readmePicture, "readme");
+        shoot(size, "main", editor.sequencerPanel.get());
         shootControlStrip(size);
 
         struct Page
@@ -856,6 +841,29 @@ private:
         pump(260); // past the page slides
     }
 
+    // The README shows the main page and each page a user opens from it, small.
+    void writeReadmePicture(const juce::String& size, const juce::String& name, const juce::Image& image)
+    {
+        static const std::map<juce::String, juce::String> shown{
+            {"main", {}},
+            {"page-genre", "genre"},
+            {"page-library", "library"},
+            {"page-library-samples", "samples"},
+            {"page-save-preset", "save-preset"},
+            {"page-export", "export"},
+            {"page-settings", "settings"},
+            {"page-midi-learn", "midi-learn"},
+            {"panel-mixer", "mixer"},
+            {"panel-sample-editor", "sample-editor"}};
+        const auto found = shown.find(name);
+        if (readmePicture == juce::File() || size != "1024x768" || found == shown.end())
+            return;
+        const auto file = found->second.isEmpty()
+                               ? readmePicture
+                               : readmePicture.getSiblingFile("editor-" + found->second + ".png");
+        writePng(image.rescaled(512, 384, juce::Graphics::highResamplingQuality), file, "readme " + name);
+    }
+
     static void writePng(const juce::Image& image, const juce::File& file, const juce::String& picture)
     {
         file.getParentDirectory().createDirectory();
@@ -877,6 +885,7 @@ private:
         check(picture, image, panel);
 
         writePng(image, folder.getChildFile(size).getChildFile(name + ".png"), picture);
+        writeReadmePicture(size, name, image);
         return image;
     }
 

@@ -250,6 +250,8 @@ void KXLibraryPanel::showBrowser(bool samples)
     packsChanged();
     sampleManager->updateContent();
     directoriesChanged();
+    if (samples)
+        sampleList->rescan(); // files may have come and gone since the last visit
 
     const auto folder = presetManager->browserFolder;
     setBrowser(samples);
@@ -379,8 +381,7 @@ void KXLibraryPanel::sampleBrowserFolderChanged()
                 row != nullptr && row->folder.file.getFullPathName() == path)
                 row->setSelected(true, true, juce::dontSendNotification);
     }
-    if (sampleList->isVisible())
-        sampleList->rebuild(false);
+    // The sample list follows the folder itself.
 }
 
 void KXLibraryPanel::smartChanged()

@@ -10,16 +10,21 @@ namespace
 {
 constexpr int boxRadioGroup = 479;
 
-// The first component at or below root, parents before children, whose component id is id.
+// The first component below root, parents before children, whose component id is id. The root itself
+// is not a candidate: the master strip carries the master fader's name as well as the fader.
 juce::Component* findById(juce::Component* root, const juce::String& id, const juce::Component* skip)
 {
-    if (root == nullptr || root == skip)
+    if (root == nullptr)
         return nullptr;
-    if (root->getComponentID() == id)
-        return root;
     for (auto* child : root->getChildren())
+    {
+        if (child == skip)
+            continue;
+        if (child->getComponentID() == id)
+            return child;
         if (auto* found = findById(child, id, skip))
             return found;
+    }
     return nullptr;
 }
 
@@ -125,34 +130,43 @@ juce::Component* KXMidiMappingPanel::findTarget(int target) const
     const auto& entry = kx::MidiLearnTargets[(size_t)target];
     const int id = entry.controlId;
     auto name = entry.name;
+    auto& sequencer = *editor.sequencerPanel;
+    auto& mixer = *editor.volumeMixerPanel;
 
+    // Only below the component that holds this kind of control: another panel may reuse a name for a
+    // control of its own (the sample editor's zoom bar has "First Step" and "Last Step" ends too).
     juce::Component* container = nullptr;
-    if (within(id, 0, 19) || (within(id, 20, 89) && id != 23))
+    if (within(id, 0, 19))
         container = editor.controlPanel.get();
-    else if (id == 204 || id == 208)
+    else if (id == 23)
+        container = &sequencer;
+    else if (within(id, 20, 89))
+        container = &editor.controlPanel->modeSwitch;
+    else if (id == 204 || id == 208 || id == 205 || id == 209)
     {
         // The arrow pair shifts, and transposes in Pitch mode: both targets sit on the same buttons.
-        container = editor.sequencerPanel.get();
-        name = kx::ControlId::ShiftLeft;
+        container = sequencer.shiftComponent.get();
+        name = (id == 204 || id == 208) ? kx::ControlId::ShiftLeft : kx::ControlId::ShiftRight;
     }
-    else if (id == 205 || id == 209)
+    else if (within(id, 290, 299))
+        container = sequencer.rangeBar.get();
+    else if (within(id, 90, 599))
+        container = &sequencer;
+    else if (within(id, 600, 619))
     {
-        container = editor.sequencerPanel.get();
-        name = kx::ControlId::ShiftRight;
+        // The strip of the track whose number ends the name.
+        const int track = name.getTrailingIntValue();
+        container = within(track, 1, NumTracks) ? mixer.channelViews[(size_t)track - 1].get() : nullptr;
     }
-    else if (id == 23 || within(id, 90, 599))
-        container = editor.sequencerPanel.get();
-    else if (within(id, 600, 699))
-        container = editor.volumeMixerPanel.get();
+    else if (within(id, 620, 629))
+        container = mixer.channelViews[NumTracks].get();
+    else if (within(id, 630, 699))
+        container = &mixer;
     else if (within(id, 700, 799))
         container = editor.sampleEditorPanel.get();
     else if (within(id, 800, 899))
         container = editor.keyboardPanel.get();
-    else
-        return nullptr; // the preset steps have no control on the overlay
-
-    // Only below the panel that holds this kind of control: another panel may reuse a name for a control
-    // of its own (the sample editor's zoom bar has "First Step" and "Last Step" ends too).
+    // The preset steps (900 and up) have no control on the editor.
     return findById(container, name, this);
 }
 

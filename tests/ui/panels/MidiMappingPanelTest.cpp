@@ -5,6 +5,8 @@
 #include "support/tables/KXTextTables.h"
 #include "ui/panels/KXMidiMappingPanel.h"
 
+#include <set>
+
 using testing_support::runMessagesFor;
 
 namespace
@@ -38,18 +40,30 @@ protected:
 
 namespace
 {
-// The first component of the editor, parents before children, with that component id; the overlay
+// The first component below root, parents before children, with that component id; the overlay
 // itself excluded.
-juce::Component* findInEditor(juce::Component& root, const juce::String& id, const juce::Component* skip)
+juce::Component* findBelow(juce::Component& root, const juce::String& id, const juce::Component* skip)
 {
-    if (&root == skip)
-        return nullptr;
-    if (root.getComponentID() == id)
-        return &root;
     for (auto* child : root.getChildren())
-        if (auto* found = findInEditor(*child, id, skip))
+    {
+        if (child == skip)
+            continue;
+        if (child->getComponentID() == id)
+            return child;
+        if (auto* found = findBelow(*child, id, skip))
             return found;
+    }
     return nullptr;
+}
+
+// Whether the panel holding c is on screen: every parent up to the editor visible. The control itself may
+// be hidden: the range ends and the lane editors are invisible anchors that only place their boxes.
+bool shownInEditor(const juce::Component& c, const juce::Component& editor)
+{
+    for (auto* p = c.getParentComponent(); p != nullptr && p != &editor; p = p->getParentComponent())
+        if (!p->isVisible())
+            return false;
+    return editor.isParentOf(&c);
 }
 } // namespace
 
@@ -78,35 +92,78 @@ TEST_F(MidiLearnOverlay, EachBoxLiesOnTheControlThatCarriesItsTargetsName)
         // Where each kind of control lives; another panel may carry the same name for its own control.
         const int id = entry.controlId;
         auto& e = *editorWindow;
+        // The mixer's controls lie in its strips; the master strip carries its fader's name itself.
+        auto& strips = e.volumeMixerPanel->channelViews;
         juce::Component* container = id < 90 && id != 23 ? (juce::Component*)e.controlPanel.get()
                                      : id < 600          ? (juce::Component*)e.sequencerPanel.get()
+                                     : id < 620          ? (juce::Component*)strips[(size_t)(id % 10)].get()
+                                     : id < 630          ? (juce::Component*)strips[NumTracks].get()
                                      : id < 700          ? (juce::Component*)e.volumeMixerPanel.get()
                                      : id < 800          ? (juce::Component*)e.sampleEditorPanel.get()
                                                          : (juce::Component*)e.keyboardPanel.get();
-        auto* control = findInEditor(*container, name, &overlay());
+        auto* control = findBelow(*container, name, &overlay());
         EXPECT_EQ(box.target, control);
         if (box.target != nullptr)
             EXPECT_EQ(box.target->getComponentID(), name);
     }
 }
 
-// Switched on once every panel of the editor names its learnable controls; until then the test above
-// holds the overlay to every control that carries its name.
-TEST_F(MidiLearnOverlay, DISABLED_EveryLearnableControlOfTheEditorIsFound)
+// Every learnable control of the real editor carries its target's name, and in the view where its box
+// shows, the box lies inside the overlay over a control that is on screen.
+TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
 {
-    juce::StringArray missing;
-    int found = 0;
+    // The only targets without a control: stepping through presets is learnable, but the editor has no
+    // button for it.
+    const juce::StringArray withoutControl{"Next Preset", "Previous Preset"};
+    juce::StringArray missing, misplaced;
     for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
     {
-        if (hasNoControl(t))
-            continue;
-        if (overlay().getBox(t).target == nullptr)
-            missing.add(kx::MidiLearnTargets[(size_t)t].name);
-        else
-            ++found;
+        const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+        const bool found = overlay().getBox(t).target != nullptr;
+        EXPECT_EQ(found, !withoutControl.contains(name)) << name;
+        if (!found && !withoutControl.contains(name))
+            missing.add(name);
     }
-    EXPECT_EQ(found, KXMidiLearnManager::numTargets - 2)
-        << "controls without their target's name: " << missing.joinIntoString(", ");
+    EXPECT_TRUE(missing.isEmpty()) << "controls without their target's name: "
+                                   << missing.joinIntoString(", ");
+
+    // The master fader, not its whole strip, under the name with the trailing blank.
+    auto& master = *overlay().getBox(98).target;
+    EXPECT_EQ(master.getComponentID(), juce::String("Volume Master "));
+    EXPECT_NE(dynamic_cast<juce::Slider*>(&master), nullptr);
+
+    loadSamples({0});
+    model().setSelectedTrack(1);
+    const std::pair<KXEditorPanel, KXSequencerMode> views[] = {{KXEditorPanel::None, KXSequencerMode::Steps},
+                                                               {KXEditorPanel::None, KXSequencerMode::Pitch},
+                                                               {KXEditorPanel::VolumeMixer, KXSequencerMode::Steps},
+                                                               {KXEditorPanel::SampleEditor, KXSequencerMode::Volume}};
+    std::set<int> shown;
+    for (const auto& [panel, mode] : views)
+    {
+        model().setSequencerMode(mode);
+        model().setCurrentEditorPanel(panel);
+        runMessagesFor(400); // pages slide in
+        learn().setActive(true);
+        runMessagesFor(20);
+        for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+        {
+            auto& box = overlay().getBox(t);
+            if (!box.isVisible())
+                continue;
+            shown.insert(t);
+            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            if (box.getBounds().isEmpty() || !overlay().getLocalBounds().contains(box.getBounds()) ||
+                !shownInEditor(*box.target, *editorWindow))
+                misplaced.add(name + " in view " + juce::String((int)panel) + "/" + juce::String((int)mode) +
+                              " at " + box.getBounds().toString());
+        }
+        learn().setActive(false);
+        runMessagesFor(20);
+    }
+    EXPECT_TRUE(misplaced.isEmpty()) << misplaced.joinIntoString("; ");
+    EXPECT_EQ((int)shown.size(), KXMidiLearnManager::numTargets - withoutControl.size())
+        << "every control shows its box in some view";
 }
 
 TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControls)
