@@ -1,5 +1,6 @@
 // The library page on a library of 5,000 presets: one keystroke in the search box (the preset list
-// filters itself again), and opening the page (both libraries read again, trees and list rebuilt).
+// filters itself again), and opening the page (the list shown as it is, the files checked on the pool
+// and the rows brought up to date). Goals: 16 ms a keystroke, 50 ms the opening.
 #include <benchmark/benchmark.h>
 
 #include "BenchPresetLibrary.h"
@@ -40,24 +41,66 @@ static void BM_LibrarySearchKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_LibrarySearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The editor opening the page from the preset strip.
+namespace
+{
+void waitForLibraryCheck(LibraryPage& page)
+{
+    while (page.instrument.presets().isRefreshPending())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+} // namespace
+
+// The editor opening the page from the preset strip: what the message thread spends before the
+// page shows. The check of the files that it starts runs on the pool and is answered between
+// iterations (outside the time).
 static void BM_LibraryOpenPage(benchmark::State& state)
 {
     LibraryPage page;
+    waitForLibraryCheck(page);
     for (auto _ : state)
+    {
         page.panel.showBrowser(false);
+        state.PauseTiming();
+        waitForLibraryCheck(page);
+        state.ResumeTiming();
+    }
     state.counters["rows"] = page.panel.getPresetList().getNumRows();
 }
 BENCHMARK(BM_LibraryOpenPage)->Unit(benchmark::kMillisecond);
 
-// The preset list's share of opening the page: every row made again.
+// The check that opening starts, from the request until its answer (pool scan of the folders and the
+// comparison), nothing having changed.
+static void BM_LibraryOpenPageCheck(benchmark::State& state)
+{
+    LibraryPage page;
+    waitForLibraryCheck(page);
+    for (auto _ : state)
+    {
+        page.instrument.presets().refreshContent();
+        waitForLibraryCheck(page);
+    }
+}
+BENCHMARK(BM_LibraryOpenPageCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preset list's share of opening the page: the rows already hold the folder's presets and are
+// kept (0), or the folder changes between User and All and every row is made again (1).
 static void BM_LibraryListRebuild(benchmark::State& state)
 {
     LibraryPage page;
     auto& list = page.panel.getPresetList();
+    auto& presets = page.instrument.presets();
+    int i = 0;
     for (auto _ : state)
+    {
+        if (state.range(0) != 0)
+        {
+            state.PauseTiming();
+            presets.browserFolder = (i++ & 1) != 0 ? KXPresetManager::All : KXPresetManager::User;
+            state.ResumeTiming();
+        }
         list.rebuild(false);
+    }
     state.counters["rows"] = list.getNumRows();
 }
-BENCHMARK(BM_LibraryListRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryListRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -362,6 +362,5 @@ bool KXPresetManager::isFactoryContentInstalled() const
         const std::lock_guard<vek::RecursiveMutex> l(contentLock);
         expected = factoryFileCount;
     }
-    return expected > 0 &&
-           factoryFolder.getNumberOfChildFiles(juce::File::findFiles, "*") == (int)expected;
+    return expected > 0 && countFactoryFiles() == (int)expected;
 }

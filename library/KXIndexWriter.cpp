@@ -81,6 +81,11 @@ bool KXIndexWriter::flush()
     return !std::exchange(state->failed, false);
 }
 
+void KXIndexWriter::writePending()
+{
+    drain(*state);
+}
+
 bool KXIndexWriter::drain(State& s)
 {
     const std::lock_guard<std::mutex> w(s.writing);

@@ -24,6 +24,8 @@ public:
     // Writes everything queued so far (waiting for a write in progress); false when a write failed
     // since the last flush.
     bool flush();
+    // Writes everything queued so far, like flush, but leaves a failure to be told by flush.
+    void writePending();
 
 private:
     struct State;

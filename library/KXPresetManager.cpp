@@ -1,5 +1,6 @@
 #include "library/KXPresetManager.h"
 
+#include "library/KXFolderFileCount.h"
 #include "library/KXLibraryIndexFile.h"
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
@@ -23,7 +24,8 @@ constexpr uint8_t maxComplexity = 5;
 using ContentLock = std::lock_guard<vek::RecursiveMutex>;
 } // namespace
 
-KXPresetManager::KXPresetManager(KXManager& m) : manager(m), indexWriter(m.getPool())
+KXPresetManager::KXPresetManager(KXManager& m)
+    : factoryFileCounter(std::make_unique<KXFolderFileCount>()), manager(m), indexWriter(m.getPool())
 {
     const auto& locations = KXLibraryLocations::get();
     factoryFolder = locations.getFactoryPresetsFolder();
@@ -176,13 +178,13 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
 
 void KXPresetManager::indexScanned(const juce::String& key, const juce::File& file,
                                    std::unordered_map<juce::String, PresetInfo>& infos,
-                                   KXGeneratorIndex& index, KXGenreRandomTags& genres)
+                                   KXGeneratorIndex& index, KXGenreRandomTags& genres, bool withReports)
 {
     bool damaged = false;
     const auto info = readPresetInfo(file, damaged);
     if (!info)
     {
-        if (damaged)
+        if (damaged && withReports)
             reportLoadError(key);
         return;
     }
@@ -201,8 +203,11 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readScanned(const ju
             return it->second.info;
     }
     const auto info = readPresetInfo(file, damaged);
+    // A file written within the last second may be written again within the same tick of the file
+    // system's clock, keeping its time and size: it is read again next time.
+    const bool settled = juce::Time::getCurrentTime() - modified > juce::RelativeTime::seconds(1.0);
     const std::lock_guard<std::mutex> l(scanCacheMutex);
-    if (info)
+    if (info && settled)
         scanCache[path] = {modified, size, *info};
     else
         scanCache.erase(path);
@@ -217,7 +222,7 @@ void KXPresetManager::forgetScanned(const juce::File& file)
 
 void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
                                  std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                                 KXGenreRandomTags& genres)
+                                 KXGenreRandomTags& genres, bool withReports)
 {
     if (!folder.isDirectory())
         return;
@@ -236,7 +241,7 @@ void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar pref
         const auto info = readScanned(file, entry.getModificationTime(), entry.getFileSize(), damaged);
         if (!info)
         {
-            if (damaged)
+            if (damaged && withReports)
                 reportLoadError(key);
             continue;
         }
@@ -245,27 +250,32 @@ void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar pref
     }
 }
 
-void KXPresetManager::updateContent()
+struct KXPresetManager::ScannedContent
 {
-    const ContentLock change(changeLock);
-
     KXLibraryIndexFile::Contents stored;
+    std::optional<std::vector<std::unique_ptr<KXPackRecord>>> packs;
+    KXPresetKeySet users, factory;
+    std::unordered_map<juce::String, PresetInfo> infos;
+    KXGeneratorIndex index;
+    KXGenreRandomTags genres;
+};
+
+KXPresetManager::ScannedContent KXPresetManager::scanContent(bool withImages, bool withReports)
+{
+    ScannedContent scanned;
+    auto& stored = scanned.stored;
     {
         juce::MemoryBlock bytes;
         if (libraryFile.existsAsFile() && libraryFile.loadFileAsData(bytes))
             stored = KXLibraryIndexFile::read(bytes.getData(), bytes.getSize());
     }
 
-    // Everything below is read without contentLock: the generator keeps drawing from the old index
-    // until the new one is complete.
-    std::unordered_map<juce::String, PresetInfo> infos;
-    KXGeneratorIndex index;
-    KXGenreRandomTags genres;
-
-    std::optional<std::vector<std::unique_ptr<KXPackRecord>>> packs;
+    auto& infos = scanned.infos;
+    auto& index = scanned.index;
+    auto& genres = scanned.genres;
     if (stored.packs)
     {
-        packs.emplace();
+        auto& packs = scanned.packs.emplace();
         for (auto& p : *stored.packs)
         {
             if (p.name.isEmpty())
@@ -281,7 +291,7 @@ void KXPresetManager::updateContent()
                                        ? imageCacheFolder.getChildFile(p.image + ".png")
                                        : juce::File();
             if (imageFile.existsAsFile())
-                record->image = {p.image, juce::ImageFileFormat::loadFrom(imageFile)};
+                record->image = {p.image, withImages ? juce::ImageFileFormat::loadFrom(imageFile) : juce::Image()};
 
             for (const auto& key : p.presets)
             {
@@ -289,16 +299,16 @@ void KXPresetManager::updateContent()
                 if (!file.existsAsFile())
                     continue;
                 record->presets.insert(key);
-                indexScanned(key, file, infos, index, genres);
+                indexScanned(key, file, infos, index, genres, withReports);
             }
 
             if (record->presets.empty())
                 continue;
 
-            const auto position = std::upper_bound(packs->begin(), packs->end(), record->name,
+            const auto position = std::upper_bound(packs.begin(), packs.end(), record->name,
                                                    [](const juce::String& name, const auto& other)
                                                    { return name.compareIgnoreCase(other->name) < 0; });
-            packs->insert(position, std::move(record));
+            packs.insert(position, std::move(record));
         }
     }
     else
@@ -311,45 +321,140 @@ void KXPresetManager::updateContent()
                 keys.insert(keys.end(), pack->presets.begin(), pack->presets.end());
         }
         for (const auto& key : keys)
-            indexScanned(key, getPresetFile(key), infos, index, genres);
+            indexScanned(key, getPresetFile(key), infos, index, genres, withReports);
     }
 
-    KXPresetKeySet users, factory;
-    scanFolder(userFolder, KXPresetKeys::userPrefix, users, infos, index, genres);
-    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, factory, infos, index, genres);
+    scanFolder(userFolder, KXPresetKeys::userPrefix, scanned.users, infos, index, genres, withReports);
+    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, scanned.factory, infos, index, genres, withReports);
+    return scanned;
+}
 
-    bool genresChanged = false;
+bool KXPresetManager::applyContent(ScannedContent&& scanned)
+{
+    auto& stored = scanned.stored;
+    const ContentLock l(contentLock);
+    if (stored.shouldDownloadFactory)
+        shouldDownloadFactory = *stored.shouldDownloadFactory;
+    if (stored.factoryFileCount)
+        factoryFileCount = *stored.factoryFileCount;
+    if (stored.favorites)
+        favoritePresets = std::move(*stored.favorites);
+    if (stored.smart)
+        smartPresets = std::move(*stored.smart);
+    if (scanned.packs)
+        packList = std::move(*scanned.packs);
+
+    userPresets = std::move(scanned.users);
+    factoryPresets = std::move(scanned.factory);
+    generatorIndex = std::move(scanned.index);
+    presetInfos = std::move(scanned.infos);
+
+    // Selections survive for the genres that are still there.
+    auto& genres = scanned.genres;
+    for (auto& [genre, selected] : genres)
     {
-        const ContentLock l(contentLock);
-        if (stored.shouldDownloadFactory)
-            shouldDownloadFactory = *stored.shouldDownloadFactory;
-        if (stored.factoryFileCount)
-            factoryFileCount = *stored.factoryFileCount;
-        if (stored.favorites)
-            favoritePresets = std::move(*stored.favorites);
-        if (stored.smart)
-            smartPresets = std::move(*stored.smart);
-        if (packs)
-            packList = std::move(*packs);
+        const auto previous = genreRandomTags.find(genre);
+        selected = previous != genreRandomTags.end() && previous->second;
+    }
+    const bool genresChanged = genres != genreRandomTags;
+    genreRandomTags = std::move(genres);
+    indexChanged();
+    return genresChanged;
+}
 
-        userPresets = std::move(users);
-        factoryPresets = std::move(factory);
-        generatorIndex = std::move(index);
-        presetInfos = std::move(infos);
+bool KXPresetManager::matchesContent(const ScannedContent& scanned) const
+{
+    const auto& stored = scanned.stored;
+    const ContentLock l(contentLock);
+    if (scanned.users != userPresets || scanned.factory != factoryPresets || scanned.infos != presetInfos)
+        return false;
+    if ((stored.shouldDownloadFactory && *stored.shouldDownloadFactory != shouldDownloadFactory) ||
+        (stored.factoryFileCount && *stored.factoryFileCount != factoryFileCount) ||
+        (stored.favorites && *stored.favorites != favoritePresets) || (stored.smart && *stored.smart != smartPresets))
+        return false;
+    if (!scanned.packs)
+        return true;
+    const auto& packs = *scanned.packs;
+    if (packs.size() != packList.size())
+        return false;
+    for (size_t i = 0; i < packs.size(); ++i)
+    {
+        const auto &a = *packs[i], &b = *packList[i];
+        if (a.name != b.name || a.author != b.author || a.description != b.description ||
+            a.image.first != b.image.first || a.presets != b.presets)
+            return false;
+    }
+    return true;
+}
 
-        // Selections survive for the genres that are still there.
-        for (auto& [genre, selected] : genres)
-        {
-            const auto previous = genreRandomTags.find(genre);
-            selected = previous != genreRandomTags.end() && previous->second;
-        }
-        genresChanged = genres != genreRandomTags;
-        genreRandomTags = std::move(genres);
-        indexChanged();
+void KXPresetManager::updateContent()
+{
+    const ContentLock change(changeLock);
+    // A save of this library still queued would otherwise be read back as it was before.
+    indexWriter.writePending();
+
+    // Read without contentLock: the generator keeps drawing from the old index until the new one is
+    // complete.
+    if (applyContent(scanContent(true, true)))
+        notify([](Listener& l) { l.contentUpdated(); });
+}
+
+//==============================================================================
+// Checking the library against its files
+
+class KXPresetManager::RefreshContentJob : public juce::ThreadPoolJob
+{
+public:
+    explicit RefreshContentJob(KXPresetManager& m) : juce::ThreadPoolJob("preset-library-check"), owner(m) {}
+
+    JobStatus runJob() override
+    {
+        owner.indexWriter.writePending();
+        auto scanned = std::make_shared<ScannedContent>(owner.scanContent(false, false));
+        juce::MessageManager::callAsync(
+            [alive = owner.self, scanned]
+            {
+                if (auto* presets = *alive)
+                    presets->contentChecked(*scanned);
+            });
+        return jobHasFinished;
     }
 
-    if (genresChanged)
-        notify([](Listener& l) { l.contentUpdated(); });
+private:
+    KXPresetManager& owner;
+};
+
+void KXPresetManager::refreshContent()
+{
+    auto expected = RefreshState::idle;
+    if (refreshState.compare_exchange_strong(expected, RefreshState::checking))
+        manager.getPool().addJob(new RefreshContentJob(*this), true);
+    else
+        refreshState = RefreshState::checkingAgain;
+}
+
+void KXPresetManager::contentChecked(const ScannedContent& scanned)
+{
+    const bool again = refreshState.exchange(RefreshState::idle) == RefreshState::checkingAgain;
+    bool importing = false;
+    {
+        const std::lock_guard<std::mutex> l(importBatch.mutex);
+        importing = importBatch.running > 0;
+    }
+    // A running import adds its pack after its files; the index it saves at its end is read then.
+    if (!importing && !matchesContent(scanned))
+    {
+        updateContent();
+        notify([](Listener& l) { l.packsChanged(); });
+        notify([](Listener& l) { l.contentRescanned(); });
+    }
+    if (again)
+        refreshContent();
+}
+
+int KXPresetManager::countFactoryFiles() const
+{
+    return factoryFileCounter->get(factoryFolder);
 }
 
 void KXPresetManager::rescanFactoryPresets()

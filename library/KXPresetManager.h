@@ -24,6 +24,7 @@
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
 
+class KXFolderFileCount;
 class KXManager;
 
 // The preset library of one instrument: the preset folders and their index "library.kxb", the keys
@@ -60,6 +61,8 @@ public:
         virtual void packsChanged() {}
         virtual void packImageChanged(int16_t /*packIndex*/) {}
         virtual void contentUpdated() {}
+        // The library was read again because its files changed behind its back (refreshContent).
+        virtual void contentRescanned() {}
         virtual void genreRandomTagChanged(uint8_t /*genreId*/, bool /*selected*/) {}
         virtual void genreRandomTagsReset() {}
     };
@@ -69,6 +72,9 @@ public:
     {
         KXGenreTags genreTags{};
         uint8_t complexity = 0;
+
+        bool operator==(const PresetInfo& o) const { return genreTags == o.genreTags && complexity == o.complexity; }
+        bool operator!=(const PresetInfo& o) const { return !(*this == o); }
     };
 
     // Creates the preset folders, writes the factory default preset and reads the library.
@@ -91,6 +97,16 @@ public:
     void updateContent();
     // The factory folder's scan on its own (after a factory pack import); no notification.
     void rescanFactoryPresets();
+    // What opening the browser asks for: a pool job reads the preset folders and "library.kxb" and
+    // compares them with the library. Only when they differ is the library rebuilt (message thread,
+    // updateContent), followed by contentRescanned. Meanwhile the library stays as it is. A request
+    // while a check runs is checked again after it. Message thread.
+    void refreshContent();
+    // Whether a check asked for by refreshContent is queued, running or not yet answered.
+    bool isRefreshPending() const { return refreshState != RefreshState::idle; }
+    // The plain files directly in the factory preset folder (hidden ones too), counted again only
+    // when the folder's entries may have changed.
+    int countFactoryFiles() const;
 
     // Queues a rewrite of the index into file from a snapshot taken now. Writes run one at a time.
     void saveContent(const juce::File& file);
@@ -399,13 +415,31 @@ private:
     std::mutex scanCacheMutex;
     std::unordered_map<juce::String, ScannedFile> scanCache;
 
-    // Everything a rebuild reads from disk, gathered without holding contentLock.
+    // Everything a rebuild reads from disk, gathered without holding contentLock. Pack images are
+    // decoded only withImages; damaged presets are reported only withReports.
+    struct ScannedContent;
+    ScannedContent scanContent(bool withImages, bool withReports);
+    // Takes a scan over; true when the set of genres changed.
+    bool applyContent(ScannedContent&& scanned);
+    // Whether a scan finds what the library holds now.
+    bool matchesContent(const ScannedContent& scanned) const;
+    class RefreshContentJob;
+    void contentChecked(const ScannedContent& scanned);
+    enum class RefreshState
+    {
+        idle,
+        checking,
+        checkingAgain // asked again while checking: the answer may predate the change
+    };
+    std::atomic<RefreshState> refreshState{RefreshState::idle};
+    std::unique_ptr<KXFolderFileCount> factoryFileCounter;
+
     void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
                     std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                    KXGenreRandomTags& genres);
+                    KXGenreRandomTags& genres, bool withReports = true);
     void indexScanned(const juce::String& key, const juce::File& file,
                       std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                      KXGenreRandomTags& genres);
+                      KXGenreRandomTags& genres, bool withReports);
     void createFolders();
     void saveDefaultPreset();
 

@@ -244,7 +244,9 @@ KXLibraryPanel::BrowserPresetItem* KXLibraryPanel::getPresetFolderRow(int folder
 
 void KXLibraryPanel::showBrowser(bool samples)
 {
-    presetManager->updateContent();
+    // The page opens on the library as it is; the files are compared with it on the pool, and a
+    // difference rebuilds the trees and rows when the answer comes.
+    presetManager->refreshContent();
     packsChanged();
     sampleManager->updateContent();
     directoriesChanged();
@@ -322,8 +324,7 @@ void KXLibraryPanel::packsChanged()
     if (packFolder && (presets.browserPackIndex < 0 || presets.browserPackIndex >= (int)names.size()))
         create->setSelected(true, true, juce::sendNotification);
     packsItem->addSubItem(new BrowserPresetItem(*this, 19, {}, {}, false));
-    const auto factoryFiles = presets.getFactoryFolder().getNumberOfChildFiles(juce::File::findFiles, "*");
-    if (factoryFiles != 890)
+    if (presets.countFactoryFiles() != 890)
         packsItem->addSubItem(new BrowserPresetItem(*this, 20, {}, {}, false));
 }
 

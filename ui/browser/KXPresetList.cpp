@@ -72,6 +72,60 @@ std::vector<juce::String> KXPresetList::collectFolderKeys() const
     return keys;
 }
 
+struct KXPresetList::PlannedRow
+{
+    juce::String key;
+    PresetItem::Flags flags;
+};
+
+std::vector<KXPresetList::PlannedRow> KXPresetList::planRows() const
+{
+    const auto folder = presets.browserFolder;
+    const auto current = presets.getCurrentPresetKey();
+    const auto previewed = presets.getPreviewedPresetKey();
+    std::vector<PlannedRow> plan;
+    // The filter reads the index, not the files.
+    for (auto& key : collectFolderKeys())
+    {
+        if (!presets.passesFilter(key))
+            continue;
+        PresetItem::Flags flags{key == current, key == previewed, folder == KXPresetManager::Favorite,
+                                folder == KXPresetManager::Smart};
+        {
+            const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
+            flags.isFavorite = flags.isFavorite || presets.favoritePresets.count(key) != 0;
+            flags.isSmart = flags.isSmart || presets.smartPresets.count(key) != 0;
+        }
+        plan.push_back({std::move(key), flags});
+    }
+    return plan;
+}
+
+bool KXPresetList::refreshRowsInPlace(const std::vector<PlannedRow>& plan, bool keepSelection)
+{
+    if (root == nullptr || getNumRows() != (int)plan.size())
+        return false;
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (auto* row = getRow((int)i); row == nullptr || row->key != plan[i].key)
+            return false;
+
+    // What a fresh build would leave: the first selected row (open as it was) when keeping the
+    // selection, no selection and every row closed otherwise.
+    bool kept = false;
+    for (size_t i = 0; i < plan.size(); ++i)
+    {
+        auto* row = getRow((int)i);
+        if (row->isSelected() && (!keepSelection || kept))
+            row->setSelected(false, false, juce::sendNotification);
+        else if (row->isSelected())
+            kept = true;
+        if (!row->isSelected() && (row->isOpen() || row->isAnimating()))
+            row->closeWithoutAnimation();
+        row->setFlags(plan[i].flags);
+    }
+    return true;
+}
+
 void KXPresetList::rebuild(bool keepSelection)
 {
     if (rowCallbackDepth > 0)
@@ -84,6 +138,17 @@ void KXPresetList::rebuild(bool keepSelection)
         pendingKeepSelection = true;
     }
 
+    auto* viewport = getViewport();
+    const int viewY = viewport != nullptr ? viewport->getViewPositionY() : 0;
+    const auto plan = planRows();
+    if (refreshRowsInPlace(plan, keepSelection))
+    {
+        layOutRows();
+        if (viewport != nullptr)
+            viewport->setViewPosition(viewport->getViewPositionX(), viewY);
+        return;
+    }
+
     juce::String selectedKey;
     bool selectedWasOpen = false;
     if (keepSelection)
@@ -93,34 +158,19 @@ void KXPresetList::rebuild(bool keepSelection)
             selectedWasOpen = selected->isOpen();
         }
 
-    auto* viewport = getViewport();
-    const int viewY = viewport != nullptr ? viewport->getViewPositionY() : 0;
-
-    const auto folder = presets.browserFolder;
-    const auto current = presets.getCurrentPresetKey();
-    const auto previewed = presets.getPreviewedPresetKey();
     auto newRoot = std::make_unique<RootItem>();
     PresetItem* reselect = nullptr;
-    // The filter reads the index, not the files.
-    for (const auto& key : collectFolderKeys())
+    for (const auto& planned : plan)
     {
-        if (!presets.passesFilter(key))
-            continue;
-        PresetItem::Flags flags{key == current, key == previewed, folder == KXPresetManager::Favorite,
-                                folder == KXPresetManager::Smart};
-        {
-            const std::lock_guard<vek::RecursiveMutex> lock(presets.getContentLock());
-            flags.isFavorite = flags.isFavorite || presets.favoritePresets.count(key) != 0;
-            flags.isSmart = flags.isSmart || presets.smartPresets.count(key) != 0;
-        }
-        auto* row = new PresetItem(*this, key, flags);
+        auto* row = new PresetItem(*this, planned.key, planned.flags);
         newRoot->addSubItem(row);
-        if (reselect == nullptr && selectedKey.isNotEmpty() && key == selectedKey)
+        if (reselect == nullptr && selectedKey.isNotEmpty() && planned.key == selectedKey)
             reselect = row;
     }
 
     auto oldRoot = std::move(root);
     root = std::move(newRoot);
+    laidOutReferenceHeight = rowReferenceHeight;
     setRootItem(root.get());
     oldRoot.reset();
 
@@ -146,6 +196,23 @@ void KXPresetList::handleAsyncUpdate()
     const bool keep = pendingKeepSelection;
     pendingKeepSelection = true;
     rebuild(keep);
+}
+
+void KXPresetList::layOutRows()
+{
+    if (root == nullptr || laidOutReferenceHeight == rowReferenceHeight)
+        return;
+    // The tree keeps the row heights it last laid out; given the root again it takes the new ones
+    // at once, before a resize makes row components for rows it still thinks are visible.
+    laidOutReferenceHeight = rowReferenceHeight;
+    setRootItem(nullptr);
+    setRootItem(root.get());
+}
+
+void KXPresetList::resized()
+{
+    layOutRows();
+    juce::TreeView::resized();
 }
 
 int KXPresetList::getNumRows() const
@@ -287,6 +354,12 @@ void KXPresetList::smartChanged()
 }
 
 void KXPresetList::presetFilterChanged()
+{
+    if (isVisible())
+        rebuild(true);
+}
+
+void KXPresetList::contentRescanned()
 {
     if (isVisible())
         rebuild(true);

@@ -33,9 +33,10 @@ public:
     KXPresetList(KXManager& manager, KXTagSelectorPanel* tagSelector);
     ~KXPresetList() override;
 
-    // Builds every row again. With keepSelection the first selected row stays selected (and open).
-    // Asked from inside a row's own callback, it runs right after that callback instead, since it
-    // destroys the row.
+    // Builds the rows again. With keepSelection the first selected row stays selected (and open).
+    // Rows that would come out the same are kept (their flags brought up to date), otherwise every
+    // row is made anew. Asked from inside a row's own callback, it runs right after that callback
+    // instead, since it may destroy the row.
     void rebuild(bool keepSelection);
     // The same after the current event in every case.
     void rebuildLater(bool keepSelection);
@@ -58,8 +59,11 @@ public:
     void deleteSelectedPreset();
 
     std::function<void()> onPresetDoubleClicked;
-    // Row heights are percentages of this (pixels); set by the owner's layout, 0 until then.
+    // Row heights are percentages of this (pixels); set by the owner's layout, 0 until then (rows
+    // then take a nominal height). The rows follow a change when the list is resized or rebuilt.
     int rowReferenceHeight = 0;
+    static constexpr int nominalReferenceHeight = 600;
+    int getRowReferenceHeight() const { return rowReferenceHeight > 0 ? rowReferenceHeight : nominalReferenceHeight; }
 
     // Shared by the rows.
     KXManager& manager;
@@ -84,12 +88,14 @@ public:
     void itemDragMove(const SourceDetails&) override {}
     // Delete erases the selected row's preset, never another one.
     bool keyPressed(const juce::KeyPress&) override;
+    void resized() override;
 
     // KXPresetManager::Listener
     void browserFolderChanged() override;
     void favoritesChanged() override;
     void smartChanged() override;
     void presetFilterChanged() override;
+    void contentRescanned() override;
 
     // Sorts the rows again by key (after a rename), keeping them and their components.
     void sortRows();
@@ -99,8 +105,17 @@ private:
     // The keys of the browser folder in list order, before the filter; favourite/smart flags
     // are implied by the folder.
     std::vector<juce::String> collectFolderKeys() const;
+    // The rows the folder and filter give now, with their flags.
+    struct PlannedRow;
+    std::vector<PlannedRow> planRows() const;
+    // Brings the rows up to date in place when they hold exactly the planned keys; false otherwise.
+    bool refreshRowsInPlace(const std::vector<PlannedRow>& plan, bool keepSelection);
+
+    // Lays the rows out again when the reference height changed since they were laid out.
+    void layOutRows();
 
     std::unique_ptr<RootItem> root;
+    int laidOutReferenceHeight = 0;
     int rowCallbackDepth = 0;
     bool pendingKeepSelection = true;
 

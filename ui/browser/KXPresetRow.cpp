@@ -52,7 +52,7 @@ void KXPresetList::PresetItem::setKey(const juce::String& newKey)
 
 int KXPresetList::PresetItem::getItemHeight() const
 {
-    return (int)(list.rowReferenceHeight * heightPercent * 0.01);
+    return (int)(list.getRowReferenceHeight() * heightPercent * 0.01);
 }
 
 std::unique_ptr<juce::Component> KXPresetList::PresetItem::createItemComponent()
@@ -85,6 +85,30 @@ void KXPresetList::PresetItem::openWithoutAnimation()
     setOpen(true);
     stopTimer();
     treeHasChanged();
+}
+
+void KXPresetList::PresetItem::closeWithoutAnimation()
+{
+    heightPercent = closedHeightPercent;
+    setOpen(false);
+    stopTimer();
+    targetHeightPercent = closedHeightPercent;
+    treeHasChanged();
+}
+
+void KXPresetList::PresetItem::setFlags(Flags flags)
+{
+    if (flags.isCurrent == isCurrent && flags.isPreviewed == isPreviewed && flags.isFavorite == isFavorite &&
+        flags.isSmart == isSmart)
+        return;
+    isCurrent = flags.isCurrent;
+    isPreviewed = flags.isPreviewed;
+    isFavorite = flags.isFavorite;
+    isSmart = flags.isSmart;
+    if (auto* holder = list.getItemComponent(this))
+        for (auto* child : holder->getChildren())
+            if (auto* row = dynamic_cast<PresetComponent*>(child))
+                row->showFlags();
 }
 
 void KXPresetList::PresetItem::timerCallback()
@@ -222,7 +246,7 @@ PresetComponent::~PresetComponent()
 
 int PresetComponent::bandHeight() const
 {
-    return (int)(item.list.rowReferenceHeight * PresetItem::closedHeightPercent * 0.01);
+    return (int)(item.list.getRowReferenceHeight() * PresetItem::closedHeightPercent * 0.01);
 }
 
 void PresetComponent::resized()
@@ -274,7 +298,7 @@ void PresetComponent::resized()
     }
 
     const int extra = (int)((PresetItem::openHeightPercent - PresetItem::closedHeightPercent) * 0.01 *
-                            list.rowReferenceHeight);
+                            list.getRowReferenceHeight());
     const int tagRow = juce::jmin(extra, (int)(0.7 * R));
     const int m = (int)(0.15 * R);
     const int inner = W - 2 * pad;
@@ -450,6 +474,15 @@ void PresetComponent::currentPresetChanged(juce::String key)
     repaint();
 }
 
+void PresetComponent::showFlags()
+{
+    playButton.setVisible(!item.isCurrent);
+    playButton.setToggleState(item.isPreviewed, juce::dontSendNotification);
+    favoriteButton.setToggleState(item.isFavorite, juce::dontSendNotification);
+    smartButton.setToggleState(item.isSmart, juce::dontSendNotification);
+    repaint();
+}
+
 void PresetComponent::previewedPresetChanged(juce::String key)
 {
     item.isPreviewed = key == item.key;
@@ -560,7 +593,7 @@ void PresetComponent::mouseUp(const juce::MouseEvent& e)
 void PresetComponent::startRowDrag()
 {
     auto& list = item.list;
-    const float f = (float)list.rowReferenceHeight * PresetItem::closedHeightPercent * 0.01f;
+    const float f = (float)list.getRowReferenceHeight() * PresetItem::closedHeightPercent * 0.01f;
     std::vector<PresetItem*> rows;
     for (int i = 0; i < list.getNumRows(); ++i)
         if (auto* row = list.getRow(i); row != nullptr && row->isSelected())

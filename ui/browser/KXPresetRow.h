@@ -47,6 +47,10 @@ public:
 
     // Shown open at once, without the growing steps (a rebuild reopening the selected row).
     void openWithoutAnimation();
+    // Shown closed at once (a rebuild that keeps the rows but not their openness).
+    void closeWithoutAnimation();
+    // Takes the flags a rebuild found; the row's component, if the tree made one, shows them.
+    void setFlags(Flags flags);
     bool isAnimating() const { return isTimerRunning(); }
     // Selects this row alone, with notification.
     void selectOnly() { setSelected(true, true, juce::sendNotification); }
@@ -113,6 +117,9 @@ public:
     void currentPresetChanged(juce::String key) override;
     void previewedPresetChanged(juce::String key) override;
     void preloadedPresetChanged(juce::String key) override;
+
+    // Shows the row's flags on its buttons and name.
+    void showFlags();
 
     PresetItem& item;
     KXDrawableButton playButton{juce::Colours::transparentBlack};
