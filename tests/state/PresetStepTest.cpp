@@ -10,6 +10,7 @@
 #include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
 #include "testing/AllocationCounter.h"
+#include "testing/MessageLoop.h"
 #include "testing/TempFolder.h"
 #include "ui/shell/KXEditor.h"
 
@@ -217,7 +218,8 @@ TEST_F(PresetStepping, FromAnotherThreadTheStepIsPostedWithoutAllocating)
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(current(), "UAlpha") << "nothing is loaded off the message thread";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // Both posted steps run; under load one short pass of the message loop may reach only the first.
+    testing_support::runMessagesUntil([&] { return current() == "UGamma"; });
     EXPECT_EQ(current(), "UGamma");
     EXPECT_FALSE(actions().isActionOpen());
 }
