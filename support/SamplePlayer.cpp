@@ -19,8 +19,8 @@ class SamplePlayer::PlaySampleJob : public SelfContainedJob
 {
 public:
     PlaySampleJob(std::shared_ptr<Link> l, File fileToPlay, juce::String n, uint32_t r)
-        : SelfContainedJob(playJobName), link(std::move(l)), file(std::move(fileToPlay)),
-          name(std::move(n)), request(r)
+        : SelfContainedJob(playJobName), link(std::move(l)), file(std::move(fileToPlay)), name(std::move(n)),
+          request(r)
     {
     }
 
@@ -129,13 +129,26 @@ void SamplePlayer::play(const File& file, const juce::String& name)
         request = ++link->request;
     }
     if (isPlaying())
-        stop();
+        stopPlayback();
 
     cancelQueuedJobs();
-    pool->addJob(new PlaySampleJob(link, file, name.isEmpty() ? file.file.getFullPathName() : name, request), true);
+    pool->addJob(new PlaySampleJob(link, file, name.isEmpty() ? file.file.getFullPathName() : name, request),
+                 true);
 }
 
 void SamplePlayer::stop()
+{
+    // A preview still being opened is withdrawn too: under the hand-over lock its job has either
+    // installed its sound (stopped below) or finds itself stale.
+    {
+        const std::lock_guard<std::mutex> l(link->mutex);
+        ++link->request;
+    }
+    cancelQueuedJobs();
+    stopPlayback();
+}
+
+void SamplePlayer::stopPlayback()
 {
     // The name is taken before the transport stops, so the audio thread, which sees the transport
     // stop too, does not report the same stop a second time.

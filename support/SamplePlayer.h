@@ -39,7 +39,7 @@ public:
     // started playing yet is dropped. A file that is missing, not a regular file, unreadable or
     // longer than the decoding limit plays nothing and reports nothing.
     void play(const File& file, const juce::String& name);
-    // Message thread.
+    // Message thread. Stops the preview that plays and drops one that is still being opened.
     void stop();
 
     // Audio thread. When the file runs out here, playbackStopped is queued for the message thread.
@@ -58,6 +58,7 @@ private:
     void install(std::unique_ptr<juce::PositionableAudioSource> source, double sampleRate,
                  const juce::String& name, uint32_t request);
     void cancelQueuedJobs();
+    void stopPlayback();
     juce::String takeName();
 
     std::shared_ptr<ThreadPool> pool;

@@ -178,8 +178,27 @@ TEST_F(SamplePlayerTest, OnlyTheLastOfQuickRequestsIsHeard)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     // A can only start when the machine stalls between the two requests; it is then stopped before
     // B starts (reported in that order, or not at all when its start had not reached anyone yet).
-    const std::vector<std::string> onlyB{"start:B", "stop:B"}, bothInTurn{"start:A", "stop:A", "start:B", "stop:B"};
+    const std::vector<std::string> onlyB{"start:B", "stop:B"},
+        bothInTurn{"start:A", "stop:A", "start:B", "stop:B"};
     EXPECT_TRUE(log.events == onlyB || log.events == bothInTurn) << ::testing::PrintToString(log.events);
+}
+
+TEST_F(SamplePlayerTest, AStopBeforeThePreviewOpenedMeansItNeverPlays)
+{
+    // A held button let go at once: the file is still being opened when the stop comes.
+    const auto long4s = wav("long.wav", 44100 * 4, 0.3f);
+    AudioThread audio(player);
+
+    player.play(vek::File(long4s), "L");
+    player.stop();
+    const auto pool = vek::ThreadPool::getSharedInstance();
+    ASSERT_TRUE(waitUntil([&] { return pool->getNumJobs() == 0; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(player.getCurrentName().isEmpty());
+    EXPECT_TRUE(log.events.empty() || log.events == (std::vector<std::string>{"start:L", "stop:L"}))
+        << ::testing::PrintToString(log.events);
 }
 
 TEST_F(SamplePlayerTest, WhatCannotBePlayedIsSilentAndUnreported)
@@ -207,8 +226,8 @@ TEST_F(SamplePlayerTest, NonFiniteAndHugeSamplesAreTamed)
     juce::AudioBuffer<float> audioData(1, 4096);
     for (int i = 0; i < 4096; ++i)
     {
-        const float values[] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                                3.0e38f, -3.0e38f, 0.5f};
+        const float values[] = {std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -3.0e38f, 0.5f};
         audioData.setSample(0, i, values[i % 5]);
     }
     const auto f = sample_test::writeWav(folder.file("wild.wav"), audioData, 44100.0, 32);
@@ -224,7 +243,8 @@ TEST_F(SamplePlayerTest, NonFiniteAndHugeSamplesAreTamed)
 TEST(SamplePlayerLifetime, DestroyingAPlayerMidPlayOrWhileItsFileOpensIsSafe)
 {
     sample_test::TempFolder folder;
-    const auto big = sample_test::writeWav(folder.file("big.wav"), sample_test::constant(44100 * 20, 0.3f, 2));
+    const auto big =
+        sample_test::writeWav(folder.file("big.wav"), sample_test::constant(44100 * 20, 0.3f, 2));
     EventLog log;
 
     for (int round = 0; round < 12; ++round)
@@ -249,7 +269,8 @@ TEST(SamplePlayerLifetime, DestroyingAPlayerMidPlayOrWhileItsFileOpensIsSafe)
     EventLog after;
     fresh.listeners.add(&after);
     AudioThread audio(fresh);
-    fresh.play(vek::File(sample_test::writeWav(folder.file("short.wav"), sample_test::constant(2205, 0.3f))), "s");
+    fresh.play(vek::File(sample_test::writeWav(folder.file("short.wav"), sample_test::constant(2205, 0.3f))),
+               "s");
     EXPECT_TRUE(waitUntil([&] { return after.events.size() == 2; }));
     audio.halt();
     fresh.listeners.remove(&after);
