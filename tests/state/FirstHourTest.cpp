@@ -13,6 +13,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
 #include <optional>
 #include <set>
 
@@ -222,6 +223,7 @@ protected:
         settings.autosaveRemix = savedAutosave;
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapperBefore;
         juce::JUCEApplicationBase::createInstance = createInstanceBefore;
+        std::signal(SIGTERM, SIG_DFL); // the application answers it with a quit; the test process does not
         runMessagesFor(5);
         home.deleteRecursively();
     }

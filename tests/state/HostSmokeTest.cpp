@@ -327,15 +327,23 @@ TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
     // The host writes every parameter from a thread of its own while the audio thread plays; the
     // generation triggers are left out, they only queue work for the message thread.
     std::atomic<bool> playing{true};
+    std::atomic<int> rounds{0};
     std::thread automation(
         [&]
         {
             juce::Random random(11);
             while (playing.load())
+            {
                 for (int id = 0; id < NumExposedParameters; ++id)
                     if (id < RandomizeAllParameter || id >= TrackFilterActiveParameter)
                         parameters[id]->setValue(random.nextFloat());
+                ++rounds;
+            }
         });
+    // The warm-up blocks carry the host's changes: the wrapper's first parameter change on a thread
+    // sets up that thread's storage (one allocation by the C library, once per thread).
+    while (rounds.load() == 0)
+        std::this_thread::yield();
 
     std::size_t allocations = 0;
     bool clean = true;
