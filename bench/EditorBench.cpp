@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
+
+#include <cstdlib>
 
 #include "BenchEditor.h"
 
@@ -15,6 +18,32 @@ double processCpuSeconds()
     return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
            (double)usage.ru_stime.tv_usec * 1e-6;
 }
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// A transparent layer over the whole editor: every paint of the window reaches it with the area
+// being painted as its clip.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        pixels += (double)g.getClipBounds().getWidth() * (double)g.getClipBounds().getHeight();
+    }
+    void reset()
+    {
+        paints = 0;
+        pixels = 0.0;
+    }
+    int paints = 0;
+    double pixels = 0.0;
+};
+
 } // namespace
 
 // Goal: under 8 ms per full paint at 1600 x 1200.
@@ -33,22 +62,45 @@ static void BM_EditorFullPaintMainPage(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFullPaintMainPage)->Arg(1024)->Arg(1600)->Unit(benchmark::kMillisecond);
 
-// Goal: under 1 % of a core with the transport stopped. The editor's timers run for a second of the
-// message loop; the counter is the process's CPU time over that second, in per cent.
+// Goal: the editor idles under 1 % of a core with the transport stopped; its 20 ms timers repaint
+// only what changed. The editor shows the main page, as a real window when BREVONIX_BENCH_WINDOW is
+// set (else off screen, where repaints cost nothing); its message thread (this thread) runs for a few
+// seconds. Counters: the message thread's CPU time in per cent of a core, the process's, and the
+// paints the window made per second with the pixels they covered.
 static void BM_EditorIdleCpu(benchmark::State& state)
 {
     BenchEditor bench;
-    bench.editor->setSize(1600, 1200);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200); // settle start-up work
-    double percent = 0.0;
+    auto& editor = *bench.editor;
+    editor.setSize(1600, 1200);
+    if (std::getenv("BREVONIX_BENCH_WINDOW") != nullptr) // a bare X server may refuse the window's properties
+        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor.setTopLeftPosition(0, 0);
+    editor.setVisible(true);
+    PaintProbe probe;
+    editor.addAndMakeVisible(probe);
+    probe.setAlwaysOnTop(true);
+    probe.setBounds(editor.getLocalBounds());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // settle start-up work and first paints
+
+    double messagePercent = 0.0, processPercent = 0.0, paintsPerSecond = 0.0, pixelsPerSecond = 0.0;
     for (auto _ : state)
     {
-        const double cpu = processCpuSeconds();
+        probe.reset();
+        const double thread = threadCpuSeconds(), process = processCpuSeconds();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(3000);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        percent = 100.0 * (processCpuSeconds() - cpu) / wall;
+        messagePercent = 100.0 * (threadCpuSeconds() - thread) / wall;
+        processPercent = 100.0 * (processCpuSeconds() - process) / wall;
+        paintsPerSecond = probe.paints / wall;
+        pixelsPerSecond = probe.pixels / wall;
     }
-    state.counters["cpu_percent"] = percent;
+    if (editor.isOnDesktop())
+        editor.removeFromDesktop();
+    state.counters["cpu_percent"] = messagePercent;
+    state.counters["process_percent"] = processPercent;
+    state.counters["paints_per_s"] = paintsPerSecond;
+    state.counters["kpixels_per_s"] = pixelsPerSecond / 1000.0;
 }
-BENCHMARK(BM_EditorIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,7 @@
 #include "ui/sequencer/KXVolumeChannelView.h"
 
+#include <cmath>
+
 #include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
 #include "support/tables/KXColourTables.h"
@@ -67,7 +69,18 @@ void KXVolumeMeterView::timerCallback()
         return;
     }
     pollLevels();
-    repaint();
+    const auto heights = barHeights();
+    const bool moved = std::abs(heights[0] - paintedHeights[0]) >= 0.25f ||
+                       std::abs(heights[1] - paintedHeights[1]) >= 0.25f;
+    if (moved || barColour() != paintedColour)
+        repaint();
+}
+
+std::array<float, 2> KXVolumeMeterView::barHeights() const
+{
+    const float H = (float)getHeight();
+    const auto height = [H](float level) { return level < 0.01f ? 0.0f : juce::jmin(H, level * H); };
+    return {height(levels[0]), height(levels[1])};
 }
 
 void KXVolumeMeterView::pollLevels()
@@ -103,10 +116,11 @@ void KXVolumeMeterView::paint(juce::Graphics& g)
 {
     const float W = (float)getWidth(), H = (float)getHeight();
     const float bw = juce::jmin(W, (narrowBars ? 10.0f : 34.0f) * W / 100.0f);
-    const auto height = [H](float level) { return level < 0.01f ? 0.0f : juce::jmin(H, level * H); };
     // Each bar shows its own channel: silence on one side leaves the other's bar standing.
-    const float left = height(levels[0]), right = height(levels[1]);
-    g.setColour(barColour());
+    paintedHeights = barHeights();
+    paintedColour = barColour();
+    const float left = paintedHeights[0], right = paintedHeights[1];
+    g.setColour(paintedColour);
     if (left > 0.0f)
         g.fillRect(0.0f, H - left, bw, left);
     if (right > 0.0f)

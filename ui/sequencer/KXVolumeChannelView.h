@@ -36,10 +36,15 @@ public:
 private:
     void timerCallback() override;
     juce::Colour barColour() const;
+    // The two bars' heights in pixels, as paint draws them.
+    std::array<float, 2> barHeights() const;
 
     KXManager& manager;
     uint8_t channel;
     std::array<float, 2> levels{0.0f, 0.0f};
+    // What the last paint drew: the timer repaints only when the bars would look different.
+    std::array<float, 2> paintedHeights{-1.0f, -1.0f};
+    juce::Colour paintedColour;
     bool isMaster;
     bool narrowBars;
 };
