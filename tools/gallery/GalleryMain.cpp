@@ -12,12 +12,14 @@
 #include <map>
 #include <set>
 
-#include "state/KXAppSettings.h"
 #include "library/KXLibraryLocations.h"
+#include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
-#include "ui/browser/KXPresetRow.h"
+#include "support/gui/Animator.h"
 #include "support/tables/KXMusicalTables.h"
 #include "support/tables/KXTextTables.h"
+#include "ui/browser/KXPresetRow.h"
+#include "ui/controls/KXTransportComponent.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
 #include "ui/sequencer/KXRangeBar.h"
@@ -25,11 +27,9 @@
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
-#include "support/gui/Animator.h"
-#include "ui/controls/KXPerformanceKeyboard.h"
-#include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
 #include "testing/FakeAudioDevices.h"
+#include "ui/shell/KXKeyboardPanel.h"
 
 namespace
 {
@@ -399,11 +399,9 @@ private:
     {
         auto& model = processor.getManager();
         auto& actions = model.getActionManager();
-        vek::Animator animator;
-        const int W = editor.getWidth(), kh = (int)((float)editor.getHeight() * 0.1343f);
-        KXPerformanceKeyboard keyboard(model, animator);
-        keyboard.setBounds(0, 0, W, kh);
-        keyboard.setKeyWidth((float)W / 28.0f);
+        // The window's own performance strip, buttons and all.
+        auto& keyboard = *editor.keyboardPanel;
+        const int W = keyboard.getWidth(), kh = keyboard.getHeight();
         for (const int slot : {0, 1, 4, 9})
             actions.saveSnapshot((uint8_t)slot);
         actions.generateSnapshot(6);
@@ -415,17 +413,24 @@ private:
             p->setTrackCue(1, true);
             p->setTrackSolo(4, true);
         }
-        const int th = (int)((float)editor.getHeight() * 0.052f);
+        // The header's transport as it sits in the window, beside the standalone form and a synced plug-in.
+        auto& own = editor.headerPanel->transportComponent;
+        const int th = own.getHeight();
         KXTransportComponent standalone(model, false), plugin(model, true);
         for (auto* t : {&standalone, &plugin})
-            t->setBounds(0, 0, th * 5, th);
+            t->setBounds(own.getLocalBounds());
         juce::Image sheet(juce::Image::ARGB, W, kh + th + 30, true);
         {
             juce::Graphics g(sheet);
             g.fillAll(juce::Colour(0xff252533));
             g.drawImageAt(keyboard.createComponentSnapshot(keyboard.getLocalBounds()), 0, 0);
-            g.drawImageAt(standalone.createComponentSnapshot(standalone.getLocalBounds()), 10, kh + 20);
-            g.drawImageAt(plugin.createComponentSnapshot(plugin.getLocalBounds()), 30 + th * 5, kh + 20);
+            int x = 10;
+            for (juce::Component* t :
+                 {(juce::Component*)&own, (juce::Component*)&standalone, (juce::Component*)&plugin})
+            {
+                g.drawImageAt(t->createComponentSnapshot(t->getLocalBounds()), x, kh + 20);
+                x += t->getWidth() + 20;
+            }
         }
         if (countColours(sheet, sheet.getBounds()) < 12)
             fail(size + "/strip-keyboard-transport", "nearly blank");
@@ -485,7 +490,6 @@ private:
         while (!allLoaded() && juce::Time::getMillisecondCounter() < until)
             pump(10);
         model.getTrack(2)->setMute(true, true, false, false);
-        model.getTrack(5)->setSolo(true, true, false, false);
         model.getTrack(6)->setLockTrack(true);
         model.getTrack(7)->setQuantization(NoteLength1_16T, true, false);
         model.getTrack(1)->setRange({2, 29}, false);
@@ -496,7 +500,17 @@ private:
         transport.setPlaying(true, false, true);
         juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), transport.blockSize);
         juce::MidiBuffer midi;
-        for (int block = 0; block < 60; ++block)
+        // The meters show the peaks of the last block, so play on until that block sounds on several
+        // tracks at once, rather than stopping between two hits. No track is soloed here, so that
+        // every meter but the muted track's can show.
+        const auto sounding = [&]
+        {
+            int tracks = 0;
+            for (int t = 0; t < NumTracks; ++t)
+                tracks += model.getTrack(t)->peakLeft.load() > 0.05f ? 1 : 0;
+            return tracks >= 4;
+        };
+        for (int block = 0; block < 60 || (!sounding() && block < 2000); ++block)
         {
             {
                 const juce::ScopedLock sl(processor.getCallbackLock());
@@ -507,13 +521,19 @@ private:
             for (auto& meter : panel.levelMeters)
                 meter->pollLevels();
         }
+        if (!sounding())
+            fail(size + "/sequencer-playing", "no block sounded for the meters");
         panel.updateStepHighlights();
         pump(50);
+        // The window is off screen, where the meters' own timer keeps them at rest: poll them by
+        // hand after the last message, so they settle on those peaks for the picture.
+        for (int i = 0; i < 10; ++i)
+            for (auto& meter : panel.levelMeters)
+                meter->pollLevels();
         shoot(size, "sequencer-playing", &panel);
 
         transport.setPlaying(false, false, false);
         model.getTrack(2)->setMute(false, true, false, false);
-        model.getTrack(5)->setSolo(false, true, false, false);
         model.getTrack(6)->setLockTrack(false);
         model.getTrack(7)->setQuantization(NoteLength1_16, true, false);
         model.getTrack(1)->setRange({0, 31}, false);

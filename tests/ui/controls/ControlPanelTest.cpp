@@ -328,3 +328,38 @@ TEST_F(ControlPanel, PaintsItsBandsOverTheDarkBackground)
     EXPECT_NE(image.getPixelAt(600, 126), background) << "the middle band";
     EXPECT_NE(image.getPixelAt(1010, 190), background) << "behind reset all";
 }
+
+TEST_F(ControlPanel, TheComplexitySliderDrivesTheModelAndFollowsIt)
+{
+    model().setGlobalComplexityPercentage(40, true, false);
+    auto& p = makePanel();
+    auto& complexity = *p.complexitySlider;
+    EXPECT_EQ(complexity.getComponentID(), "Complexity") << "the name MIDI learn finds it by";
+    EXPECT_EQ(complexity.getParentComponent(), &p);
+    runMessagesFor(10);
+    EXPECT_EQ(complexity.getSlider().getValue(), 40.0) << "the model's value arrives after building";
+    EXPECT_EQ(complexity.getValueLabel().getText(), "40%");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        int expected;
+    } steps[] = {
+        {"the slider writes the model",
+         [&] { complexity.getSlider().setValue(73.0, juce::sendNotificationSync); }, 73},
+        {"a change elsewhere reaches the slider",
+         [&] { model().setGlobalComplexityPercentage(12, true, false); }, 12},
+        {"the far right", [&] { complexity.getSlider().setValue(100.0, juce::sendNotificationSync); }, 100},
+        {"a loaded or automated value", [&] { model().setGlobalComplexityPercentage(0, true, true); }, 0},
+    };
+    for (const auto& s : steps)
+    {
+        s.change();
+        runMessagesFor(10);
+        EXPECT_EQ(model().getGlobalComplexityPercentage(), s.expected) << s.what;
+        EXPECT_EQ(complexity.getSlider().getValue(), (double)s.expected) << s.what;
+        EXPECT_EQ(complexity.getValueLabel().getText(), juce::String(s.expected) + "%") << s.what;
+    }
+    EXPECT_FALSE(model().getActionManager().isActionOpen()) << "complexity makes no undo step";
+}
