@@ -16,6 +16,10 @@
 #include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
 #include "support/gui/Animator.h"
+#include "ui/browser/KXLibraryBrowserRows.h"
+#include "ui/browser/KXLibrarySampleLane.h"
+#include "ui/browser/KXPackHeader.h"
+#include "ui/browser/KXPresetRow.h"
 #include "support/tables/KXMusicalTables.h"
 #include "support/tables/KXTextTables.h"
 #include "ui/browser/KXPresetRow.h"
@@ -259,6 +263,7 @@ public:
         }
 
         shootLibraryViews(size);
+        shootSampleBrowserAndPackHeader(size);
         shootLanes(size);
         shootPlayingSequencer(size);
         shootTrackIconPicker(size);
@@ -314,8 +319,13 @@ public:
         bind(0, 74, true);
         bind(1, 60, false);
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
-            if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterFrequency)
+        {
+            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            if (name == kx::ControlId::FilterFrequency)
                 bind(t, 21, true);
+            else if (name == kx::ControlId::VolumeMaster)
+                bind(t, 7, true);
+        }
 
         for (const int font : {0, 10, 20})
         {
@@ -366,6 +376,13 @@ public:
             click(header.midiLearnButton);
             shoot(size, "page-midi-learn", editor.midiMappingPanel.get());
             click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::VolumeMixer);
+            pump(30);
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn-mixer", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::None);
+            pump(30);
             model.setSelectedTrack(0);
         }
         settings.extraFontHeight = kept;
@@ -466,6 +483,74 @@ private:
         pump(50);
         shoot(size, "page-library-samples", &library);
         library.setBrowser(false);
+        click(*library.closeButton);
+    }
+
+    // The samples browser on a user folder (opened, a favourite, a lane lit by a drag) and on the
+    // factory samples; the pack header's new-pack form and an edit under way.
+    void shootSampleBrowserAndPackHeader(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& library = *editor.libraryPanel;
+        auto& samples = model.getSampleManager();
+        auto& presets = model.getPresetManager();
+        const auto waitForList = [&library]
+        {
+            for (int i = 0; i < 200 && library.sampleList->isScanning(); ++i)
+                pump(10);
+            pump(30);
+        };
+
+        const auto kits = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                              .getChildFile("Sample Packs/Basement Sessions - Drum Kits");
+        const auto source = model.getTrack(0)->getSample().getFile().file;
+        for (const auto* name : {"Kick Deep 01", "Kick Deep 02", "Snare Rimshot Dry", "Hat Closed Tight",
+                                 "Clap Stack Wide Room With Long Tail Reverb", "Perc Shaker 10", "Perc Shaker 2",
+                                 "Kit 2/Tom Low", "Kit 10/Ride Bell"})
+        {
+            const auto target = kits.getChildFile(juce::String(name) + ".wav");
+            target.getParentDirectory().createDirectory();
+            source.copyFileTo(target);
+        }
+
+        click(editor.headerPanel->presetController.presetButton);
+        library.setBrowser(true);
+        samples.addDirectory(vek::File(kits));
+        waitForList();
+        samples.setFavorite(vek::File(kits.getChildFile("Kick Deep 02.wav")), true);
+        for (int i = 0; i < library.sampleRoot->getNumSubItems(); ++i)
+            if (auto* row = dynamic_cast<KXLibraryPanel::BrowserSampleItem*>(library.sampleRoot->getSubItem(i));
+                row != nullptr && row->kind == 6)
+                row->setOpen(true);
+        if (auto* row = library.sampleList->getRow(2))
+            row->setSelected(true, true, juce::dontSendNotification);
+        model.setSelectedTrack(3);
+        library.lanes[5]->setHighlighted(true);
+        pump(50);
+        shoot(size, "page-library-samples-folder", &library);
+        library.lanes[5]->setHighlighted(false);
+        model.setSelectedTrack(0);
+
+        const auto factory = KXLibraryLocations::get().getLibraryFolder().getChildFile("Factory Samples");
+        samples.setBrowserFolder(KXSampleManager::FactorySamples, vek::File(factory));
+        waitForList();
+        shoot(size, "page-library-samples-factory", &library);
+        samples.removeDirectory(vek::File(kits));
+        waitForList();
+
+        library.setBrowser(false);
+        presets.setBrowserFolder(KXPresetManager::Pack, -1);
+        pump(50);
+        shoot(size, "page-library-new-pack", &library);
+        presets.setBrowserFolder(KXPresetManager::Pack, 0);
+        pump(50);
+        auto& header = *library.packHeader;
+        header.editDescriptionButton.onClick();
+        pump(50);
+        shoot(size, "page-library-pack-editing", &library);
+        header.descriptionEditor.onEscapeKey();
+        presets.setBrowserFolder(KXPresetManager::All, -1);
+        pump(20);
         click(*library.closeButton);
     }
 
@@ -935,12 +1020,20 @@ private:
             const auto childArea = editor.getLocalArea(child, child->getLocalBounds());
             if (childArea.isEmpty() || !area.contains(childArea))
                 fail(picture, "child outside its panel: " + child->getName() + " " + childArea.toString());
-            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr)
+            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr &&
+                     !isEmptyPresetList(child))
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
         const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();
         if (shown == 0 && panel != editor.volumeMixerPanel.get() && !showsNotice)
             fail(picture, "panel has no children");
+    }
+
+    // A pack being created holds no presets yet.
+    static bool isEmptyPresetList(juce::Component* c)
+    {
+        auto* list = dynamic_cast<KXPresetList*>(c);
+        return list != nullptr && list->getNumRows() == 0;
     }
 
     KXProcessor& processor;

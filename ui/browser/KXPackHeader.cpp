@@ -79,6 +79,9 @@ KXLibraryPanel::PackHeader::PackHeader(KXLibraryPanel& p) : panel(p), presets(*p
     for (auto* e : {&nameEditor, &authorEditor, &descriptionEditor})
     {
         styleEditor(*e);
+        // The text stays where the header draws it while the editor is closed.
+        e->setIndents(0, 0);
+        e->setBorder({});
         addChildComponent(*e);
         e->onEscapeKey = [this, e] { cancelEditor(*e); };
     }

@@ -32,6 +32,25 @@ bool within(int id, int first, int last)
 {
     return id >= first && id <= last;
 }
+
+// Whether the user can see the control under its box: every parent up to the editor visible, and the
+// control too unless it is a bare anchor (a plain component that is never visible and only marks where a
+// box goes, such as the ends of the range bar). A panel hides controls it does not offer in a lane, as
+// the sequencer's rate, swing and delay in Pitch mode.
+bool canBeSeen(const juce::Component& control, const juce::Component& editor)
+{
+    const bool anchor = typeid(control) == typeid(juce::Component);
+    if (!anchor && !control.isVisible())
+        return false;
+    for (auto* p = control.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (p == &editor)
+            return true;
+        if (!p->isVisible())
+            return false;
+    }
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -75,9 +94,17 @@ void KXMidiMappingBox::resized()
 {
     const int w = getWidth(), h = getHeight();
     label.setBounds(getLocalBounds());
-    label.setFont(getNexaBoldFont(juce::jmin(h * 0.35f, w * 0.30f), 0.1f));
+    label.setFont(getNexaBoldFont(labelHeight(w, h), 0.1f));
     const int s = juce::jmin(w, (int)removeButtonSize), t = juce::jmin(h, (int)removeButtonSize);
     removeButton.setBounds(w - s + 1, 1, juce::jmax(s - 2, 0), juce::jmax(t - 2, 0));
+}
+
+float KXMidiMappingBox::labelHeight(int w, int h)
+{
+    // Proportional to the box, but never below what can be read where the box has room for more: the
+    // thin sliders and switches would otherwise get labels of five pixels.
+    const float readable = juce::jmin(minimumLabelHeight, h * 0.7f, w / 2.2f);
+    return juce::jmax(juce::jmin(h * 0.35f, w * 0.30f), readable);
 }
 
 void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
@@ -87,7 +114,9 @@ void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
     g.fillRect(area);
     if (assigned)
     {
-        const int strip = (int)juce::jmin(getHeight() * 0.40f, getWidth() * 0.35f);
+        const float proportional = juce::jmin(getHeight() * 0.40f, getWidth() * 0.35f);
+        const int strip = (int)juce::jmin((float)getHeight(),
+                                          juce::jmax(proportional, labelHeight(getWidth(), getHeight()) + 2.0f));
         g.setColour(juce::Colour(0xff252533).withAlpha((juce::uint8)0xcc));
         g.fillRect(area.withTop(area.getBottom() - strip));
     }
@@ -210,12 +239,13 @@ void KXMidiMappingPanel::updateVisibility()
     {
         auto& box = *boxes[(size_t)t];
         const int id = kx::MidiLearnTargets[(size_t)t].controlId;
-        bool visible = box.target != nullptr;
+        bool visible = box.target != nullptr && canBeSeen(*box.target, editor);
         if (id == 204 || id == 205)
             visible = visible && !mixer && !pitch;
         else if (id == 208 || id == 209)
             visible = visible && !mixer && pitch;
-        else if (within(id, 200, 499) || within(id, 800, 899))
+        // The flam switch sits in the sequencer's tool row, which the mixer covers.
+        else if (id == 23 || within(id, 200, 499) || within(id, 800, 899))
             visible = visible && !mixer;
         else if (within(id, 600, 699))
             visible = visible && mixer;

@@ -276,3 +276,34 @@ TEST_F(SampleListTest, RowGeometry)
     EXPECT_EQ(KXSampleList::SampleItem::SampleComponent::shownName(name37 + "x"),
               juce::String::repeatedString("n", 36) + "..");
 }
+
+TEST_F(SampleListTest, LocateStartsTheFileManagerWithThePathAsOneArgument)
+{
+    // A stand-in file manager first on the search path records what it was started with.
+    const auto bin = home.getChildFile("bin");
+    bin.createDirectory();
+    const auto record = home.getChildFile("args.txt");
+    const auto opener = bin.getChildFile("xdg-open");
+    opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.getFullPathName() +
+                               "'\n",
+                           false, false, "\n");
+    opener.setExecutePermission(true);
+
+    const auto hostile = home.getChildFile("a $(touch pwned) `touch pwned2`; x");
+    const auto file = touch(hostile.getChildFile("kick.wav"));
+    samples().addToUserSamples(vek::File(file));
+    show(KXSampleManager::UserSamples);
+    auto* row = dynamic_cast<KXSampleList::SampleItem::SampleComponent*>(sampleList->getRowComponent(0));
+    ASSERT_NE(row, nullptr);
+
+    const juce::String oldPath(std::getenv("PATH"));
+    setenv("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    row->locateButton->onClick();
+    setenv("PATH", oldPath.toRawUTF8(), 1);
+    EXPECT_TRUE(sampleList->getRow(0)->isSelected());
+    ASSERT_TRUE(testing_support::runMessagesUntil([&] { return record.existsAsFile() && record.getSize() > 0; }));
+    EXPECT_EQ(record.loadFileAsString(), hostile.getFullPathName() + "\n");
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    EXPECT_FALSE(cwd.getChildFile("pwned").exists()) << "nothing in the path ran";
+    EXPECT_FALSE(cwd.getChildFile("pwned2").exists());
+}

@@ -56,14 +56,20 @@ juce::Component* findBelow(juce::Component& root, const juce::String& id, const 
     return nullptr;
 }
 
-// Whether the panel holding c is on screen: every parent up to the editor visible. The control itself may
-// be hidden: the range ends and the lane editors are invisible anchors that only place their boxes.
-bool shownInEditor(const juce::Component& c, const juce::Component& editor)
+// Whether the control is what the editor shows at point p (editor coordinates) with the overlay away:
+// the control itself or a part of it, or, for a control that takes no clicks of its own, the panel
+// holding it. An anchor that only places a box (the range ends, the lane editors, the sample's start and
+// end: invisible, or taking no clicks) is met by anything in its own panel.
+bool onTop(juce::Component& editor, juce::Component& control, juce::Point<int> p)
 {
-    for (auto* p = c.getParentComponent(); p != nullptr && p != &editor; p = p->getParentComponent())
-        if (!p->isVisible())
-            return false;
-    return editor.isParentOf(&c);
+    auto* hit = editor.getComponentAt(p);
+    if (hit == nullptr)
+        return false;
+    bool clicksSelf = false, clicksChildren = false;
+    control.getInterceptsMouseClicks(clicksSelf, clicksChildren);
+    if (!control.isVisible() || !clicksSelf)
+        return control.getParentComponent()->isParentOf(hit) || hit == control.getParentComponent();
+    return hit == &control || control.isParentOf(hit) || hit->isParentOf(&control);
 }
 } // namespace
 
@@ -108,8 +114,8 @@ TEST_F(MidiLearnOverlay, EachBoxLiesOnTheControlThatCarriesItsTargetsName)
     }
 }
 
-// Every learnable control of the real editor carries its target's name, and in the view where its box
-// shows, the box lies inside the overlay over a control that is on screen.
+// Every learnable control of the real editor carries its target's name, and in each view where its box
+// shows, the box lies inside the overlay over that control, not over a panel that covers it.
 TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
 {
     // The only targets without a control: stepping through presets is learnable, but the editor has no
@@ -139,6 +145,8 @@ TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
                                                                {KXEditorPanel::VolumeMixer, KXSequencerMode::Steps},
                                                                {KXEditorPanel::SampleEditor, KXSequencerMode::Volume}};
     std::set<int> shown;
+    editorWindow->setVisible(true); // so that it answers hit tests
+    editorWindow->factoryPanel->setVisible(false); // the offer of the factory sounds, dismissed
     for (const auto& [panel, mode] : views)
     {
         model().setSequencerMode(mode);
@@ -146,6 +154,8 @@ TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
         runMessagesFor(400); // pages slide in
         learn().setActive(true);
         runMessagesFor(20);
+        // Probed under the overlay, as if it were glass.
+        overlay().setVisible(false);
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
         {
             auto& box = overlay().getBox(t);
@@ -153,11 +163,13 @@ TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
                 continue;
             shown.insert(t);
             const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            const auto centre = editorWindow->getLocalPoint(&overlay(), box.getBounds().getCentre());
             if (box.getBounds().isEmpty() || !overlay().getLocalBounds().contains(box.getBounds()) ||
-                !shownInEditor(*box.target, *editorWindow))
+                !onTop(*editorWindow, *box.target, centre))
                 misplaced.add(name + " in view " + juce::String((int)panel) + "/" + juce::String((int)mode) +
                               " at " + box.getBounds().toString());
         }
+        overlay().setVisible(true);
         learn().setActive(false);
         runMessagesFor(20);
     }
@@ -217,6 +229,16 @@ TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControl
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.removeButton.getBounds(), juce::Rectangle<int>(box.getWidth() - 14, 1, 13, 13));
     EXPECT_FALSE(overlay().getBox(filterActive).isVisible()) << "the sample editor is not open";
+
+    // Labels grow with their box, and thin boxes still get a label that can be read.
+    struct Size
+    {
+        int w, h;
+        float label;
+    };
+    for (const auto& c : {Size{87, 87, 26.1f}, Size{64, 213, 19.2f}, Size{139, 14, 9.8f}, Size{75, 15, 10.0f},
+                          Size{14, 14, 14 / 2.2f}, Size{27, 5, 3.5f}})
+        EXPECT_NEAR(KXMidiMappingBox::labelHeight(c.w, c.h), c.label, 0.01f) << c.w << "x" << c.h;
 }
 
 TEST_F(MidiLearnOverlay, SelectRemoveAndCancel)
@@ -285,10 +307,14 @@ TEST_F(MidiLearnOverlay, WhichBoxesShowFollowsTheBottomPanelAndTheLane)
     const Case cases[] = {
         {"main view, steps", KXEditorPanel::None, KXSequencerMode::Steps,
          [](int id) { return !(id >= 600 && id <= 799) && id != 208 && id != 209; }},
+        // Pitch mode puts the scale controls where rate, swing and delay were.
         {"main view, pitch", KXEditorPanel::None, KXSequencerMode::Pitch,
-         [](int id) { return !(id >= 600 && id <= 799) && id != 204 && id != 205; }},
+         [](int id) {
+             return !(id >= 600 && id <= 799) && id != 204 && id != 205 && id != 203 && id != 206 && id != 207;
+         }},
+        // The mixer covers the sequencer's tool row with the flam switch.
         {"mixer", KXEditorPanel::VolumeMixer, KXSequencerMode::Steps,
-         [](int id) { return id < 200 || (id >= 600 && id <= 699); }},
+         [](int id) { return (id < 200 && id != 23) || (id >= 600 && id <= 699); }},
     };
     for (const auto& c : cases)
     {
