@@ -5,7 +5,7 @@
 // initialise and shutdown as the framework's run loop does, and the window it opens shows the real
 // editor. Every gesture is a pointer event delivered through that window's peer at the control's
 // place on screen, so it reaches whatever the user would hit there; a control covered by another
-// fails the test. "Quit" is the framework's shutdown of that application object and "start again" a
+// fails the test. Text is typed into a clicked field through its own key handling. "Quit" is the framework's shutdown of that application object and "start again" a
 // new application object over the same home; the real program's own start and quit run in
 // StandaloneApp.StartsShowsItsWindowAndQuits. The factory pack the build made is offered through a
 // file:// content host, as the program finds the copy beside itself.
