@@ -5,7 +5,7 @@
 // initialise and shutdown as the framework's run loop does, and the window it opens shows the real
 // editor. Every gesture is a pointer event delivered through that window's peer at the control's
 // place on screen, so it reaches whatever the user would hit there; a control covered by another
-// fails the test. "Quit" is the framework's shutdown of that application object and "start again" a
+// fails the test. Text is typed into a clicked field through its own key handling. "Quit" is the framework's shutdown of that application object and "start again" a
 // new application object over the same home; the real program's own start and quit run in
 // StandaloneApp.StartsShowsItsWindowAndQuits. The factory pack the build made is offered through a
 // file:// content host, as the program finds the copy beside itself.
@@ -357,10 +357,9 @@ TEST_F(FirstHour, MakePlayChangeSaveExportAndReloadABeat)
         EXPECT_TRUE(track(0).getStep(step).active) << "house keeps its kick on every quarter; step " << step;
 
     // Play: the sound card hears the mix and every track's meter moves.
-    if (auto* transport = findShowing<KXTransportComponent>(editor()))
-        ASSERT_TRUE(pointer.click(transport->playButton));
-    else
-        model().getTransport().setPlaying(true, true, true); // the header shows no transport yet
+    auto* transport = findShowing<KXTransportComponent>(editor());
+    ASSERT_NE(transport, nullptr) << "no transport on screen";
+    ASSERT_TRUE(pointer.click(transport->playButton));
     ASSERT_TRUE(runMessagesUntil([&] { return model().getTransport().playing.load(); }));
     {
         std::array<float, NumTracks> loudest{};
@@ -413,17 +412,8 @@ TEST_F(FirstHour, MakePlayChangeSaveExportAndReloadABeat)
     // The performance keyboard: a click on the first empty snapshot key stores the groove; after a new
     // generation a click on it brings the groove back (at the next sixteenth, as it plays).
     {
-        vek::Animator animator;
-        std::unique_ptr<KXPerformanceKeyboard> own;
         auto* keyboard = findShowing<KXPerformanceKeyboard>(editor());
-        if (keyboard == nullptr)
-        {
-            // The keyboard strip does not show its keys yet: the same keyboard, placed in the window.
-            own = std::make_unique<KXPerformanceKeyboard>(model(), animator);
-            editor().addAndMakeVisible(*own);
-            own->setBounds(editor().getLocalBounds().removeFromBottom(editor().getHeight() / 6));
-            keyboard = own.get();
-        }
+        ASSERT_NE(keyboard, nullptr) << "no performance keyboard on screen";
         const int key = KXPerformanceKeyboard::firstSnapshotKey;
         const auto keyArea = keyboard->getRectangleForKey(key);
         const juce::Point<int> onKey((int)keyArea.getCentreX(), (int)(keyArea.getY() + keyArea.getHeight() * 0.85f));
@@ -440,8 +430,6 @@ TEST_F(FirstHour, MakePlayChangeSaveExportAndReloadABeat)
             << "the snapshot was not recalled";
         pointer.release(*keyboard, onKey);
         runMessagesFor(20);
-        if (own != nullptr)
-            editor().removeChildComponent(own.get());
     }
     const auto saved = Groove::of(model());
 

@@ -127,6 +127,7 @@ TEST(PlaybackVoice, PreviewPausesThePatternAndTheEndOfEachHitReleasesAHeldCue)
     EXPECT_FALSE(t.previewing);
     EXPECT_EQ(noteOnsIn(resumed.midi[0]), (std::vector<int64_t>{11025 - 8000, 16538 - 8000}));
     EXPECT_EQ(hitsIn(resumed.audio[0]), (std::vector<int64_t>{11025 - 8000, 16538 - 8000}));
+    EXPECT_TRUE(sample_test::waitUntil([&] { return listener.cueEnds >= 4; })); // a loaded machine may lag
     rig.deliverQueued();
     EXPECT_EQ(listener.cueEnds, 4); // one for each of the two pattern hits
 

@@ -8,6 +8,7 @@
 
 #include "engine/track/KXPlayhead.h"
 #include "testing/AllocationCounter.h"
+#include "testing/MessageLoop.h"
 
 namespace
 {
@@ -201,7 +202,8 @@ TEST_F(PlayheadTest, FollowingTheHostDoesNotAllocate)
         });
     audio.join();
     EXPECT_EQ(allocations, 0u);
-    deliverQueued();
+    // 64 queued notifications: a loaded machine may need more than one short turn of the loop.
+    testing_support::runMessagesUntil([this] { return recorder.count("tempo 163") >= 64; });
     EXPECT_EQ(recorder.count("tempo 163"), 64);
 }
 

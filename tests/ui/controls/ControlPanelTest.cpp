@@ -232,13 +232,8 @@ TEST_F(ControlPanel, InstantGeneratesWhileHeldAndRestoresThePatternOnRelease)
 
     p.mouseDown(pressOn(p.instantButton));
     runMessagesFor(5);
-    // A remix may switch the steps it switched off on again, so one track can come out as it was;
-    // the locked one always does, and the rest change as a whole.
-    int changed = 0;
     for (int t = 0; t < NumTracks; ++t)
-        changed += samePatterns(before, model(), t) ? 0 : 1;
-    EXPECT_TRUE(samePatterns(before, model(), 4)) << "the locked track while held";
-    EXPECT_GE(changed, NumTracks - 3) << "tracks changed while held";
+        EXPECT_EQ(samePatterns(before, model(), t), t == 4) << "track " << t + 1 << " while held";
 
     p.mouseUp(pressOn(p.instantButton));
     runMessagesFor(5);
