@@ -40,7 +40,8 @@ KXPresetManager::KXPresetManager(KXManager& m) : manager(m), indexWriter(m.getPo
 
 KXPresetManager::~KXPresetManager()
 {
-    // Results still posted by pool jobs find no manager.
+    // Results still posted by pool jobs find no manager, nor do jobs left behind.
+    detachJobs();
     *self = nullptr;
 }
 
