@@ -39,6 +39,7 @@ void KXAppSettings::load()
     extraFontHeight = juce::jlimit(0, maxExtraFontHeight, xml->getIntAttribute("extraFontHeight", 0));
     autosaveRemix = xml->getBoolAttribute("autosaveRemix", false);
     factoryContentHost = xml->getStringAttribute("factoryContentHost").trim();
+    packStoreAddress = xml->getStringAttribute("packStoreAddress").trim();
     factoryContentSize = juce::jmax<juce::int64>(0, xml->getStringAttribute("factoryContentSize").getLargeIntValue());
     factoryContentSha256 = xml->getStringAttribute("factoryContentSha256").trim().toLowerCase();
 }
@@ -56,6 +57,8 @@ bool KXAppSettings::save()
     root.setAttribute("autosaveRemix", autosaveRemix ? 1 : 0);
     if (factoryContentHost.isNotEmpty())
         root.setAttribute("factoryContentHost", factoryContentHost);
+    if (packStoreAddress.isNotEmpty())
+        root.setAttribute("packStoreAddress", packStoreAddress);
     if (factoryContentSize > 0)
         root.setAttribute("factoryContentSize", juce::String(factoryContentSize));
     if (factoryContentSha256.isNotEmpty())

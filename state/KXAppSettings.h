@@ -32,6 +32,8 @@ public:
     static constexpr int numInfoLinks = 6;
     static const std::array<const char*, numInfoLinks> infoLinkAttributes;
     std::array<juce::String, numInfoLinks> infoLinks;
+    // The online pack store's page ("Browse More Packs"); empty leaves the button without a page.
+    juce::String packStoreAddress;
 
 private:
     juce::File settingsFile;

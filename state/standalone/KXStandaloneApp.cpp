@@ -1,13 +1,11 @@
-// The standalone application: the application object, its main window and the program's entry.
-// Built into the standalone program only; the holder it drives lives with the shared code.
+// The standalone application: the application object and its main window. Built into the standalone
+// program (and the end-to-end test) only; the holder it drives lives with the shared code.
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "state/standalone/KXStandaloneApp.h"
 
 #include <csignal>
 
 #include "state/KXManager.h"
-#include "state/KXStandaloneHolder.h"
 #include "support/tables/KXTextTables.h"
 
 namespace
@@ -22,108 +20,91 @@ extern "C" void onTerminationSignal(int)
 }
 } // namespace
 
-class KXStandaloneWindow : public juce::DocumentWindow
+KXStandaloneWindow::KXStandaloneWindow(const juce::String& title)
+    : juce::DocumentWindow(title, juce::Colour(0xFF252533),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
-public:
-    explicit KXStandaloneWindow(const juce::String& title)
-        : juce::DocumentWindow(title, juce::Colour(0xFF252533),
-                               juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
-    {
-    }
+}
 
-    void setHolder(std::unique_ptr<KXStandaloneHolder> newHolder)
-    {
-        holder = std::move(newHolder);
-        setUsingNativeTitleBar(false);
-        if (auto* editor = holder->getEditor())
-            setContentNonOwned(editor, true);
-        centreWithSize(getWidth(), getHeight());
-    }
-
-    KXStandaloneHolder* getHolder() { return holder.get(); }
-
-    // The window's own close button quits at once.
-    void closeButtonPressed() override { juce::JUCEApplicationBase::quit(); }
-
-    ~KXStandaloneWindow() override
-    {
-        clearContentComponent();
-        holder.reset();
-    }
-
-private:
-    std::unique_ptr<KXStandaloneHolder> holder;
-};
-
-class KXStandaloneApp : public juce::JUCEApplication, private juce::Timer
+KXStandaloneWindow::~KXStandaloneWindow()
 {
-public:
-    KXStandaloneApp()
-    {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        std::signal(SIGTERM, onTerminationSignal);
-    }
+    clearContentComponent();
+    holder.reset();
+}
 
-    const juce::String getApplicationName() override { return kx::ProductName; }
-    const juce::String getApplicationVersion() override { return "4.0.9"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted(const juce::String&) override {}
+void KXStandaloneWindow::setHolder(std::unique_ptr<KXStandaloneHolder> newHolder)
+{
+    holder = std::move(newHolder);
+    setUsingNativeTitleBar(false);
+    if (auto* editor = holder->getEditor())
+        setContentNonOwned(editor, true);
+    centreWithSize(getWidth(), getHeight());
+}
 
-    void initialise(const juce::String&) override
-    {
-        window = std::make_unique<KXStandaloneWindow>(getApplicationName());
-        window->setHolder(std::make_unique<KXStandaloneHolder>());
-        window->setVisible(true);
-        startTimer(200);
-    }
+void KXStandaloneWindow::closeButtonPressed()
+{
+    juce::JUCEApplicationBase::quit();
+}
 
-    void shutdown() override
-    {
-        stopTimer();
-        if (window != nullptr)
-            if (auto* holder = window->getHolder())
-                holder->saveState();
-        window.reset();
-    }
+//==============================================================================
+KXStandaloneApp::KXStandaloneApp()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    std::signal(SIGTERM, onTerminationSignal);
+}
 
-    void systemRequestedQuit() override
-    {
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        {
-            juce::Timer::callAfterDelay(100,
-                                        []
-                                        {
-                                            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                app->systemRequestedQuit();
-                                        });
-            return;
-        }
-        quit();
-    }
+const juce::String KXStandaloneApp::getApplicationName()
+{
+    return kx::ProductName;
+}
 
-    void suspended() override {}
+void KXStandaloneApp::initialise(const juce::String&)
+{
+    window = std::make_unique<KXStandaloneWindow>(getApplicationName());
+    window->setHolder(std::make_unique<KXStandaloneHolder>());
+    window->setVisible(true);
+    startTimer(200);
+}
 
-    void resumed() override
-    {
-        if (window == nullptr)
-            return;
+void KXStandaloneApp::shutdown()
+{
+    stopTimer();
+    if (window != nullptr)
         if (auto* holder = window->getHolder())
-        {
-            holder->getManager().getPresetManager().updateContent();
-            holder->getManager().getSampleManager().updateContent();
-        }
-    }
+            holder->saveState();
+    window.reset();
+}
 
-private:
-    void timerCallback() override
+void KXStandaloneApp::systemRequestedQuit()
+{
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        if (terminationRequested == 0)
-            return;
-        terminationRequested = 0;
-        systemRequestedQuit();
+        juce::Timer::callAfterDelay(100,
+                                    []
+                                    {
+                                        if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                            app->systemRequestedQuit();
+                                    });
+        return;
     }
+    quit();
+}
 
-    std::unique_ptr<KXStandaloneWindow> window;
-};
+void KXStandaloneApp::resumed()
+{
+    if (window == nullptr)
+        return;
+    if (auto* holder = window->getHolder())
+    {
+        holder->getManager().getPresetManager().updateContent();
+        holder->getManager().getSampleManager().updateContent();
+    }
+}
 
-JUCE_CREATE_APPLICATION_DEFINE(KXStandaloneApp)
+void KXStandaloneApp::timerCallback()
+{
+    if (terminationRequested == 0)
+        return;
+    terminationRequested = 0;
+    systemRequestedQuit();
+}

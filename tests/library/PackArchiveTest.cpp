@@ -149,8 +149,15 @@ TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
             const auto folder = musicB.getChildFile("Imported Samples/Beat Pack");
             const juce::String ext = flac ? ".flac" : ".wav";
             presets().loadPreset("IBeat Pack/Groove One", LoadingMode::Everything);
+            // Each track loads its sample on its own: wait for all three, not only the last.
             ASSERT_TRUE(sample_test::waitUntil(
-                [&] { return fileOf(2) == folder.getChildFile("snare" + ext) && track(2).getSample().isLoaded(); }));
+                [&]
+                {
+                    return fileOf(0) == folder.getChildFile("kick" + ext) &&
+                           fileOf(1) == folder.getChildFile("kick (2)" + ext) &&
+                           fileOf(2) == folder.getChildFile("snare" + ext) && track(0).getSample().isLoaded() &&
+                           track(1).getSample().isLoaded() && track(2).getSample().isLoaded();
+                }));
             EXPECT_EQ(fileOf(0), folder.getChildFile("kick" + ext));
             EXPECT_EQ(fileOf(1), folder.getChildFile("kick (2)" + ext));
             EXPECT_TRUE(sameAudio(decode(fileOf(0)), original));

@@ -327,15 +327,23 @@ TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
     // The host writes every parameter from a thread of its own while the audio thread plays; the
     // generation triggers are left out, they only queue work for the message thread.
     std::atomic<bool> playing{true};
+    std::atomic<int> rounds{0};
     std::thread automation(
         [&]
         {
             juce::Random random(11);
             while (playing.load())
+            {
                 for (int id = 0; id < NumExposedParameters; ++id)
                     if (id < RandomizeAllParameter || id >= TrackFilterActiveParameter)
                         parameters[id]->setValue(random.nextFloat());
+                ++rounds;
+            }
         });
+    // The warm-up blocks carry the host's changes: the wrapper's first parameter change on a thread
+    // sets up that thread's storage (one allocation by the C library, once per thread).
+    while (rounds.load() == 0)
+        std::this_thread::yield();
 
     std::size_t allocations = 0;
     bool clean = true;
@@ -409,4 +417,83 @@ TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
     ASSERT_NE(second, nullptr);
     restore(*second, state);
     EXPECT_TRUE(instrumentStateOf(*second) == state);
+}
+
+// A session in a host from start to end: the project's chunk restored into a freshly loaded
+// instrument, every track heard on its own output, a track muted by automation while the rest plays
+// on, and the project saved and opened again with the automation's end state in it.
+TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
+{
+    constexpr int blockSize = 512;
+    constexpr double rate = 48000.0;
+    sample_test::TempFolder temp;
+    const auto project = playingState(temp);
+
+    // Per output bus ("Output", then "Track 1" .. "Track 8"), the loudest sample over some blocks.
+    using Loudness = std::array<float, NumTracks + 1>;
+    const auto render = [&](juce::AudioPluginInstance& plugin, HostTransport& transport, int blocks)
+    {
+        juce::AudioBuffer<float> buffer(plugin.getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        Loudness loudest{};
+        for (int b = 0; b < blocks; ++b, transport.position += blockSize)
+        {
+            midi.clear();
+            plugin.processBlock(buffer, midi);
+            for (int bus = 0; bus <= NumTracks; ++bus)
+                for (int ch = 2 * bus; ch < 2 * bus + 2; ++ch)
+                    loudest[(size_t)bus] = std::max(loudest[(size_t)bus], buffer.getMagnitude(ch, 0, blockSize));
+        }
+        return loudest;
+    };
+    const auto open = [&](const juce::MemoryBlock& chunk, HostTransport& transport)
+    {
+        auto plugin = loadBrevonix(rate, blockSize);
+        if (plugin == nullptr)
+            return plugin;
+        plugin->enableAllBuses();
+        restore(*plugin, chunk);
+        plugin->setPlayHead(&transport);
+        plugin->prepareToPlay(rate, blockSize);
+        // The samples load in the background: the project plays once the main output is heard.
+        EXPECT_TRUE(sample_test::waitUntil([&] { return render(*plugin, transport, 4)[0] > 0.0f; }));
+        return plugin;
+    };
+    const int twoBars = (int)(4.0 * rate) / blockSize + 1;
+
+    HostTransport transport;
+    auto plugin = open(project, transport);
+    ASSERT_NE(plugin, nullptr);
+    auto heard = render(*plugin, transport, twoBars);
+    for (int bus = 0; bus <= NumTracks; ++bus)
+        EXPECT_GT(heard[(size_t)bus], 0.0f) << plugin->getBus(false, bus)->getName() << " is silent";
+
+    // The host's automation lane mutes track 3; after the mute's short ramp its output is silent.
+    auto* mute = plugin->getParameters()[TrackMuteParameter + 2];
+    mute->setValue(1.0f);
+    render(*plugin, transport, 4);
+    heard = render(*plugin, transport, twoBars);
+    EXPECT_EQ(heard[3], 0.0f) << "the muted track still sounds";
+    for (int bus : {0, 1, 2, 4, 8})
+        EXPECT_GT(heard[(size_t)bus], 0.0f) << plugin->getBus(false, bus)->getName() << " went silent too";
+
+    // Saved with the project and opened again: track 3 stays muted, the others play.
+    const auto saved = instrumentStateOf(*plugin);
+    plugin->releaseResources();
+    plugin->setPlayHead(nullptr);
+    plugin.reset();
+    HostTransport again;
+    auto reopened = open(saved, again);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->getParameters()[TrackMuteParameter + 2]->getValue(), 1.0f);
+    heard = render(*reopened, again, twoBars);
+    EXPECT_EQ(heard[3], 0.0f);
+    EXPECT_GT(heard[1], 0.0f);
+
+    // Unmuted by the automation, the track comes back.
+    reopened->getParameters()[TrackMuteParameter + 2]->setValue(0.0f);
+    render(*reopened, again, 4);
+    EXPECT_GT(render(*reopened, again, twoBars)[3], 0.0f) << "unmuting brought nothing back";
+    reopened->releaseResources();
+    reopened->setPlayHead(nullptr);
 }

@@ -9,14 +9,21 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 
-#include "state/KXAppSettings.h"
 #include "library/KXLibraryLocations.h"
+#include "state/KXAppSettings.h"
 #include "state/KXProcessor.h"
+#include "support/gui/Animator.h"
+#include "ui/browser/KXLibraryBrowserRows.h"
+#include "ui/browser/KXLibrarySampleLane.h"
+#include "ui/browser/KXPackHeader.h"
 #include "ui/browser/KXPresetRow.h"
 #include "support/tables/KXMusicalTables.h"
 #include "support/tables/KXTextTables.h"
+#include "ui/browser/KXPresetRow.h"
+#include "ui/controls/KXTransportComponent.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
 #include "ui/sequencer/KXRangeBar.h"
@@ -24,10 +31,9 @@
 #include "ui/sequencer/KXThumbnailView.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
-#include "support/gui/Animator.h"
-#include "ui/controls/KXPerformanceKeyboard.h"
-#include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
+#include "testing/FakeAudioDevices.h"
+#include "ui/shell/KXKeyboardPanel.h"
 
 namespace
 {
@@ -123,24 +129,7 @@ void writeGroove(KXManager& model)
     }
 }
 
-// An audio device type that only lists names, for the standalone settings page.
-class ListedDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    ListedDeviceType(const juce::String& name, juce::StringArray names)
-        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
-    {
-    }
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
-
-private:
-    juce::StringArray deviceNames;
-};
+using testing_support::ListedDeviceType;
 
 // A short decaying tone on the tracks after the first, so that every lane has a sound.
 void loadTones(KXManager& model, const juce::File& folder)
@@ -217,7 +206,9 @@ class Gallery
 public:
     Gallery(KXProcessor& p, KXEditor& e, juce::File out) : processor(p), editor(e), folder(std::move(out)) {}
 
-    juce::File readmePicture; // when set, a small picture of the main page goes there too
+    // When set, small pictures of the main page (this file) and of each main page beside it, for the
+    // README.
+    juce::File readmePicture;
 
     void shootAt(int width, int height)
     {
@@ -226,9 +217,7 @@ public:
         const auto size = juce::String(width) + "x" + juce::String(height);
         auto& header = *editor.headerPanel;
 
-        const auto main = shoot(size, "main", editor.sequencerPanel.get());
-        if (width == 1024 && readmePicture != juce::File())
-            writePng(main.rescaled(640, 480, juce::Graphics::highResamplingQuality), readmePicture, "readme");
+        shoot(size, "main", editor.sequencerPanel.get());
         shootControlStrip(size);
 
         struct Page
@@ -274,6 +263,7 @@ public:
         }
 
         shootLibraryViews(size);
+        shootSampleBrowserAndPackHeader(size);
         shootLanes(size);
         shootPlayingSequencer(size);
         shootTrackIconPicker(size);
@@ -329,8 +319,13 @@ public:
         bind(0, 74, true);
         bind(1, 60, false);
         for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
-            if (kx::MidiLearnTargets[(size_t)t].name == kx::ControlId::FilterFrequency)
+        {
+            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            if (name == kx::ControlId::FilterFrequency)
                 bind(t, 21, true);
+            else if (name == kx::ControlId::VolumeMaster)
+                bind(t, 7, true);
+        }
 
         for (const int font : {0, 10, 20})
         {
@@ -381,6 +376,13 @@ public:
             click(header.midiLearnButton);
             shoot(size, "page-midi-learn", editor.midiMappingPanel.get());
             click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::VolumeMixer);
+            pump(30);
+            click(header.midiLearnButton);
+            shoot(size, "page-midi-learn-mixer", editor.midiMappingPanel.get());
+            click(header.midiLearnButton);
+            model.setCurrentEditorPanel(KXEditorPanel::None);
+            pump(30);
             model.setSelectedTrack(0);
         }
         settings.extraFontHeight = kept;
@@ -414,11 +416,9 @@ private:
     {
         auto& model = processor.getManager();
         auto& actions = model.getActionManager();
-        vek::Animator animator;
-        const int W = editor.getWidth(), kh = (int)((float)editor.getHeight() * 0.1343f);
-        KXPerformanceKeyboard keyboard(model, animator);
-        keyboard.setBounds(0, 0, W, kh);
-        keyboard.setKeyWidth((float)W / 28.0f);
+        // The window's own performance strip, buttons and all.
+        auto& keyboard = *editor.keyboardPanel;
+        const int W = keyboard.getWidth(), kh = keyboard.getHeight();
         for (const int slot : {0, 1, 4, 9})
             actions.saveSnapshot((uint8_t)slot);
         actions.generateSnapshot(6);
@@ -430,17 +430,24 @@ private:
             p->setTrackCue(1, true);
             p->setTrackSolo(4, true);
         }
-        const int th = (int)((float)editor.getHeight() * 0.052f);
+        // The header's transport as it sits in the window, beside the standalone form and a synced plug-in.
+        auto& own = editor.headerPanel->transportComponent;
+        const int th = own.getHeight();
         KXTransportComponent standalone(model, false), plugin(model, true);
         for (auto* t : {&standalone, &plugin})
-            t->setBounds(0, 0, th * 5, th);
+            t->setBounds(own.getLocalBounds());
         juce::Image sheet(juce::Image::ARGB, W, kh + th + 30, true);
         {
             juce::Graphics g(sheet);
             g.fillAll(juce::Colour(0xff252533));
             g.drawImageAt(keyboard.createComponentSnapshot(keyboard.getLocalBounds()), 0, 0);
-            g.drawImageAt(standalone.createComponentSnapshot(standalone.getLocalBounds()), 10, kh + 20);
-            g.drawImageAt(plugin.createComponentSnapshot(plugin.getLocalBounds()), 30 + th * 5, kh + 20);
+            int x = 10;
+            for (juce::Component* t :
+                 {(juce::Component*)&own, (juce::Component*)&standalone, (juce::Component*)&plugin})
+            {
+                g.drawImageAt(t->createComponentSnapshot(t->getLocalBounds()), x, kh + 20);
+                x += t->getWidth() + 20;
+            }
         }
         if (countColours(sheet, sheet.getBounds()) < 12)
             fail(size + "/strip-keyboard-transport", "nearly blank");
@@ -479,6 +486,74 @@ private:
         click(*library.closeButton);
     }
 
+    // The samples browser on a user folder (opened, a favourite, a lane lit by a drag) and on the
+    // factory samples; the pack header's new-pack form and an edit under way.
+    void shootSampleBrowserAndPackHeader(const juce::String& size)
+    {
+        auto& model = processor.getManager();
+        auto& library = *editor.libraryPanel;
+        auto& samples = model.getSampleManager();
+        auto& presets = model.getPresetManager();
+        const auto waitForList = [&library]
+        {
+            for (int i = 0; i < 200 && library.sampleList->isScanning(); ++i)
+                pump(10);
+            pump(30);
+        };
+
+        const auto kits = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                              .getChildFile("Sample Packs/Basement Sessions - Drum Kits");
+        const auto source = model.getTrack(0)->getSample().getFile().file;
+        for (const auto* name : {"Kick Deep 01", "Kick Deep 02", "Snare Rimshot Dry", "Hat Closed Tight",
+                                 "Clap Stack Wide Room With Long Tail Reverb", "Perc Shaker 10", "Perc Shaker 2",
+                                 "Kit 2/Tom Low", "Kit 10/Ride Bell"})
+        {
+            const auto target = kits.getChildFile(juce::String(name) + ".wav");
+            target.getParentDirectory().createDirectory();
+            source.copyFileTo(target);
+        }
+
+        click(editor.headerPanel->presetController.presetButton);
+        library.setBrowser(true);
+        samples.addDirectory(vek::File(kits));
+        waitForList();
+        samples.setFavorite(vek::File(kits.getChildFile("Kick Deep 02.wav")), true);
+        for (int i = 0; i < library.sampleRoot->getNumSubItems(); ++i)
+            if (auto* row = dynamic_cast<KXLibraryPanel::BrowserSampleItem*>(library.sampleRoot->getSubItem(i));
+                row != nullptr && row->kind == 6)
+                row->setOpen(true);
+        if (auto* row = library.sampleList->getRow(2))
+            row->setSelected(true, true, juce::dontSendNotification);
+        model.setSelectedTrack(3);
+        library.lanes[5]->setHighlighted(true);
+        pump(50);
+        shoot(size, "page-library-samples-folder", &library);
+        library.lanes[5]->setHighlighted(false);
+        model.setSelectedTrack(0);
+
+        const auto factory = KXLibraryLocations::get().getLibraryFolder().getChildFile("Factory Samples");
+        samples.setBrowserFolder(KXSampleManager::FactorySamples, vek::File(factory));
+        waitForList();
+        shoot(size, "page-library-samples-factory", &library);
+        samples.removeDirectory(vek::File(kits));
+        waitForList();
+
+        library.setBrowser(false);
+        presets.setBrowserFolder(KXPresetManager::Pack, -1);
+        pump(50);
+        shoot(size, "page-library-new-pack", &library);
+        presets.setBrowserFolder(KXPresetManager::Pack, 0);
+        pump(50);
+        auto& header = *library.packHeader;
+        header.editDescriptionButton.onClick();
+        pump(50);
+        shoot(size, "page-library-pack-editing", &library);
+        header.descriptionEditor.onEscapeKey();
+        presets.setBrowserFolder(KXPresetManager::All, -1);
+        pump(20);
+        click(*library.closeButton);
+    }
+
     // The lanes in every mode, and the flam view.
     // The whole sequencer while the groove plays: every track with the loop as its sample, some solo,
     // mute and lock states, a triplet track, the step highlight and the level meters.
@@ -500,7 +575,6 @@ private:
         while (!allLoaded() && juce::Time::getMillisecondCounter() < until)
             pump(10);
         model.getTrack(2)->setMute(true, true, false, false);
-        model.getTrack(5)->setSolo(true, true, false, false);
         model.getTrack(6)->setLockTrack(true);
         model.getTrack(7)->setQuantization(NoteLength1_16T, true, false);
         model.getTrack(1)->setRange({2, 29}, false);
@@ -511,7 +585,17 @@ private:
         transport.setPlaying(true, false, true);
         juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), transport.blockSize);
         juce::MidiBuffer midi;
-        for (int block = 0; block < 60; ++block)
+        // The meters show the peaks of the last block, so play on until that block sounds on several
+        // tracks at once, rather than stopping between two hits. No track is soloed here, so that
+        // every meter but the muted track's can show.
+        const auto sounding = [&]
+        {
+            int tracks = 0;
+            for (int t = 0; t < NumTracks; ++t)
+                tracks += model.getTrack(t)->peakLeft.load() > 0.05f ? 1 : 0;
+            return tracks >= 4;
+        };
+        for (int block = 0; block < 60 || (!sounding() && block < 2000); ++block)
         {
             {
                 const juce::ScopedLock sl(processor.getCallbackLock());
@@ -522,13 +606,19 @@ private:
             for (auto& meter : panel.levelMeters)
                 meter->pollLevels();
         }
+        if (!sounding())
+            fail(size + "/sequencer-playing", "no block sounded for the meters");
         panel.updateStepHighlights();
         pump(50);
+        // The window is off screen, where the meters' own timer keeps them at rest: poll them by
+        // hand after the last message, so they settle on those peaks for the picture.
+        for (int i = 0; i < 10; ++i)
+            for (auto& meter : panel.levelMeters)
+                meter->pollLevels();
         shoot(size, "sequencer-playing", &panel);
 
         transport.setPlaying(false, false, false);
         model.getTrack(2)->setMute(false, true, false, false);
-        model.getTrack(5)->setSolo(false, true, false, false);
         model.getTrack(6)->setLockTrack(false);
         model.getTrack(7)->setQuantization(NoteLength1_16, true, false);
         model.getTrack(1)->setRange({0, 31}, false);
@@ -856,6 +946,29 @@ private:
         pump(260); // past the page slides
     }
 
+    // The README shows the main page and each page a user opens from it, small.
+    void writeReadmePicture(const juce::String& size, const juce::String& name, const juce::Image& image)
+    {
+        static const std::map<juce::String, juce::String> shown{
+            {"main", {}},
+            {"page-genre", "genre"},
+            {"page-library", "library"},
+            {"page-library-samples", "samples"},
+            {"page-save-preset", "save-preset"},
+            {"page-export", "export"},
+            {"page-settings", "settings"},
+            {"page-midi-learn", "midi-learn"},
+            {"panel-mixer", "mixer"},
+            {"panel-sample-editor", "sample-editor"}};
+        const auto found = shown.find(name);
+        if (readmePicture == juce::File() || size != "1024x768" || found == shown.end())
+            return;
+        const auto file = found->second.isEmpty()
+                               ? readmePicture
+                               : readmePicture.getSiblingFile("editor-" + found->second + ".png");
+        writePng(image.rescaled(512, 384, juce::Graphics::highResamplingQuality), file, "readme " + name);
+    }
+
     static void writePng(const juce::Image& image, const juce::File& file, const juce::String& picture)
     {
         file.getParentDirectory().createDirectory();
@@ -877,6 +990,7 @@ private:
         check(picture, image, panel);
 
         writePng(image, folder.getChildFile(size).getChildFile(name + ".png"), picture);
+        writeReadmePicture(size, name, image);
         return image;
     }
 
@@ -906,12 +1020,20 @@ private:
             const auto childArea = editor.getLocalArea(child, child->getLocalBounds());
             if (childArea.isEmpty() || !area.contains(childArea))
                 fail(picture, "child outside its panel: " + child->getName() + " " + childArea.toString());
-            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr)
+            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr &&
+                     !isEmptyPresetList(child))
                 fail(picture, "child shows nothing: " + child->getComponentID());
         }
         const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();
         if (shown == 0 && panel != editor.volumeMixerPanel.get() && !showsNotice)
             fail(picture, "panel has no children");
+    }
+
+    // A pack being created holds no presets yet.
+    static bool isEmptyPresetList(juce::Component* c)
+    {
+        auto* list = dynamic_cast<KXPresetList*>(c);
+        return list != nullptr && list->getNumRows() == 0;
     }
 
     KXProcessor& processor;

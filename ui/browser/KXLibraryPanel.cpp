@@ -85,7 +85,7 @@ KXLibraryPanel::KXLibraryPanel(KXManager& m, juce::ColourGradient& gradient, KXT
     styleTree(*sampleTree);
     sampleTree->setOpenCloseButtonsVisible(false);
     sampleTree->setDefaultOpenness(false);
-    sampleTree->setIndentSize(5);
+    sampleTree->setIndentSize(0); // the rows indent themselves by depth
     sampleTree->setRootItem(sampleRoot.get());
     addChildComponent(*sampleTree);
 
@@ -248,6 +248,8 @@ void KXLibraryPanel::showBrowser(bool samples)
     packsChanged();
     sampleManager->updateContent();
     directoriesChanged();
+    if (samples)
+        sampleList->rescan(); // files may have come and gone since the last visit
 
     const auto folder = presetManager->browserFolder;
     setBrowser(samples);
@@ -327,7 +329,9 @@ void KXLibraryPanel::packsChanged()
 
 void KXLibraryPanel::directoriesChanged()
 {
-    const auto state = sampleTree->getOpennessState(true);
+    // Openness only: restoring the old selection would send the browser back to the old folder
+    // (a folder just added is the browser's folder already).
+    const auto state = sampleTree->getOpennessState(false);
     sampleRoot->clearSubItems();
     const auto library = KXLibraryLocations::get().getLibraryFolder();
     const auto add = [this](int kind, juce::File folder, const juce::String& name, const juce::String& icon)
@@ -347,7 +351,8 @@ void KXLibraryPanel::directoriesChanged()
         if (folder.file.getFullPathName().isNotEmpty() && folder.file.isDirectory())
             add(6, folder.file, folder.file.getFullPathName(), {});
     if (state != nullptr)
-        sampleTree->restoreOpennessState(*state, true);
+        sampleTree->restoreOpennessState(*state, false);
+    selectSampleFolderRow();
 }
 
 void KXLibraryPanel::browserFolderChanged()
@@ -355,6 +360,10 @@ void KXLibraryPanel::browserFolderChanged()
     showSavePresetPanel(false);
     if (auto* row = getPresetFolderRow(presetManager->browserFolder))
         row->setSelected(true, true, juce::dontSendNotification);
+    else if (presetManager->browserFolder == KXPresetManager::Pack)
+        for (int i = 0; i < packsItem->getNumSubItems(); ++i) // no pack yet: the new-pack row
+            if (auto* create = dynamic_cast<BrowserPresetItem*>(packsItem->getSubItem(i)); create != nullptr && create->kind == 18)
+                create->setSelected(true, true, juce::dontSendNotification);
     packHeader->setVisible(presetList->isVisible() && presetManager->browserFolder == KXPresetManager::Pack);
     if (packHeader->isVisible())
         packHeader->browserFolderChanged();
@@ -362,6 +371,12 @@ void KXLibraryPanel::browserFolderChanged()
 }
 
 void KXLibraryPanel::sampleBrowserFolderChanged()
+{
+    selectSampleFolderRow();
+    // The sample list follows the folder itself.
+}
+
+void KXLibraryPanel::selectSampleFolderRow()
 {
     const auto folder = sampleManager->browserFolder;
     if (folder != KXSampleManager::UserFolder)
@@ -378,8 +393,6 @@ void KXLibraryPanel::sampleBrowserFolderChanged()
                 row != nullptr && row->folder.file.getFullPathName() == path)
                 row->setSelected(true, true, juce::dontSendNotification);
     }
-    if (sampleList->isVisible())
-        sampleList->rebuild(false);
 }
 
 void KXLibraryPanel::smartChanged()

@@ -103,6 +103,7 @@ private:
     void browserFolderChanged() override;
     void directoriesChanged();
     void sampleBrowserFolderChanged();
+    void selectSampleFolderRow(); // the row of the sample browser's folder, without notification
     void smartChanged() override;
     void timerCallback() override;
     void tracksSwapped(uint8_t a, uint8_t b) override;

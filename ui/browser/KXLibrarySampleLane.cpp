@@ -1,44 +1,130 @@
 #include "ui/browser/KXLibrarySampleLane.h"
 
-#include "engine/track/KXTrack.h"
 #include "state/KXActionManager.h"
 #include "support/tables/KXColourTables.h"
-#include "ui/resources/KXFonts.h"
+#include "ui/sequencer/KXFileDrop.h"
 #include "ui/shell/KXPanelLook.h"
+
+namespace
+{
+const juce::Colour controlFill{0xff3b3c53};
+const juce::Colour controlHighlight{0xff4d4f6a};
+const juce::Colour controlOn{0xff57344d};
+
+// Runs an edit as one undo step.
+template <typename Edit>
+void asOneStep(KXManager& manager, Edit&& edit)
+{
+    auto& actions = manager.getActionManager();
+    actions.startAction();
+    edit();
+    actions.endAction();
+}
+
+void styleImageButton(KXDrawableButton& b, const char* id, const char* normal, const char* on, const char* down)
+{
+    b.setComponentID(id);
+    kxshell::setButtonImages(b, normal, on, down);
+    b.imageMargin = 33.0f;
+    b.shapeVisible = true;
+    b.cornerRadius = 5.0f;
+    b.shapeColour = controlFill;
+    b.setWantsKeyboardFocus(false);
+}
+
+void styleLetterButton(KXTextButton& b, const char* id, const char* letter, juce::Colour onFill, juce::Colour onText)
+{
+    b.setComponentID(id);
+    b.setButtonText(letter);
+    b.textHeight = 36.0f;
+    b.setClickingTogglesState(true);
+    b.shapeVisible = true;
+    b.cornerRadius = 5.0f;
+    b.shapeColour = controlFill;
+    b.shapeOnColour = onFill;
+    b.textColour = juce::Colour(0xff9398b7);
+    b.textOnColour = onText;
+    b.setWantsKeyboardFocus(false);
+}
+} // namespace
 
 KXLibraryPanel::SampleLane::SampleLane(uint8_t index, KXLibraryPanel& p)
     : trackIndex(index), panel(p), track(*p.manager.getTrack(index))
 {
-    setComponentID("sLane");
+    setComponentID("sLComponent");
+    setOpaque(true);
+
     trackButton.setComponentID("sLTrack");
     trackButton.setLookAndFeel(&panel.trackButtonLook);
     trackButton.setButtonText(juce::String(index + 1));
     trackButton.setWantsKeyboardFocus(false);
-    trackButton.onClick = [this] { panel.manager.setSelectedTrack((uint8_t)(trackIndex + 1)); };
+    // Held down, the button previews the track's sample; any other state stops the preview.
+    trackButton.onStateChange = [this]
+    {
+        auto& player = panel.manager.getSamplePlayer();
+        if (trackButton.getState() == juce::Button::buttonDown)
+            player.play(track.getSample().getFile(), {});
+        else if (player.isPlaying())
+            player.stop();
+    };
     addAndMakeVisible(trackButton);
 
-    diceButton.setComponentID("sLDice");
-    kxshell::setButtonImages(diceButton, "dicegrey", nullptr, "dicebright");
-    diceButton.imageMargin = 33.0f;
-    diceButton.shapeVisible = true;
-    diceButton.cornerRadius = 5.0f;
-    diceButton.shapeColour = juce::Colour(0xff3b3c53);
-    diceButton.shapeDownColour = juce::Colour(0xff4d4f6a);
+    styleLetterButton(soloButton, "sLSolo", "S", controlOn, juce::Colour(0xffe33161));
+    soloButton.roundTopRight = soloButton.roundBottomRight = false;
+    soloButton.setToggleState(track.isSolo(), juce::dontSendNotification);
+    soloButton.onClick = [this]
+    { asOneStep(panel.manager, [this] { track.setSolo(soloButton.getToggleState(), true, false, false); }); };
+    addAndMakeVisible(soloButton);
+
+    styleLetterButton(muteButton, "sLMute", "M", juce::Colour(0xff61615b), juce::Colour(0xffccdb9b));
+    muteButton.setToggleState(track.isMute(), juce::dontSendNotification);
+    muteButton.onClick = [this]
+    { asOneStep(panel.manager, [this] { track.setMute(muteButton.getToggleState(), true, false, false); }); };
+    addAndMakeVisible(muteButton);
+
+    styleImageButton(diceButton, "sLDice", "dicegrey", nullptr, "dicebright");
+    diceButton.shapeDownColour = controlHighlight;
     diceButton.onClick = [this]
-    {
-        auto& actions = panel.manager.getActionManager();
-        actions.startAction();
-        panel.sampleManager->randomizeTrackSample(trackIndex, false);
-        actions.endAction();
-    };
+    { asOneStep(panel.manager, [this] { panel.sampleManager->randomizeTrackSample(track.getIndex(), false); }); };
     addAndMakeVisible(diceButton);
+
+    styleImageButton(lockButton, "sLDice", "lockinactivelibrary", "locktrackactive", nullptr);
+    lockButton.setClickingTogglesState(true);
+    lockButton.shapeOnColour = controlOn;
+    lockButton.setToggleState(track.sampleLock, juce::dontSendNotification);
+    // Only a switch for generation: no undo step, nothing stored.
+    lockButton.onClick = [this] { track.sampleLock = lockButton.getToggleState(); };
+    addAndMakeVisible(lockButton);
+
+    styleImageButton(clearButton, "sLClear", "backspace", nullptr, "backspacedown");
+    clearButton.shapeDownColour = controlHighlight;
+    clearButton.roundTopLeft = clearButton.roundBottomLeft = false;
+    clearButton.onClick = [this]
+    {
+        auto& sample = track.getSample();
+        if (!sample.isLoaded())
+            return;
+        asOneStep(panel.manager, [&sample] { sample.clearFile(); });
+        repaint();
+    };
+    addAndMakeVisible(clearButton);
+
+    sampleButton = std::make_unique<KXSampleButtonLibraryPanel>(panel.manager, index, panel.fileComparator);
+    sampleButton->setComponentID("sLSample");
+    sampleButton->setWantsKeyboardFocus(false);
+    sampleButton->onClick = [this] { chooseSample(); };
+    addAndMakeVisible(*sampleButton);
+
+    track.addListener(this);
     track.getSample().listeners.add(this);
 }
 
 KXLibraryPanel::SampleLane::~SampleLane()
 {
+    track.removeListener(this);
     track.getSample().listeners.remove(this);
     trackButton.setLookAndFeel(nullptr);
+    sampleButton.reset();
 }
 
 void KXLibraryPanel::SampleLane::setTrackIndex(uint8_t index)
@@ -49,18 +135,57 @@ void KXLibraryPanel::SampleLane::setTrackIndex(uint8_t index)
         trackButton.setButtonText(text);
 }
 
-juce::Rectangle<int> KXLibraryPanel::SampleLane::getSampleArea() const
+void KXLibraryPanel::SampleLane::soloChanged(uint8_t t, bool on)
 {
-    // Row 2, columns 2 to 6 of the lane's grid.
-    const auto first = getCell(1, 1), last = getCell(5, 1);
-    return first.getUnion(last);
+    if (t == track.getIndex())
+        soloButton.setToggleState(on, juce::dontSendNotification);
 }
+
+void KXLibraryPanel::SampleLane::muteChanged(uint8_t t, bool on)
+{
+    if (t == track.getIndex())
+        muteButton.setToggleState(on, juce::dontSendNotification);
+}
+
+//==============================================================================
+// The sample chooser
+
+void KXLibraryPanel::SampleLane::chooseSample()
+{
+    const auto current = track.getSample().getFile().file;
+    const auto start =
+        current.getFullPathName().isNotEmpty() && current.exists() ? current : panel.sampleFolder;
+    panel.fileChooser = std::make_unique<juce::FileChooser>(
+        "Load audio file [Track " + juce::String(track.getIndex() + 1) + "]..", start,
+        panel.sampleManager->audioWildcard, true, false, this);
+    panel.fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                   [safe = juce::Component::SafePointer<SampleLane>(this)](const juce::FileChooser& c)
+                                   {
+                                       if (safe != nullptr && c.getURLResults().size() > 0 &&
+                                           c.getURLResults()[0].isLocalFile())
+                                           safe->chosenSample(c.getURLResults()[0].getLocalFile());
+                                   });
+}
+
+void KXLibraryPanel::SampleLane::chosenSample(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || !file.exists())
+        return;
+    if (file.existsAsFile())
+        panel.sampleFolder = file.getParentDirectory();
+    asOneStep(panel.manager,
+              [&] { panel.sampleManager->loadSampleIntoTrack(vek::File(file), track.getIndex(), true, false, true); });
+}
+
+//==============================================================================
+// Layout and painting
 
 juce::Rectangle<int> KXLibraryPanel::SampleLane::getCell(int column, int row) const
 {
     // Six equal columns and two equal rows, 1.5 px and 2 px apart, inside a margin of 4 % of the height.
-    const auto area = getLocalBounds().reduced((int)(getHeight() * 4 / 100)).toFloat();
-    const float w = (area.getWidth() - 5 * 1.5f) / 6.0f, h = (area.getHeight() - 2.0f) / 2.0f;
+    const auto area = getLocalBounds().reduced(getHeight() * 4 / 100).toFloat();
+    const float w = juce::jmax(0.0f, (area.getWidth() - 5 * 1.5f) / 6.0f);
+    const float h = juce::jmax(0.0f, (area.getHeight() - 2.0f) / 2.0f);
     return juce::Rectangle<float>(area.getX() + (float)column * (w + 1.5f), area.getY() + (float)row * (h + 2.0f), w, h)
         .toNearestInt();
 }
@@ -68,31 +193,41 @@ juce::Rectangle<int> KXLibraryPanel::SampleLane::getCell(int column, int row) co
 void KXLibraryPanel::SampleLane::resized()
 {
     trackButton.setBounds(getCell(0, 0).getUnion(getCell(0, 1)));
+    soloButton.setBounds(getCell(1, 0));
+    muteButton.setBounds(getCell(2, 0));
     diceButton.setBounds(getCell(3, 0));
+    lockButton.setBounds(getCell(4, 0));
+    clearButton.setBounds(getCell(5, 0));
+    sampleButton->setBounds(getCell(1, 1).getUnion(getCell(5, 1)));
 }
 
 void KXLibraryPanel::SampleLane::paint(juce::Graphics& g)
 {
-    const auto box = getSampleArea().toFloat();
-    const auto h = box.getHeight();
-    const bool selected = panel.manager.getSelectedTrack() == trackIndex + 1;
     const auto colourIndex = (size_t)juce::jlimit<int>(0, kx::NumTrackColours - 1, track.getColourIndex());
-    g.setColour(dragHover ? kx::trackColours[colourIndex].withAlpha(0.5f)
-                : selected ? kx::trackColoursMuted[colourIndex]
-                           : juce::Colour(0xff252533));
-    g.fillRoundedRectangle(box, h * 0.2f);
-
-    auto& sample = track.getSample();
-    const bool loaded = sample.isLoaded();
-    if (loaded)
+    const bool selected = panel.manager.getSelectedTrack() == track.getIndex() + 1;
+    g.fillAll(highlighted ? kx::trackColours[colourIndex]
+              : selected  ? kx::trackColoursTab[colourIndex]
+                          : juce::Colour(0xff1c1c26));
+    if (track.getSample().isLoaded())
     {
+        const int W = getWidth(), H = getHeight(), m = H / 100;
         g.setColour(kx::trackColours[colourIndex]);
-        g.fillRoundedRectangle(box.withWidth(h * 0.12f), h * 0.06f);
+        g.fillRect(0, m, juce::jmin(W * 6 / 1000, W), H - 2 * m);
     }
-    g.setColour(loaded ? juce::Colour(0xffebebeb) : juce::Colour(0xff585c72));
-    g.setFont(getWavehaus128BoldFont(h * 0.45f, 0.1f));
-    g.drawText(loaded ? sample.getName() : juce::String("+"), box.reduced(h * 0.4f, 0.0f),
-               juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+// Drops from inside the window
+
+juce::String KXLibraryPanel::SampleLane::sampleDropPath(const juce::var& description)
+{
+    if (description.isArray())
+        return {};
+    const auto text = description.toString();
+    if (!text.startsWith("sf"))
+        return {};
+    const auto path = text.substring(2);
+    return juce::File::isAbsolutePath(path) ? path : juce::String();
 }
 
 bool KXLibraryPanel::SampleLane::isInterestedInDragSource(const SourceDetails& details)
@@ -103,37 +238,94 @@ bool KXLibraryPanel::SampleLane::isInterestedInDragSource(const SourceDetails& d
         const auto first = d.size() > 0 ? d[0].toString() : juce::String();
         return first.startsWith("pF") || first.startsWith("pU") || first.startsWith("pI");
     }
-    return d.toString().startsWith("sf");
+    // A bare "sf" (a lane without a sample dragged) names nothing to load.
+    return sampleDropPath(d).isNotEmpty();
 }
 
-void KXLibraryPanel::SampleLane::itemDragEnter(const SourceDetails&)
+void KXLibraryPanel::SampleLane::itemDragEnter(const SourceDetails& details)
 {
-    dragHover = true;
-    repaint();
+    if (details.description.isArray())
+        for (auto& lane : panel.lanes)
+            lane->setHighlighted(true);
+    else
+        setHighlighted(true);
 }
 
 void KXLibraryPanel::SampleLane::itemDragExit(const SourceDetails&)
 {
-    dragHover = false;
-    repaint();
+    clearAllHighlights();
 }
 
 void KXLibraryPanel::SampleLane::itemDropped(const SourceDetails& details)
 {
-    dragHover = false;
-    repaint();
     const auto& d = details.description;
     if (d.isArray())
     {
+        clearAllHighlights();
         if (d.size() > 0)
             panel.presetManager->loadPreset(d[0].toString().substring(1), LoadingMode::Everything);
         return;
     }
-    const auto path = d.toString().substring(2);
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+    setHighlighted(false);
+    const auto path = sampleDropPath(d);
+    if (path.isEmpty())
         return;
-    auto& actions = panel.manager.getActionManager();
-    actions.startAction();
-    panel.sampleManager->loadSampleIntoTrack(vek::File(juce::File(path)), trackIndex, false, false, true);
-    actions.endAction();
+    asOneStep(panel.manager, [&]
+              { panel.sampleManager->loadSampleIntoTrack(vek::File(juce::File(path)), track.getIndex(), false, false, true); });
+}
+
+//==============================================================================
+// Files from the desktop
+
+bool KXLibraryPanel::SampleLane::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    // Only the first file is asked: it decides for the whole drag.
+    return !files.isEmpty() && kxdrop::hasAudioExtension(files[0], panel.sampleManager->audioWildcard);
+}
+
+void KXLibraryPanel::SampleLane::fileDragEnter(const juce::StringArray&, int, int)
+{
+    setHighlighted(true);
+}
+
+void KXLibraryPanel::SampleLane::fileDragMove(const juce::StringArray& files, int, int)
+{
+    highlightLanesFrom(files.size());
+}
+
+void KXLibraryPanel::SampleLane::fileDragExit(const juce::StringArray&)
+{
+    clearAllHighlights();
+}
+
+void KXLibraryPanel::SampleLane::filesDropped(const juce::StringArray& files, int, int)
+{
+    asOneStep(panel.manager, [&] { panel.sampleManager->loadDroppedSamples(files, track.getIndex(), true); });
+    clearAllHighlights();
+}
+
+void KXLibraryPanel::SampleLane::setHighlighted(bool on)
+{
+    if (highlighted == on)
+        return;
+    highlighted = on;
+    repaint();
+}
+
+void KXLibraryPanel::SampleLane::clearAllHighlights()
+{
+    for (auto& lane : panel.lanes)
+        if (lane != nullptr)
+            lane->setHighlighted(false);
+}
+
+void KXLibraryPanel::SampleLane::highlightLanesFrom(int count)
+{
+    // The lanes the files will land on: this track's and the next ones, wrapping after the eighth.
+    std::array<bool, NumTracks> lit{};
+    for (int i = 0; i < juce::jmin(count, (int)NumTracks); ++i)
+        lit[(size_t)((track.getIndex() + i) % NumTracks)] = true;
+    for (auto& lane : panel.lanes)
+        if (lane != nullptr)
+            lane->setHighlighted(lit[lane->getTrack().getIndex()]);
 }

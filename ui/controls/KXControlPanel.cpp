@@ -147,16 +147,10 @@ KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::Colou
         addAndMakeVisible(t.button);
     }
 
-    complexitySlider = std::make_unique<juce::Slider>(juce::Slider::LinearBar, juce::Slider::NoTextBox);
-    complexitySlider->setRange(0.0, 100.0, 1.0);
-    complexitySlider->setComponentID(kx::ControlId::Complexity);
-    complexitySlider->setTooltip(kx::ComplexityTooltip);
-    complexitySlider->setColour(juce::Slider::trackColourId, juce::Colour(0xffff6e81));
-    complexitySlider->setColour(juce::Slider::backgroundColourId, juce::Colour(0xff343548));
-    complexitySlider->setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000));
-    complexitySlider->setValue(manager.globalComplexityPercentage.load(), juce::sendNotificationAsync);
-    complexitySlider->onValueChange = [this]
-    { manager.setGlobalComplexityPercentage((uint8_t)juce::roundToInt(complexitySlider->getValue()), true, false); };
+    // The slider writes the model; the model's value comes back through globalComplexityChanged.
+    complexitySlider = std::make_unique<KXComplexitySlider>(manager);
+    complexitySlider->getSlider().setValue(manager.globalComplexityPercentage.load(),
+                                           juce::sendNotificationAsync);
     addAndMakeVisible(*complexitySlider);
 
     resetLockButton.setButtonText("RST.");
@@ -262,7 +256,7 @@ void KXControlPanel::diceModeChanged(KXDiceMode mode)
 
 void KXControlPanel::globalComplexityChanged(uint8_t percent)
 {
-    complexitySlider->setValue(percent, juce::sendNotificationAsync);
+    complexitySlider->getSlider().setValue(percent, juce::sendNotificationAsync);
 }
 
 void KXControlPanel::lockStepsModeChanged(uint8_t, bool on)

@@ -9,6 +9,7 @@
 #include "ui/controls/KXInfinityComponent.h"
 #include "ui/controls/KXModeSwitch.h"
 #include "ui/controls/KXShadow.h"
+#include "ui/shell/KXComplexitySlider.h"
 
 namespace vek
 {
@@ -59,7 +60,7 @@ public:
     KXControlPanelButton allButton{true};
     KXControlPanelButton patternButton{true};
     KXControlPanelButton soundsButton{true};
-    std::unique_ptr<juce::Slider> complexitySlider;
+    std::unique_ptr<KXComplexitySlider> complexitySlider;
     KXTextButton resetLockButton{juce::Colour(0x00000000)};
     KXDrawableButton lockButton{juce::Colour(0x00000000)};
     KXInfinityComponent infinityComponent{manager};

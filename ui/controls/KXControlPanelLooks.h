@@ -19,3 +19,11 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
+
+// Text buttons drawn as a coloured pill while toggled on (the transport's SYNC).
+class KXSequencerModeLAF : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override;
+    void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/track/KXTrack.h"
+#include "ui/controls/KXExtraPanelButtonLAF.h"
 #include "ui/shell/KXButton.h"
 
 class KXManager;
@@ -69,20 +70,6 @@ private:
     const uint8_t index;
     bool fileWritten = false; // in this press
     juce::File lastFile;
-};
-
-// The look of the two dialog buttons: a pill with a centred caption.
-class KXExtraPanelButtonLAF : public juce::LookAndFeel_V4
-{
-public:
-    float cornerPercent = 50.0f;
-    juce::Colour backgroundColour{0xff4d4f6a}, backgroundOnColour{0xff4d4f6a};
-    juce::Colour textColour{0xffebebeb}, textOnColour{0xffffffff};
-    float fontHeightPercent = 30.0f;
-
-    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
-                              bool down) override;
-    void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
 
 // The export page: an audio and a MIDI drag-out button for each track and for the whole loop, the two

@@ -312,17 +312,29 @@ void KXPerformanceKeyboard::drawSectionStrip(juce::Graphics& g)
                     {"SEQUENCERS", "sequencers_performance", W / 4.0f + 0.6f, W / 2.0f},
                     {"REMIXES", "performance_snapshot", W / 2.0f + 0.6f, W}};
     g.setFont(getWavehaus128BoldFont(m * 0.35f, 0.1f));
-    for (const auto& s : sections)
+    for (size_t i = 0; i < std::size(sections); ++i)
     {
+        const auto& s = sections[i];
         float x = s.left + 0.2f * m;
         const float box = juce::jmax(0.0f, juce::jmin(1.2f * m, s.right - x));
         KXImageStore::getImage(s.image)->drawWithin(g, {x, 0.3f * m, box, 0.4f * m}, juce::RectanglePlacement::centred,
                                                     1.0f);
         x += box;
+        // A caption that would reach under a button is narrowed a little, then shortened.
+        const float end = juce::jmin(s.right, captionEnds[i] - 0.1f * m);
         g.setColour(labelText);
-        g.drawText(s.label, juce::Rectangle<float>(x, 0.0f, juce::jmax(0.0f, s.right - x), m),
-                   juce::Justification::centredLeft, true);
+        g.drawFittedText(s.label,
+                         juce::Rectangle<float>(x, 0.0f, juce::jmax(0.0f, end - x), m).toNearestInt(),
+                         juce::Justification::centredLeft, 1, 0.7f);
     }
+}
+
+void KXPerformanceKeyboard::setCaptionEnds(const std::array<float, 3>& ends)
+{
+    if (ends == captionEnds)
+        return;
+    captionEnds = ends;
+    repaint(0, 0, getWidth(), headerHeight);
 }
 
 void KXPerformanceKeyboard::repaintKey(int note)

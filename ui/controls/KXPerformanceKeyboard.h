@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <limits>
 
 #include "engine/track/KXPlayhead.h"
 #include "midi/KXPerformanceManager.h"
@@ -82,6 +83,11 @@ public:
     // The key under a point of the keyboard, or -1.
     int noteAt(juce::Point<float> p) const;
 
+    // Where each section's caption must end (cue, solo, snapshots), in keyboard coordinates, so that
+    // buttons laid over the strip leave the captions readable; a caption never runs past its section.
+    void setCaptionEnds(const std::array<float, 3>& ends);
+    const std::array<float, 3>& getCaptionEnds() const { return captionEnds; }
+
     // How a drag of a snapshot key starts; tests watch it instead of a real drag.
     std::function<void(const juce::String& description, const juce::Image& image)> startSnapshotDrag;
 
@@ -132,6 +138,8 @@ private:
     uint8_t pressedSlot = noSlot;
     std::array<juce::Colour, KXActionManager::numSnapshots> blinkColours{};
     int headerHeight = 0;
+    std::array<float, 3> captionEnds{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::max()};
     // The state read at the start of a paint, used by every key of it.
     Snapshot paintState;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/track/KXPlayhead.h"
-#include "ui/controls/KXDiceSliderLAF.h"
+#include "ui/controls/KXControlPanelLooks.h"
 #include "ui/shell/KXButton.h"
+#include "ui/shell/KXDiceSliderLAF.h"
 
 class KXManager;
 

@@ -10,22 +10,46 @@ namespace
 {
 constexpr int boxRadioGroup = 479;
 
-// The first component at or below root, parents before children, whose component id is id.
+// The first component below root, parents before children, whose component id is id. The root itself
+// is not a candidate: the master strip carries the master fader's name as well as the fader.
 juce::Component* findById(juce::Component* root, const juce::String& id, const juce::Component* skip)
 {
-    if (root == nullptr || root == skip)
+    if (root == nullptr)
         return nullptr;
-    if (root->getComponentID() == id)
-        return root;
     for (auto* child : root->getChildren())
+    {
+        if (child == skip)
+            continue;
+        if (child->getComponentID() == id)
+            return child;
         if (auto* found = findById(child, id, skip))
             return found;
+    }
     return nullptr;
 }
 
 bool within(int id, int first, int last)
 {
     return id >= first && id <= last;
+}
+
+// Whether the user can see the control under its box: every parent up to the editor visible, and the
+// control too unless it is a bare anchor (a plain component that is never visible and only marks where a
+// box goes, such as the ends of the range bar). A panel hides controls it does not offer in a lane, as
+// the sequencer's rate, swing and delay in Pitch mode.
+bool canBeSeen(const juce::Component& control, const juce::Component& editor)
+{
+    const bool anchor = typeid(control) == typeid(juce::Component);
+    if (!anchor && !control.isVisible())
+        return false;
+    for (auto* p = control.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (p == &editor)
+            return true;
+        if (!p->isVisible())
+            return false;
+    }
+    return false;
 }
 } // namespace
 
@@ -70,9 +94,17 @@ void KXMidiMappingBox::resized()
 {
     const int w = getWidth(), h = getHeight();
     label.setBounds(getLocalBounds());
-    label.setFont(getNexaBoldFont(juce::jmin(h * 0.35f, w * 0.30f), 0.1f));
+    label.setFont(getNexaBoldFont(labelHeight(w, h), 0.1f));
     const int s = juce::jmin(w, (int)removeButtonSize), t = juce::jmin(h, (int)removeButtonSize);
     removeButton.setBounds(w - s + 1, 1, juce::jmax(s - 2, 0), juce::jmax(t - 2, 0));
+}
+
+float KXMidiMappingBox::labelHeight(int w, int h)
+{
+    // Proportional to the box, but never below what can be read where the box has room for more: the
+    // thin sliders and switches would otherwise get labels of five pixels.
+    const float readable = juce::jmin(minimumLabelHeight, h * 0.7f, w / 2.2f);
+    return juce::jmax(juce::jmin(h * 0.35f, w * 0.30f), readable);
 }
 
 void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
@@ -82,7 +114,9 @@ void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
     g.fillRect(area);
     if (assigned)
     {
-        const int strip = (int)juce::jmin(getHeight() * 0.40f, getWidth() * 0.35f);
+        const float proportional = juce::jmin(getHeight() * 0.40f, getWidth() * 0.35f);
+        const int strip = (int)juce::jmin((float)getHeight(),
+                                          juce::jmax(proportional, labelHeight(getWidth(), getHeight()) + 2.0f));
         g.setColour(juce::Colour(0xff252533).withAlpha((juce::uint8)0xcc));
         g.fillRect(area.withTop(area.getBottom() - strip));
     }
@@ -125,34 +159,43 @@ juce::Component* KXMidiMappingPanel::findTarget(int target) const
     const auto& entry = kx::MidiLearnTargets[(size_t)target];
     const int id = entry.controlId;
     auto name = entry.name;
+    auto& sequencer = *editor.sequencerPanel;
+    auto& mixer = *editor.volumeMixerPanel;
 
+    // Only below the component that holds this kind of control: another panel may reuse a name for a
+    // control of its own (the sample editor's zoom bar has "First Step" and "Last Step" ends too).
     juce::Component* container = nullptr;
-    if (within(id, 0, 19) || (within(id, 20, 89) && id != 23))
+    if (within(id, 0, 19))
         container = editor.controlPanel.get();
-    else if (id == 204 || id == 208)
+    else if (id == 23)
+        container = &sequencer;
+    else if (within(id, 20, 89))
+        container = &editor.controlPanel->modeSwitch;
+    else if (id == 204 || id == 208 || id == 205 || id == 209)
     {
         // The arrow pair shifts, and transposes in Pitch mode: both targets sit on the same buttons.
-        container = editor.sequencerPanel.get();
-        name = kx::ControlId::ShiftLeft;
+        container = sequencer.shiftComponent.get();
+        name = (id == 204 || id == 208) ? kx::ControlId::ShiftLeft : kx::ControlId::ShiftRight;
     }
-    else if (id == 205 || id == 209)
+    else if (within(id, 290, 299))
+        container = sequencer.rangeBar.get();
+    else if (within(id, 90, 599))
+        container = &sequencer;
+    else if (within(id, 600, 619))
     {
-        container = editor.sequencerPanel.get();
-        name = kx::ControlId::ShiftRight;
+        // The strip of the track whose number ends the name.
+        const int track = name.getTrailingIntValue();
+        container = within(track, 1, NumTracks) ? mixer.channelViews[(size_t)track - 1].get() : nullptr;
     }
-    else if (id == 23 || within(id, 90, 599))
-        container = editor.sequencerPanel.get();
-    else if (within(id, 600, 699))
-        container = editor.volumeMixerPanel.get();
+    else if (within(id, 620, 629))
+        container = mixer.channelViews[NumTracks].get();
+    else if (within(id, 630, 699))
+        container = &mixer;
     else if (within(id, 700, 799))
         container = editor.sampleEditorPanel.get();
     else if (within(id, 800, 899))
         container = editor.keyboardPanel.get();
-    else
-        return nullptr; // the preset steps have no control on the overlay
-
-    // Only below the panel that holds this kind of control: another panel may reuse a name for a control
-    // of its own (the sample editor's zoom bar has "First Step" and "Last Step" ends too).
+    // The preset steps (900 and up) have no control on the editor.
     return findById(container, name, this);
 }
 
@@ -196,12 +239,13 @@ void KXMidiMappingPanel::updateVisibility()
     {
         auto& box = *boxes[(size_t)t];
         const int id = kx::MidiLearnTargets[(size_t)t].controlId;
-        bool visible = box.target != nullptr;
+        bool visible = box.target != nullptr && canBeSeen(*box.target, editor);
         if (id == 204 || id == 205)
             visible = visible && !mixer && !pitch;
         else if (id == 208 || id == 209)
             visible = visible && !mixer && pitch;
-        else if (within(id, 200, 499) || within(id, 800, 899))
+        // The flam switch sits in the sequencer's tool row, which the mixer covers.
+        else if (id == 23 || within(id, 200, 499) || within(id, 800, 899))
             visible = visible && !mixer;
         else if (within(id, 600, 699))
             visible = visible && mixer;

@@ -24,6 +24,9 @@ public:
     // Shows a mapping: the number (255 none) and whether the target learns controllers or notes.
     void show(uint8_t number, bool controller);
     static juce::String textFor(uint8_t number, bool controller);
+    // The label's font height on a box of w by h.
+    static float labelHeight(int w, int h);
+    static constexpr float minimumLabelHeight = 10.0f;
 
     juce::DrawableButton removeButton{"midiBoxRemoveButton", juce::DrawableButton::ImageFitted};
     juce::Label label;

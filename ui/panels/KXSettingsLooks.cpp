@@ -184,19 +184,3 @@ void KXTextOnlyButtonLAF::drawButtonText(juce::Graphics& g, juce::TextButton& bu
     g.setFont(getTextButtonFont(button, button.getHeight()));
     g.drawFittedText(button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1);
 }
-
-//==============================================================================
-void KXPanelButtonLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                            bool, bool down)
-{
-    const auto r = button.getLocalBounds().toFloat();
-    g.setColour(down || button.getToggleState() ? backgroundOn : background);
-    g.fillRoundedRectangle(r, r.getHeight() * cornerRadius / 100.0f);
-}
-
-void KXPanelButtonLAF::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool down)
-{
-    g.setColour(down || button.getToggleState() ? textOn : text);
-    g.setFont(getNexaBoldFont(button.getHeight() * textHeight / 100.0f, 0.1f));
-    g.drawFittedText(button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1);
-}

@@ -80,18 +80,3 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
-
-// A rounded toggle button whose fill and text light up while pressed or on.
-class KXPanelButtonLAF : public juce::LookAndFeel_V4
-{
-public:
-    float cornerRadius = 15.5f; // % of the height
-    juce::Colour background{0xff343548};
-    juce::Colour backgroundOn{0xff5d4053};
-    juce::Colour text{0xffebebeb};
-    juce::Colour textOn{0xffff6e81};
-    float textHeight = 36.0f; // % of the height
-
-    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool down) override;
-    void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
-};

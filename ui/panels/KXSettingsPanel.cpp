@@ -94,6 +94,12 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
     : variant(v), manager(m), midiManager(&m.getMidiManager()), midiLearnManager(&m.getMidiLearnManager()),
       backgroundGradient(gradient)
 {
+    lockButtonLook.cornerPercent = 15.5f;
+    lockButtonLook.backgroundColour = juce::Colour(0xff343548);
+    lockButtonLook.backgroundOnColour = juce::Colour(0xff5d4053);
+    lockButtonLook.textColour = juce::Colour(0xffebebeb);
+    lockButtonLook.textOnColour = juce::Colour(0xffff6e81);
+    lockButtonLook.fontHeightPercent = 36.0f;
     comboLook.boxColour = juce::Colours::transparentBlack;
     comboLook.popupColour = frameBody;
     comboLook.showArrow = false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "state/KXManager.h"
+#include "ui/controls/KXExtraPanelButtonLAF.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/panels/KXSettingsLooks.h"
 #include "ui/panels/KXSettingsWidgets.h"
@@ -92,7 +93,7 @@ private:
     KXComboBoxLAF comboLook;
     KXMidiMappingComboLAF mappingComboLook;
     KXMidiDevicesTabsLAF tabsLook;
-    KXPanelButtonLAF lockButtonLook;
+    KXExtraPanelButtonLAF lockButtonLook;
 
     std::unique_ptr<MidiOutputsListModel> midiOutputsModel;
     std::unique_ptr<KXFixedNotesOutputListModel> fixedNotesOutputModel;

@@ -98,9 +98,9 @@ void KXMidiToggle::paintButton(juce::Graphics& g, bool, bool)
 //==============================================================================
 KXSimpleStepper::KXSimpleStepper()
 {
-    sliderLookAndFeel.textHeight = 36.0f;
-    sliderLookAndFeel.editColour = bright;
-    sliderLookAndFeel.thumbColour = juce::Colour(0xff22233c);
+    sliderLookAndFeel.fontHeightPercent = 36.0f;
+    sliderLookAndFeel.textColour = bright;
+    sliderLookAndFeel.shapeColour = juce::Colour(0xff22233c);
 
     slider = std::make_unique<juce::Slider>(juce::Slider::LinearBarVertical, juce::Slider::TextBoxBelow);
     slider->setTextBoxIsEditable(true);

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/panels/KXValueSliderLAF.h"
 #include "ui/shell/KXButton.h"
+#include "ui/shell/KXDiceSliderLAF.h"
 
 // Small widgets of the settings page and its list rows. None knows the model: each shows what its
 // owner sets and reports the user's actions through the usual button and slider callbacks.
@@ -44,7 +44,7 @@ public:
     // The note name of a value, middle C (60) in octave 3; empty outside 0..127.
     static juce::String noteText(double value);
 
-    KXValueSliderLAF sliderLookAndFeel;
+    KXDiceSliderLAF sliderLookAndFeel;
     std::unique_ptr<juce::Slider> slider;
     std::unique_ptr<KXDrawableButton> incrementButton, decrementButton;
     // Called after an arrow changed the value.

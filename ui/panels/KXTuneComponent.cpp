@@ -19,9 +19,9 @@ KXTuneComponent::KXTuneComponent()
 {
     setBufferedToImage(true);
 
-    sliderLook.textHeight = 36.0f;
-    sliderLook.editColour = juce::Colour(0xffff6e81);
-    sliderLook.thumbColour = juce::Colour(0xff22233c);
+    sliderLook.fontHeightPercent = 36.0f;
+    sliderLook.textColour = juce::Colour(0xffff6e81);
+    sliderLook.shapeColour = juce::Colour(0xff22233c);
 
     slider = std::make_unique<juce::Slider>(juce::Slider::LinearBarVertical, juce::Slider::TextBoxBelow);
     slider->setColour(juce::Slider::textBoxTextColourId, juce::Colour(0xffff6e81));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/panels/KXValueSliderLAF.h"
 #include "ui/shell/KXButton.h"
+#include "ui/shell/KXDiceSliderLAF.h"
 
 // The TUNE field of the sample editor: a caption, a left arrow, the tune in semitones (-24..24, a
 // bar slider that shows only its number and is dragged up or down) and a right arrow. It only
@@ -19,7 +19,7 @@ public:
     // One semitone up (+1) or down (-1), as the arrows do; nothing at the limits.
     void step(int direction);
 
-    KXValueSliderLAF sliderLook;
+    KXDiceSliderLAF sliderLook;
     std::unique_ptr<juce::Slider> slider;
     // Set by an arrow click, read and cleared by the owner, so that one arrow step is one undo step.
     bool arrowStep = false;

@@ -8,17 +8,29 @@ namespace kxdrop
 {
 bool hasAudioExtension(const juce::String& path, const juce::String& audioWildcard)
 {
-    const auto extension = juce::File::createFileWithoutCheckingPath(path).getFileExtension();
-    if (extension.length() < 2)
-        return false;
+    return AudioExtensions(audioWildcard).matches(path);
+}
+
+AudioExtensions::AudioExtensions(const juce::String& audioWildcard)
+{
     for (auto pattern : juce::StringArray::fromTokens(audioWildcard, ";,", {}))
     {
         pattern = pattern.trim();
         if (pattern.startsWithChar('*'))
             pattern = pattern.substring(1);
-        if (pattern.equalsIgnoreCase(extension))
-            return true;
+        if (pattern.length() >= 2 && pattern.startsWithChar('.'))
+            extensions.addIfNotAlreadyThere(pattern, true);
     }
+}
+
+bool AudioExtensions::matches(const juce::String& path) const
+{
+    const auto extension = juce::File::createFileWithoutCheckingPath(path).getFileExtension();
+    if (extension.length() < 2)
+        return false;
+    for (const auto& e : extensions)
+        if (e.equalsIgnoreCase(extension))
+            return true;
     return false;
 }
 

@@ -68,7 +68,7 @@ void KXSampleButton::paintButton(juce::Graphics& g, bool, bool down)
     g.fillRoundedRectangle(getLocalBounds().toFloat(), cornerPercent * h / 100.0f);
 
     auto colour = juce::Colour(0xffebebeb);
-    if (down || fileDragOver)
+    if (down || fileDragOver || halfOpacity)
         colour = colour.withAlpha((juce::uint8)0x80);
     g.setColour(colour);
     const auto text = getButtonText();

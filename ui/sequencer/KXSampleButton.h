@@ -24,6 +24,7 @@ public:
     bool isAllTracksForm() const { return showsAll; }
 
     bool fileDragOver = false;
+    bool halfOpacity = false; // the name drawn faint, as while pressed
     std::unique_ptr<KXDrawableButton> previousButton, nextButton;
     float cornerPercent = 0.0f;
     float textHeightPercent = 25.0f;

@@ -272,7 +272,10 @@ KXSequencerSlider::KXSequencerSlider(KXManager& manager, juce::String caption, c
     label = makeCaption(caption, juce::Colour(0xff858aab));
     addAndMakeVisible(*label);
 
-    stepper = std::make_unique<KXStepper>(manager, range, true, undoable, 2, "0123456789");
+    // Two digits, or as many as the range's end needs: a delay or swing of 100 can be typed.
+    const int digits = juce::jmax(
+        2, juce::String(juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd()))).length());
+    stepper = std::make_unique<KXStepper>(manager, range, true, undoable, digits, "0123456789");
     stepper->horizontalDrag = horizontalDrag;
     stepper->fontHeightPercent = 49.0f;
     stepper->cornerPercent = 50.0f;

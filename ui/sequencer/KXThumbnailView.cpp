@@ -1,5 +1,7 @@
 #include "ui/sequencer/KXThumbnailView.h"
 
+#include "ui/sequencer/KXFileDrop.h"
+
 namespace
 {
 // x -> W - x
@@ -236,11 +238,7 @@ void KXThumbnailView::mouseUp(const juce::MouseEvent&)
 
 bool KXThumbnailView::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    if (files.isEmpty())
-        return false;
-    const auto& path = files[0];
-    const auto tail = path.substring(juce::jmax(0, path.length() - 3));
-    return manager.getSampleManager().audioWildcard.containsIgnoreCase(tail);
+    return !files.isEmpty() && kxdrop::hasAudioExtension(files[0], manager.getSampleManager().audioWildcard);
 }
 
 void KXThumbnailView::filesDropped(const juce::StringArray& files, int, int)

@@ -50,33 +50,6 @@ void KXVolumeSliderLAF::drawLinearSlider(juce::Graphics& g, int, int, int, int, 
                juce::Justification::topRight, true);
 }
 
-// ---- KXPanSliderLAF
-
-void KXPanSliderLAF::drawLinearSlider(juce::Graphics& g, int, int, int, int, float, float, float,
-                                      juce::Slider::SliderStyle, juce::Slider& slider)
-{
-    const auto bounds = slider.getLocalBounds().toFloat();
-    drawImageTinted(g, KXImageStore::getImage("squircle"), bounds, shapeColour, juce::RectanglePlacement::centred);
-}
-
-juce::Label* KXPanSliderLAF::createSliderTextBox(juce::Slider& slider)
-{
-    auto* label = juce::LookAndFeel_V4::createSliderTextBox(slider);
-    label->setJustificationType(juce::Justification::centred);
-    for (int id : {(int)juce::Label::backgroundColourId, (int)juce::Label::outlineColourId,
-                   (int)juce::Label::outlineWhenEditingColourId, (int)juce::TextEditor::backgroundColourId})
-        label->setColour(id, juce::Colours::transparentBlack);
-    label->setColour(juce::Label::textColourId, textColour);
-    return label;
-}
-
-juce::Font KXPanSliderLAF::getLabelFont(juce::Label& label)
-{
-    const auto* slider = label.getParentComponent();
-    const int h = slider != nullptr ? slider->getHeight() : label.getHeight();
-    return getNexaBoldFont((float)h * fontHeightPercent / 100.0f, 0.1f);
-}
-
 // ---- KXVolumeMeterView
 
 KXVolumeMeterView::KXVolumeMeterView(KXManager& m, uint8_t c, bool narrow)
@@ -148,6 +121,10 @@ void KXVolumeMeterView::paint(juce::Graphics& g)
 KXVolumeChannelView::KXVolumeChannelView(KXManager& m, uint8_t c)
     : manager(m), channel(c), isMaster(c == KXVolumeMeterView::masterChannel)
 {
+    panLookAndFeel.fontHeightPercent = 45.0f;
+    panLookAndFeel.drawSquircle = true;
+    panLookAndFeel.shapeColour = juce::Colour(0xff474963);
+    panLookAndFeel.textColour = juce::Colour(0xffb3b5c5);
     manager.addListener(this);
 
     volumeSlider = std::make_unique<juce::Slider>(juce::Slider::LinearBarVertical, juce::Slider::NoTextBox);

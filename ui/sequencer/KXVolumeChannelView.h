@@ -7,6 +7,7 @@
 
 #include "state/KXManager.h"
 #include "ui/shell/KXButton.h"
+#include "ui/shell/KXDiceSliderLAF.h"
 
 // The fader of a mixer strip: a narrow track, a rounded thumb in the slider's thumb colour and the
 // value in percent riding beside the thumb.
@@ -15,21 +16,6 @@ class KXVolumeSliderLAF : public juce::LookAndFeel_V4
 public:
     void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
-};
-
-// The strip's small pan control: its value as text over a squircle.
-class KXPanSliderLAF : public juce::LookAndFeel_V4
-{
-public:
-    float fontHeightPercent = 45.0f;
-    juce::Colour shapeColour{0xff474963};
-    juce::Colour textColour{0xffb3b5c5};
-
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
-    juce::Label* createSliderTextBox(juce::Slider&) override;
-    // Sized from the slider the label sits on, at every paint: the label is made before any layout.
-    juce::Font getLabelFont(juce::Label&) override;
 };
 
 // Two bars following the peak levels of a track's last block (or of the instrument's output for
@@ -104,7 +90,7 @@ private:
     KXManager& manager;
     uint8_t channel;
     KXVolumeSliderLAF volumeLookAndFeel;
-    KXPanSliderLAF panLookAndFeel;
+    KXDiceSliderLAF panLookAndFeel;
     juce::Rectangle<int> captionArea, iconArea;
     bool isMaster;
 };

@@ -76,6 +76,7 @@ public:
     KXPopupView& getPopupView() { return *popupView; }
     juce::Rectangle<int> getPageBounds(KXEditorPage page) const;
     const juce::ColourGradient& getBackgroundGradient() const { return backgroundGradient; }
+    vek::Animator& getAnimator() { return animator; }
 
     static constexpr int defaultWidth = 1024;
     static constexpr int defaultHeight = 768;

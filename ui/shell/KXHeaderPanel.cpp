@@ -115,9 +115,11 @@ void KXHeaderPanel::InfoLabelLAF::drawLabel(juce::Graphics& g, juce::Label& labe
 }
 
 KXHeaderPanel::KXHeaderPanel(KXManager& m, KXPresetList& presetList, juce::ColourGradient& gradient)
-    : presetController(m, &presetList), genreComponent(&m), manager(m), backgroundGradient(gradient)
+    : presetController(m, &presetList), transportComponent(m), genreComponent(&m), manager(m),
+      backgroundGradient(gradient)
 {
     setOpaque(true);
+    addAndMakeVisible(transportComponent);
 
     setImages(undoButton, "undoOff", nullptr, "undoOn");
     undoButton.addListener(this);
@@ -265,7 +267,7 @@ void KXHeaderPanel::resized()
         x += w;
         return juce::Rectangle<int>(start, rowY, w, rowH);
     };
-    transportBounds = take(11.015f);
+    transportComponent.setBounds(take(11.015f));
     take(0.9375f);
     genreComponent.setBounds(take(5.8f));
     take(0.9375f);

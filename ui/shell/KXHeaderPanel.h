@@ -4,6 +4,7 @@
 #include "midi/KXMidiLearnManager.h"
 #include "state/KXManager.h"
 #include "ui/browser/KXPresetController.h"
+#include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXButton.h"
 
 class KXPresetList;
@@ -72,15 +73,13 @@ public:
     // Fades the undo, redo and page buttons back in when the genre page closes.
     void fadeHeaderButtons(bool show);
 
-    // Where the transport controls sit.
-    juce::Rectangle<int> getTransportBounds() const { return transportBounds; }
-
     KXDrawableButton settingsButton{juce::Colours::transparentBlack};
     KXDrawableButton midiLearnButton{juce::Colours::transparentBlack};
     KXDrawableButton infoButton{juce::Colours::transparentBlack};
     KXDrawableButton undoButton{juce::Colours::transparentBlack};
     KXDrawableButton redoButton{juce::Colours::transparentBlack};
     KXPresetController presetController;
+    KXTransportComponent transportComponent;
     GenreComponent genreComponent;
     juce::Label infoLabel;
     juce::DrawableButton logoButton{"logo", juce::DrawableButton::ImageFitted};
@@ -98,5 +97,4 @@ private:
     KXManager& manager;
     juce::ColourGradient& backgroundGradient;
     InfoLabelLAF infoLabelLook;
-    juce::Rectangle<int> transportBounds;
 };

@@ -45,9 +45,10 @@ void KXPerfKeyboardButtonLAF::drawButtonText(juce::Graphics& g, juce::TextButton
 }
 
 KXKeyboardPanel::KXKeyboardPanel(KXManager& m, vek::Animator& a)
-    : manager(m), performance(m.getPerformanceManager()), animator(a)
+    : keyboard(m, a), manager(m), performance(m.getPerformanceManager())
 {
     setOpaque(true);
+    addAndMakeVisible(keyboard);
 
     struct Switch
     {
@@ -116,7 +117,8 @@ KXKeyboardPanel::~KXKeyboardPanel()
 {
     performance.removeListener(this);
     for (auto* c : getChildren())
-        c->setLookAndFeel(nullptr);
+        if (c != &keyboard)
+            c->setLookAndFeel(nullptr);
 }
 
 void KXKeyboardPanel::snapshotActionChanged(KXSnapshotAction action)
@@ -156,12 +158,16 @@ void KXKeyboardPanel::retriggerModeChanged(bool on)
 void KXKeyboardPanel::repaintKeys()
 {
     ++keyRepaints;
-    repaint();
+    keyboard.repaint();
 }
 
 void KXKeyboardPanel::resized()
 {
     const int W = getWidth(), H = getHeight();
+    keyboard.setBounds(0, 0, W, H);
+    // The framework lays the keys out again only when the width really changes.
+    keyboard.setKeyWidth((float)W / (float)numWhiteKeys);
+
     const int y = share(H, 5.0f);
     const int h = juce::jmax(juce::jmax(juce::jmin(share(H, 27.3f), H) - share(H, 5.0f), 0) - share(H, 5.0f), 0);
     const float G = (float)W * 5.7f / 100.0f;
@@ -188,28 +194,13 @@ void KXKeyboardPanel::resized()
     fromRight(quantButton, G / 3.0f + e);
     for (auto* b : {&holdSnapshotButton, &clearAllButton, &clearButton, &lockButton, &moveButton, &generateButton})
         fromRight(*b, G + e);
+
+    // The section captions end where the first button of their section starts.
+    keyboard.setCaptionEnds(
+        {(float)holdCueButton.getX(), (float)holdSoloButton.getX(), (float)generateButton.getX()});
 }
 
 void KXKeyboardPanel::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xff252533));
-    const auto W = (float)getWidth(), H = (float)getHeight();
-    const float labelH = H * 0.273f;
-    const float keyW = W / (float)numWhiteKeys;
-    const float top = labelH, keyH = H - labelH;
-    for (int k = 0; k < numWhiteKeys; ++k)
-    {
-        g.setColour(juce::Colour(0xffc9ccdb));
-        g.fillRoundedRectangle(keyW * (float)k + 1.0f, top, keyW - 2.0f, keyH - 1.0f, keyW * 0.08f);
-    }
-    // Black keys after the 1st, 2nd, 4th, 5th and 6th white key of each octave.
-    for (int k = 0; k < numWhiteKeys; ++k)
-    {
-        const int inOctave = k % 7;
-        if (inOctave == 2 || inOctave == 6)
-            continue;
-        g.setColour(juce::Colour(0xff343548));
-        g.fillRoundedRectangle(keyW * ((float)k + 0.68f), top, keyW * 0.64f, keyH * 0.58f, keyW * 0.08f);
-    }
-    juce::ignoreUnused(animator);
 }

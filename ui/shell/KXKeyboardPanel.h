@@ -5,6 +5,7 @@
 #include <array>
 
 #include "midi/KXPerformanceManager.h"
+#include "ui/controls/KXPerformanceKeyboard.h"
 
 class KXManager;
 namespace vek
@@ -23,10 +24,11 @@ public:
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
 
-// The performance strip at the bottom of the window: four octaves of keys (cue, solo and two of
-// snapshots) with a row of buttons over their top that drive the performance manager: a hold switch
-// over the cue and the solo octave, and over the snapshot octaves GENERATE, MOVE, LOCK, CLEAR,
-// CLEAR ALL, HOLD, Q (quantised triggering) and R (retrigger). The buttons mirror the manager.
+// The performance strip at the bottom of the window: the performance keyboard's four octaves (cue,
+// solo and two of snapshots) with a row of buttons over their top that drive the performance
+// manager: a hold switch over the cue and the solo octave, and over the snapshot octaves GENERATE,
+// MOVE, LOCK, CLEAR, CLEAR ALL, HOLD, Q (quantised triggering) and R (retrigger). The buttons
+// mirror the manager.
 class KXKeyboardPanel : public juce::Component, private KXPerformanceManager::Listener
 {
 public:
@@ -38,6 +40,12 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
+private:
+    KXPerfKeyboardButtonLAF buttonLook;
+
+public:
+    // Below the buttons, covering the whole panel.
+    KXPerformanceKeyboard keyboard;
     juce::TextButton holdCueButton{"HOLD"}, holdSoloButton{"HOLD"}, generateButton{"GENERATE"}, moveButton{"MOVE"},
         lockButton{"LOCK"}, clearButton{"CLEAR"}, clearAllButton{"CLEAR ALL"}, holdSnapshotButton{"HOLD"},
         quantButton{"Q"}, retriggerButton{"R"};
@@ -56,7 +64,5 @@ private:
 
     KXManager& manager;
     KXPerformanceManager& performance;
-    vek::Animator& animator;
-    KXPerfKeyboardButtonLAF buttonLook;
     int keyRepaints = 0;
 };

@@ -5,6 +5,8 @@
 #include "support/tables/KXTextTables.h"
 #include "ui/panels/KXMidiMappingPanel.h"
 
+#include <set>
+
 using testing_support::runMessagesFor;
 
 namespace
@@ -38,18 +40,36 @@ protected:
 
 namespace
 {
-// The first component of the editor, parents before children, with that component id; the overlay
+// The first component below root, parents before children, with that component id; the overlay
 // itself excluded.
-juce::Component* findInEditor(juce::Component& root, const juce::String& id, const juce::Component* skip)
+juce::Component* findBelow(juce::Component& root, const juce::String& id, const juce::Component* skip)
 {
-    if (&root == skip)
-        return nullptr;
-    if (root.getComponentID() == id)
-        return &root;
     for (auto* child : root.getChildren())
-        if (auto* found = findInEditor(*child, id, skip))
+    {
+        if (child == skip)
+            continue;
+        if (child->getComponentID() == id)
+            return child;
+        if (auto* found = findBelow(*child, id, skip))
             return found;
+    }
     return nullptr;
+}
+
+// Whether the control is what the editor shows at point p (editor coordinates) with the overlay away:
+// the control itself or a part of it, or, for a control that takes no clicks of its own, the panel
+// holding it. An anchor that only places a box (the range ends, the lane editors, the sample's start and
+// end: invisible, or taking no clicks) is met by anything in its own panel.
+bool onTop(juce::Component& editor, juce::Component& control, juce::Point<int> p)
+{
+    auto* hit = editor.getComponentAt(p);
+    if (hit == nullptr)
+        return false;
+    bool clicksSelf = false, clicksChildren = false;
+    control.getInterceptsMouseClicks(clicksSelf, clicksChildren);
+    if (!control.isVisible() || !clicksSelf)
+        return control.getParentComponent()->isParentOf(hit) || hit == control.getParentComponent();
+    return hit == &control || control.isParentOf(hit) || hit->isParentOf(&control);
 }
 } // namespace
 
@@ -78,35 +98,84 @@ TEST_F(MidiLearnOverlay, EachBoxLiesOnTheControlThatCarriesItsTargetsName)
         // Where each kind of control lives; another panel may carry the same name for its own control.
         const int id = entry.controlId;
         auto& e = *editorWindow;
+        // The mixer's controls lie in its strips; the master strip carries its fader's name itself.
+        auto& strips = e.volumeMixerPanel->channelViews;
         juce::Component* container = id < 90 && id != 23 ? (juce::Component*)e.controlPanel.get()
                                      : id < 600          ? (juce::Component*)e.sequencerPanel.get()
+                                     : id < 620          ? (juce::Component*)strips[(size_t)(id % 10)].get()
+                                     : id < 630          ? (juce::Component*)strips[NumTracks].get()
                                      : id < 700          ? (juce::Component*)e.volumeMixerPanel.get()
                                      : id < 800          ? (juce::Component*)e.sampleEditorPanel.get()
                                                          : (juce::Component*)e.keyboardPanel.get();
-        auto* control = findInEditor(*container, name, &overlay());
+        auto* control = findBelow(*container, name, &overlay());
         EXPECT_EQ(box.target, control);
         if (box.target != nullptr)
             EXPECT_EQ(box.target->getComponentID(), name);
     }
 }
 
-// Switched on once every panel of the editor names its learnable controls; until then the test above
-// holds the overlay to every control that carries its name.
-TEST_F(MidiLearnOverlay, DISABLED_EveryLearnableControlOfTheEditorIsFound)
+// Every learnable control of the real editor carries its target's name, and in each view where its box
+// shows, the box lies inside the overlay over that control, not over a panel that covers it.
+TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
 {
-    juce::StringArray missing;
-    int found = 0;
+    // The only targets without a control: stepping through presets is learnable, but the editor has no
+    // button for it.
+    const juce::StringArray withoutControl{"Next Preset", "Previous Preset"};
+    juce::StringArray missing, misplaced;
     for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
     {
-        if (hasNoControl(t))
-            continue;
-        if (overlay().getBox(t).target == nullptr)
-            missing.add(kx::MidiLearnTargets[(size_t)t].name);
-        else
-            ++found;
+        const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+        const bool found = overlay().getBox(t).target != nullptr;
+        EXPECT_EQ(found, !withoutControl.contains(name)) << name;
+        if (!found && !withoutControl.contains(name))
+            missing.add(name);
     }
-    EXPECT_EQ(found, KXMidiLearnManager::numTargets - 2)
-        << "controls without their target's name: " << missing.joinIntoString(", ");
+    EXPECT_TRUE(missing.isEmpty()) << "controls without their target's name: "
+                                   << missing.joinIntoString(", ");
+
+    // The master fader, not its whole strip, under the name with the trailing blank.
+    auto& master = *overlay().getBox(98).target;
+    EXPECT_EQ(master.getComponentID(), juce::String("Volume Master "));
+    EXPECT_NE(dynamic_cast<juce::Slider*>(&master), nullptr);
+
+    loadSamples({0});
+    model().setSelectedTrack(1);
+    const std::pair<KXEditorPanel, KXSequencerMode> views[] = {{KXEditorPanel::None, KXSequencerMode::Steps},
+                                                               {KXEditorPanel::None, KXSequencerMode::Pitch},
+                                                               {KXEditorPanel::VolumeMixer, KXSequencerMode::Steps},
+                                                               {KXEditorPanel::SampleEditor, KXSequencerMode::Volume}};
+    std::set<int> shown;
+    editorWindow->setVisible(true); // so that it answers hit tests
+    editorWindow->factoryPanel->setVisible(false); // the offer of the factory sounds, dismissed
+    for (const auto& [panel, mode] : views)
+    {
+        model().setSequencerMode(mode);
+        model().setCurrentEditorPanel(panel);
+        runMessagesFor(400); // pages slide in
+        learn().setActive(true);
+        runMessagesFor(20);
+        // Probed under the overlay, as if it were glass.
+        overlay().setVisible(false);
+        for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+        {
+            auto& box = overlay().getBox(t);
+            if (!box.isVisible())
+                continue;
+            shown.insert(t);
+            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+            const auto centre = editorWindow->getLocalPoint(&overlay(), box.getBounds().getCentre());
+            if (box.getBounds().isEmpty() || !overlay().getLocalBounds().contains(box.getBounds()) ||
+                !onTop(*editorWindow, *box.target, centre))
+                misplaced.add(name + " in view " + juce::String((int)panel) + "/" + juce::String((int)mode) +
+                              " at " + box.getBounds().toString());
+        }
+        overlay().setVisible(true);
+        learn().setActive(false);
+        runMessagesFor(20);
+    }
+    EXPECT_TRUE(misplaced.isEmpty()) << misplaced.joinIntoString("; ");
+    EXPECT_EQ((int)shown.size(), KXMidiLearnManager::numTargets - withoutControl.size())
+        << "every control shows its box in some view";
 }
 
 TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControls)
@@ -160,6 +229,16 @@ TEST_F(MidiLearnOverlay, BoxesShowTheBoundControllerOrNoteAndSitOverTheirControl
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.removeButton.getBounds(), juce::Rectangle<int>(box.getWidth() - 14, 1, 13, 13));
     EXPECT_FALSE(overlay().getBox(filterActive).isVisible()) << "the sample editor is not open";
+
+    // Labels grow with their box, and thin boxes still get a label that can be read.
+    struct Size
+    {
+        int w, h;
+        float label;
+    };
+    for (const auto& c : {Size{87, 87, 26.1f}, Size{64, 213, 19.2f}, Size{139, 14, 9.8f}, Size{75, 15, 10.0f},
+                          Size{14, 14, 14 / 2.2f}, Size{27, 5, 3.5f}})
+        EXPECT_NEAR(KXMidiMappingBox::labelHeight(c.w, c.h), c.label, 0.01f) << c.w << "x" << c.h;
 }
 
 TEST_F(MidiLearnOverlay, SelectRemoveAndCancel)
@@ -228,10 +307,14 @@ TEST_F(MidiLearnOverlay, WhichBoxesShowFollowsTheBottomPanelAndTheLane)
     const Case cases[] = {
         {"main view, steps", KXEditorPanel::None, KXSequencerMode::Steps,
          [](int id) { return !(id >= 600 && id <= 799) && id != 208 && id != 209; }},
+        // Pitch mode puts the scale controls where rate, swing and delay were.
         {"main view, pitch", KXEditorPanel::None, KXSequencerMode::Pitch,
-         [](int id) { return !(id >= 600 && id <= 799) && id != 204 && id != 205; }},
+         [](int id) {
+             return !(id >= 600 && id <= 799) && id != 204 && id != 205 && id != 203 && id != 206 && id != 207;
+         }},
+        // The mixer covers the sequencer's tool row with the flam switch.
         {"mixer", KXEditorPanel::VolumeMixer, KXSequencerMode::Steps,
-         [](int id) { return id < 200 || (id >= 600 && id <= 699); }},
+         [](int id) { return (id < 200 && id != 23) || (id >= 600 && id <= 699); }},
     };
     for (const auto& c : cases)
     {

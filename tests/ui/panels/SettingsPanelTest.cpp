@@ -9,6 +9,7 @@
 #include "midi/KXMidiDevices.h"
 #include "state/KXAppSettings.h"
 #include "support/tables/KXTextTables.h"
+#include "testing/FakeAudioDevices.h"
 #include "ui/panels/KXSettingsLists.h"
 
 using testing_support::runMessagesFor;
@@ -38,23 +39,7 @@ public:
     }
 };
 
-// An audio device type that lists names and opens nothing.
-class ListedDeviceType final : public juce::AudioIODeviceType
-{
-public:
-    ListedDeviceType(const juce::String& name, juce::StringArray names)
-        : juce::AudioIODeviceType(name), deviceNames(std::move(names))
-    {
-    }
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return deviceNames; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
-
-    juce::StringArray deviceNames;
-};
+using testing_support::ListedDeviceType;
 
 class Settings : public panel_test::PanelFixture
 {
@@ -490,4 +475,44 @@ TEST_F(Settings, TheFontSizeSelectorShowsTheStoredSettingAndSavesAChoice)
     EXPECT_EQ(outer.layouts, 1);
     EXPECT_EQ(inner.layouts, 1);
     settings.extraFontHeight = kept;
+}
+
+// The ring around the chosen size slides over in ten ticks on the editor's animator, lands exactly on
+// the new button, and a relayout during the slide moves only its goal. Without an editor it jumps.
+TEST_F(Settings, TheFontSizeRingSlidesToTheChosenButton)
+{
+    auto& settings = KXAppSettings::instance();
+    const auto kept = settings.extraFontHeight;
+    settings.extraFontHeight = 0;
+    auto& editor = openEditor();
+    auto& selector = *editor.settingsPanel->fontSizeSelector;
+    ASSERT_GT(selector.getWidth(), 100);
+    const int from = selector.buttons[0]->getBounds().getCentreX();
+    const int to = selector.buttons[2]->getBounds().getCentreX();
+    ASSERT_EQ(selector.getHighlightX(), from);
+
+    selector.buttons[2]->setToggleState(true, juce::dontSendNotification);
+    selector.select(2);
+    EXPECT_EQ(selector.getHighlightX(), from) << "the relayout of the click does not jump it";
+    EXPECT_EQ(selector.getHighlightTarget(), to);
+    EXPECT_TRUE(editor.getAnimator().isAnimating(&selector));
+    const int step = (to - from) / KXFontSizeSelector::slideTicks;
+    for (int tick = 1; tick < KXFontSizeSelector::slideTicks; ++tick)
+    {
+        EXPECT_TRUE(selector.slideStep());
+        EXPECT_EQ(selector.getHighlightX(), from + tick * step) << tick;
+    }
+    selector.resized();
+    EXPECT_EQ(selector.getHighlightX(), from + 9 * step) << "a layout keeps the slide going";
+    EXPECT_FALSE(selector.slideStep());
+    EXPECT_EQ(selector.getHighlightX(), to);
+    EXPECT_FALSE(selector.slideStep()) << "done";
+
+    KXFontSizeSelector alone;
+    alone.setBounds(0, 0, 300, 30);
+    alone.buttons[0]->setToggleState(true, juce::dontSendNotification);
+    alone.select(0);
+    EXPECT_EQ(alone.getHighlightX(), alone.buttons[0]->getBounds().getCentreX());
+    settings.extraFontHeight = kept;
+    KXFontSizeSelector::relayoutTree(editor);
 }

@@ -187,6 +187,39 @@ TEST_F(PanelTest, DelayAndSwingWriteEveryTargetTrack)
     EXPECT_EQ(track(3).getDelay(), 2);
 }
 
+TEST_F(PanelTest, OneHundredCanBeTypedIntoDelayAndSwing)
+{
+    auto& p = build();
+    sequencer_test::DesktopWindow window(1600, 700);
+    window.addAndMakeVisible(*panel);
+    const struct
+    {
+        KXSequencerSlider* slider;
+        std::function<double()> read;
+        double expected;
+    } cases[] = {
+        {p.delaySlider.get(), [&] { return (double)track(0).getDelay(); },
+         (double)kxseq::delayFromPercent(100)},
+        {p.swingSlider.get(), [&] { return track(0).getShuffle(); }, 100.0},
+    };
+    for (const auto& c : cases)
+    {
+        auto& stepper = *c.slider->stepper;
+        const auto centre = stepper.getLocalBounds().getCentre().toFloat();
+        stepper.mouseDoubleClick(sequencer_test::mouseEvent(stepper, centre, centre, 2));
+        ASSERT_TRUE(stepper.isEditing());
+        auto& field = *stepper.getEntryField();
+        testing_support::runMessagesFor(10); // the field settles on the shown text before keys arrive
+        field.selectAll();
+        field.insertTextAtCaret("1005"); // typed as keys: the field's filter applies
+        EXPECT_EQ(field.getText(), "100") << "three digits fit, a fourth does not";
+        field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        testing_support::runMessagesUntil([&] { return !stepper.isEditing(); }, 1000);
+        EXPECT_EQ(stepper.getValue(), 100);
+        EXPECT_EQ(c.read(), c.expected);
+    }
+}
+
 TEST_F(PanelTest, RowButtonsAreOneUndoStepEach)
 {
     auto& p = build();

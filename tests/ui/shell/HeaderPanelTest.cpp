@@ -184,3 +184,32 @@ TEST_F(Header, ANarrowWindowGivesNoNegativeSizes)
         }
     }
 }
+
+TEST_F(Header, HostsTheTransportWherePlayTogglesThePlayhead)
+{
+    auto& e = openEditor();
+    auto& header = *e.headerPanel;
+    auto& transport = header.transportComponent;
+    EXPECT_TRUE(transport.isVisible());
+    EXPECT_EQ(transport.getParentComponent(), &header);
+
+    header.setSize(1000, 70);
+    // After the first 20.859 % of the width, 11.015 % wide, in the row from 28.57 % of the height less 5 %.
+    EXPECT_EQ(transport.getBounds(), juce::Rectangle<int>(208, 19, 110, 48));
+    EXPECT_EQ(header.genreComponent.getX(), 208 + 110 + 9);
+
+    auto& playhead = model().getTransport();
+    playhead.setSyncToHost(false, true);
+    runMessagesFor(10);
+    for (const bool playing : {true, false, true})
+    {
+        click(transport.playButton);
+        EXPECT_EQ(playhead.playing.load(), playing);
+        EXPECT_EQ(transport.playButton.getToggleState(), playing) << "the button mirrors the playhead";
+    }
+    playhead.setSyncToHost(true, true);
+    runMessagesFor(10);
+    click(transport.playButton);
+    EXPECT_TRUE(playhead.playing.load()) << "while the host drives the transport, play does nothing";
+    playhead.setPlaying(false, false, false);
+}

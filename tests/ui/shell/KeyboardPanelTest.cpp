@@ -1,6 +1,6 @@
 // The keyboard panel's buttons: each drives its performance-manager setting, mirrors it without
 // echoing it back, the snapshot actions exclude each other, GENERATE and CLEAR ALL are one undo step
-// each, and the button row's layout.
+// each, the button row's layout, and the performance keyboard the panel hosts under the buttons.
 #include "ui/shell/KXKeyboardPanel.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "state/KXManager.h"
 #include "support/gui/Animator.h"
 #include "testing/MessageLoop.h"
+#include "ui/shell/ShellTestSupport.h"
 
 using testing_support::runMessagesFor;
 
@@ -143,4 +144,54 @@ TEST_F(KeyboardPanel, TheButtonRowEndsAtTheRightEdgeInItsOrder)
     // The first quarter: from 250 - 57 - 5 = 188 to 250, less the 5-pixel gap.
     EXPECT_EQ(panel.holdCueButton.getBounds(), juce::Rectangle<int>(188, 5, 57, 17));
     EXPECT_EQ(panel.holdSoloButton.getX(), 438);
+}
+
+TEST_F(KeyboardPanel, HostsThePerformanceKeyboardUnderItsButtons)
+{
+    auto& keyboard = panel.keyboard;
+    EXPECT_EQ(panel.getIndexOfChildComponent(&keyboard), 0) << "the buttons stack above the keys";
+    EXPECT_TRUE(keyboard.isVisible());
+    for (const int width : {1022, 1600, 560})
+    {
+        panel.setSize(width, 102);
+        EXPECT_EQ(keyboard.getBounds(), panel.getLocalBounds()) << width;
+        EXPECT_FLOAT_EQ(keyboard.getKeyWidth(), (float)width / 28.0f) << width;
+        // The buttons sit over the keyboard's section strip, never over the keys below it.
+        EXPECT_LE(panel.generateButton.getBottom(), keyboard.getHeaderHeight()) << width;
+        // Each section's caption stops where its first button starts.
+        const std::array<float, 3> ends{(float)panel.holdCueButton.getX(), (float)panel.holdSoloButton.getX(),
+                                        (float)panel.generateButton.getX()};
+        EXPECT_EQ(keyboard.getCaptionEnds(), ends) << width;
+    }
+}
+
+TEST_F(KeyboardPanel, ItsKeysFollowThePanelsSnapshotActions)
+{
+    auto& keyboard = panel.keyboard;
+    auto& actions = model.getActionManager();
+    const auto pressKey = [&](int note)
+    {
+        const auto r = keyboard.getRectangleForKey(note);
+        const juce::Point<float> at(r.getCentreX(), r.getY() + r.getHeight() * 0.8f);
+        keyboard.mouseDownOnKey(note, testing_support::mouseAt(keyboard, at));
+        keyboard.mouseUp(testing_support::mouseAt(keyboard, at));
+        runMessagesFor(5);
+    };
+    const int key = KXPerformanceKeyboard::firstSnapshotKey + 3;
+
+    pressKey(key);
+    EXPECT_TRUE(actions.getSnapshot(3).initialized) << "with no action an empty key stores";
+
+    click(panel.lockButton);
+    pressKey(key);
+    EXPECT_TRUE(actions.getSnapshot(3).lock) << "LOCK on the panel: a press locks";
+
+    click(panel.clearButton);
+    pressKey(key);
+    EXPECT_FALSE(actions.getSnapshot(3).initialized) << "CLEAR on the panel: a press clears";
+
+    click(panel.clearButton);
+    EXPECT_EQ(performance.getSnapshotAction(), KXSnapshotAction::None);
+    pressKey(key);
+    EXPECT_TRUE(actions.getSnapshot(3).initialized) << "back to storing";
 }

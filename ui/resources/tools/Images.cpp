@@ -894,7 +894,7 @@ std::map<std::string, Drawing> imageArtwork()
     one("lockactive", padlock, tone::accent);
     one("lockblack", padlockFilled, tone::dark);
     one("lockinactive", padlockOpen, tone::dim);
-    one("lockinactivelibrary", padlockOpen, tone::shape);
+    one("lockinactivelibrary", padlockOpen, tone::dim); // drawn on the lanes' button fill
     one("locktrackactive", padlockFilled, tone::accent);
     one("loveactive", heart, tone::accent);
     one("loveinactive", heartOutline, tone::dim);

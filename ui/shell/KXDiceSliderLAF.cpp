@@ -1,4 +1,4 @@
-#include "ui/controls/KXDiceSliderLAF.h"
+#include "ui/shell/KXDiceSliderLAF.h"
 
 #include "ui/resources/KXFonts.h"
 #include "ui/resources/KXImageStore.h"
@@ -38,7 +38,8 @@ void KXDiceSliderLAF::drawLinearSlider(juce::Graphics& g, int, int, int, int, fl
     }
     else if (drawSquircle)
     {
-        drawImageTinted(g, KXImageStore::getImage("squircle"), area, shapeColour, juce::RectanglePlacement::centred);
+        drawImageTinted(g, KXImageStore::getImage("squircle"), area, shapeColour,
+                        juce::RectanglePlacement::centred);
     }
 }
 
@@ -51,31 +52,10 @@ juce::Label* KXDiceSliderLAF::createSliderTextBox(juce::Slider& slider)
     box->setColour(juce::Label::textColourId, slider.findColour(juce::Slider::textBoxTextColourId));
     const juce::Colour clear(0x00000000);
     for (const int id : {(int)juce::Label::backgroundColourId, (int)juce::Label::outlineColourId,
-                         (int)juce::Label::outlineWhenEditingColourId, (int)juce::TextEditor::backgroundColourId,
-                         (int)juce::TextEditor::shadowColourId})
+                         (int)juce::Label::outlineWhenEditingColourId,
+                         (int)juce::TextEditor::backgroundColourId, (int)juce::TextEditor::shadowColourId})
         box->setColour(id, clear);
     box->setColour(juce::TextEditor::textColourId, textColour);
     box->setColour(juce::TextEditor::highlightedTextColourId, textColour);
     return box;
-}
-
-void KXSequencerModeLAF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
-{
-    if (!button.getToggleState())
-        return;
-    const float W = (float)button.getWidth(), H = (float)button.getHeight();
-    const float i = H * 2.58f / 100.0f;
-    const float h = juce::jmax(H - 2.0f * i, 0.0f);
-    g.setColour(juce::Colour(0xff6c495f));
-    g.fillRoundedRectangle(i, i, juce::jmax(W - 2.0f * i, 0.0f), h, h * 0.15f);
-}
-
-void KXSequencerModeLAF::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
-{
-    const int W = button.getWidth(), H = button.getHeight();
-    const float p = button.getButtonText() == "SYNC" ? 17.5f : 38.0f;
-    g.setFont(getNexaBoldFont(p * (float)H / 100.0f, 0.1f));
-    g.setColour(button.getToggleState() ? juce::Colour(0xffff6e81) : juce::Colour(0xff858aab));
-    g.drawFittedText(button.getButtonText(), (int)((double)W * 2.0 / 100.0), (int)((double)H * -2.7 / 100.0), W, H,
-                     juce::Justification::centred, 1, 0.8f);
 }

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Shows a numeric slider as its value in plain text, over an optional capsule or "squircle" shape. Used
-// by the tempo, the volume strips and other numeric widgets.
+// by the tempo, the volume strips, the tune field, the settings steppers and other numeric widgets.
 class KXDiceSliderLAF : public juce::LookAndFeel_V4
 {
 public:
@@ -26,15 +26,8 @@ public:
 
     juce::Font getLabelFont(juce::Label&) override;
     juce::BorderSize<int> getLabelBorderSize(juce::Label&) override { return {1, 2, 1, 2}; }
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
     juce::Label* createSliderTextBox(juce::Slider&) override;
-};
-
-// Text buttons drawn as a coloured pill while toggled on (the transport's SYNC).
-class KXSequencerModeLAF : public juce::LookAndFeel_V4
-{
-public:
-    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override;
-    void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
