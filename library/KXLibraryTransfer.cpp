@@ -5,9 +5,11 @@
 
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
+#include "support/OwnerLink.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,25 +25,27 @@ struct KXSampleManager::Transfer
     bool complete = false;
 };
 
-class KXSampleManager::LibraryTransferJob : public juce::ThreadPoolJob
+// Self-contained: it copies on its own data and reaches the sample manager only through the link, so
+// teardown leaves it behind when a copy hangs on a stale mount.
+class KXSampleManager::LibraryTransferJob : public vek::SelfContainedJob
 {
 public:
     LibraryTransferJob(KXSampleManager& owner, std::shared_ptr<Transfer> t)
-        : juce::ThreadPoolJob(transferJobName), sampleManager(owner), transfer(std::move(t)),
-          progress(&owner.transferProgress)
+        : vek::SelfContainedJob(transferJobName), link(owner.jobLink), transfer(std::move(t)),
+          wildcard(owner.audioWildcard)
     {
     }
 
     JobStatus runJob() override
     {
-        progress->store(0.0);
+        setProgress(0.0);
         auto& t = *transfer;
-        auto files = t.from.findChildFiles(juce::File::findFiles, true, sampleManager.audioWildcard,
-                                           juce::File::FollowSymlinks::yes);
+        auto files = t.from.findChildFiles(juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::yes);
         // A new folder inside the old one holds nothing to move.
         files.removeIf([&t](const juce::File& f) { return f.isAChildOf(t.to); });
 
         const double step = files.isEmpty() ? 0.0 : 1.0 / files.size();
+        double done = 0.0;
         bool failed = false;
         for (const auto& source : files)
         {
@@ -52,19 +56,25 @@ public:
                 failed = true;
                 break;
             }
-            progress->store(progress->load() + step); // the only writer
+            setProgress(done += step);
         }
         if (shouldExit())
             return jobHasFinished;
 
-        progress->store(1.0);
+        setProgress(1.0);
         t.complete = !failed;
-        sampleManager.manager.getPopupController().removePopupMessage(KXPopupType::transferringLibrary,
-                                                                      t.complete ? 1 : 0);
+        link->use([&t](KXSampleManager& owner)
+                  { owner.manager.getPopupController().removePopupMessage(KXPopupType::transferringLibrary,
+                                                                          t.complete ? 1 : 0); });
         return jobHasFinished;
     }
 
 private:
+    void setProgress(double value)
+    {
+        link->use([value](KXSampleManager& owner) { owner.transferProgress.store(value); });
+    }
+
     // A file that is already at its target is never overwritten: the same bytes count as moved,
     // different ones stop the transfer.
     bool copy(const juce::File& source, const juce::File& target)
@@ -87,10 +97,34 @@ private:
         return true;
     }
 
-    KXSampleManager& sampleManager;
-    std::shared_ptr<Transfer> transfer;
-    std::atomic<double>* progress;
+    const std::shared_ptr<vek::OwnerLink<KXSampleManager>> link;
+    const std::shared_ptr<Transfer> transfer;
+    const juce::String wildcard;
 };
+
+namespace
+{
+// Deletes files on the pool; it owns its list, so teardown may leave it behind.
+class DeleteFilesJob : public vek::SelfContainedJob
+{
+public:
+    explicit DeleteFilesJob(std::vector<juce::File> f) : vek::SelfContainedJob("delete-files"), files(std::move(f)) {}
+
+    JobStatus runJob() override
+    {
+        for (const auto& f : files)
+        {
+            if (shouldExit())
+                break;
+            f.deleteFile();
+        }
+        return jobHasFinished;
+    }
+
+private:
+    const std::vector<juce::File> files;
+};
+} // namespace
 
 namespace
 {
@@ -111,10 +145,7 @@ juce::File moved(const juce::File& file, const juce::File& from, const juce::Fil
 void deleteInBackground(juce::ThreadPool& pool, std::vector<juce::File> files)
 {
     if (!files.empty())
-        pool.addJob([files = std::move(files)] {
-            for (const auto& f : files)
-                f.deleteFile();
-        });
+        pool.addJob(new DeleteFilesJob(std::move(files)), true);
 }
 } // namespace
 
@@ -167,7 +198,7 @@ void KXSampleManager::finishTransfer(const std::shared_ptr<Transfer>& transfer, 
     auto& t = *transfer;
     if (result == 1 && t.complete)
     {
-        switchLibraryFolder(t.from, t.to);
+        switchLibraryFolder(t);
         // The old files go only now that the library lives at its new place.
         std::vector<juce::File> sources = t.alreadyThere;
         for (const auto& [source, copy] : t.copied)
@@ -184,8 +215,10 @@ void KXSampleManager::finishTransfer(const std::shared_ptr<Transfer>& transfer, 
         manager.getPopupController().addPopupMessage(KXPopupType::libraryLocationError, {});
 }
 
-void KXSampleManager::switchLibraryFolder(const juce::File& from, const juce::File& to)
+void KXSampleManager::switchLibraryFolder(const Transfer& transfer)
 {
+    const auto& from = transfer.from;
+    const auto& to = transfer.to;
     KXLibraryLocations::get().setLibraryFolder(to);
 
     // Stored paths into the old library follow the files.
@@ -219,6 +252,21 @@ void KXSampleManager::switchLibraryFolder(const juce::File& from, const juce::Fi
             if (target != file)
                 sample.setMovedFile(vek::File(target));
         }
+
+    // Undo steps and snapshots name the files too: every file the transfer moved is named by its new
+    // path, looked up in memory because the records change under the callback lock.
+    std::unordered_set<juce::String> movedSources;
+    for (const auto& [source, copy] : transfer.copied)
+        movedSources.insert(source.getFullPathName());
+    for (const auto& source : transfer.alreadyThere)
+        movedSources.insert(source.getFullPathName());
+    manager.getActionManager().relocateSampleFiles(
+        [&](const juce::File& file)
+        {
+            return movedSources.count(file.getFullPathName()) != 0
+                       ? to.getChildFile(file.getRelativePathFrom(from))
+                       : file;
+        });
 
     saveContent();
     if (favouritesMoved)

@@ -7,6 +7,7 @@
 #include "library/KXSampleManager.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
+#include "support/ThreadPool.h"
 #include "support/documents/Documents.h"
 #include "support/zip/ZipWriter.h"
 
@@ -77,30 +78,39 @@ private:
 } // namespace
 
 // Writes one pack into an archive from copies taken when the export was asked for. The archive is
-// written beside the target and replaces it only when it is complete.
-class KXPresetManager::ExportPackJob : public juce::ThreadPoolJob
+// written beside the target and replaces it only when it is complete. Self-contained: it works on its
+// copies and reaches the preset manager only through the link, so teardown leaves it behind when a
+// file call hangs.
+class KXPresetManager::ExportPackJob : public vek::SelfContainedJob
 {
 public:
     ExportPackJob(KXPresetManager& o, const KXPackRecord& pack, const juce::File& t, std::function<void(bool)> done,
                   bool flac, bool noDates)
-        : juce::ThreadPoolJob("export-pack"), owner(o), name(pack.name), author(pack.author),
-          description(pack.description), image(pack.image.first), presets(pack.presets), target(t),
-          convertToFlac(flac), undated(noDates), onDone(std::move(done)), roots(o.getSampleRoots())
+        : vek::SelfContainedJob("export-pack"), link(o.jobLink), progress(o.exportProgress),
+          formats(o.manager.getAudioFormats()), imageCacheFolder(o.imageCacheFolder), name(pack.name),
+          author(pack.author), description(pack.description), image(pack.image.first), presets(pack.presets),
+          target(t), convertToFlac(flac), undated(noDates), onDone(std::move(done)), roots(o.getSampleRoots())
     {
     }
 
     JobStatus runJob() override
     {
-        auto& popups = owner.manager.getPopupController();
-        owner.exportProgress.store(0.0);
-        popups.addPopupMessage(KXPopupType::exportingPack, {}, {}, &owner.exportProgress);
+        progress->store(0.0);
+        link->use([this](KXPresetManager& owner)
+                  { owner.manager.getPopupController().addPopupMessage(KXPopupType::exportingPack, {}, {},
+                                                                        progress.get()); });
 
         const bool ok = write();
-        if (!ok)
-            popups.addPopupMessage(KXPopupType::packExportError, {});
-        if (onDone)
-            onDone(ok);
-        popups.removePopupMessage(KXPopupType::exportingPack, 0);
+        link->use(
+            [&](KXPresetManager& owner)
+            {
+                auto& popups = owner.manager.getPopupController();
+                if (!ok)
+                    popups.addPopupMessage(KXPopupType::packExportError, {});
+                if (onDone)
+                    onDone(ok);
+                popups.removePopupMessage(KXPopupType::exportingPack, 0);
+            });
         return jobHasFinished;
     }
 
@@ -119,7 +129,7 @@ private:
         vek::ZipWriter zip;
         zip.setUndated(undated);
         const auto imageFile = KXPresetKeys::isValidName(image + ".png")
-                                   ? owner.imageCacheFolder.getChildFile(image + ".png")
+                                   ? imageCacheFolder.getChildFile(image + ".png")
                                    : juce::File();
         if (imageFile.existsAsFile())
         {
@@ -145,7 +155,7 @@ private:
         juce::TemporaryFile temp(target, vek::shortTemporarySibling(target));
         {
             juce::FileOutputStream out(temp.getFile(), 32768);
-            if (!out.openedOk() || !zip.writeToStream(out, &owner.exportProgress))
+            if (!out.openedOk() || !zip.writeToStream(out, progress.get()))
                 return false;
         }
         return temp.overwriteTargetFileWithTemporary();
@@ -155,7 +165,8 @@ private:
     // when the pack outgrows what the format can count.
     bool addPresetEntries(const juce::String& key, KXPackArchive::Manifest& m, vek::ZipWriter& zip)
     {
-        const auto file = owner.getPresetFile(key);
+        juce::File file;
+        link->use([&](KXPresetManager& owner) { file = owner.getPresetFile(key); });
         juce::MemoryBlock data;
         if (file == juce::File() || !file.existsAsFile() || !file.loadFileAsData(data))
             return true; // a missing preset is left out
@@ -198,7 +209,9 @@ private:
         // arbitrary files of this machine.
         if (!file.existsAsFile() || !roots.contains(file))
         {
-            owner.manager.getPopupController().addPopupMessage(KXPopupType::packExportedWithoutSamples, path);
+            link->use([&](KXPresetManager& owner)
+                      { owner.manager.getPopupController().addPopupMessage(KXPopupType::packExportedWithoutSamples,
+                                                                            path); });
             return 0;
         }
 
@@ -222,8 +235,8 @@ private:
         const auto entry = KXPackArchive::sampleEntry(index);
         if (convertToFlac)
         {
-            auto& formats = owner.manager.getFormats();
-            zip.addEntry([&formats, file] { return std::make_unique<FlacConverterInputStream>(formats, file); }, 0,
+            zip.addEntry([formats = formats, file]
+                         { return std::make_unique<FlacConverterInputStream>(*formats, file); }, 0,
                          entry, file.getLastModificationTime().toMilliseconds());
         }
         else
@@ -233,7 +246,10 @@ private:
         return index + 1;
     }
 
-    KXPresetManager& owner;
+    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> link;
+    const std::shared_ptr<std::atomic<double>> progress;
+    const std::shared_ptr<juce::AudioFormatManager> formats;
+    const juce::File imageCacheFolder;
     const juce::String name, author, description, image;
     const KXPresetKeySet presets;
     const juce::File target;

@@ -4,6 +4,7 @@
 
 #include "state/KXManager.h"
 #include "support/FreeFileName.h"
+#include "support/ThreadPool.h"
 
 namespace
 {
@@ -18,24 +19,24 @@ juce::Image scaleToFit(const juce::Image& image, float size)
 } // namespace
 
 // Makes and stores one pack image on the pool, then hands the result to the message thread.
-class KXPresetManager::CreatePackImageJob : public juce::ThreadPoolJob
+// Self-contained: it reaches the preset manager only through the link.
+class KXPresetManager::CreatePackImageJob : public vek::SelfContainedJob
 {
 public:
     CreatePackImageJob(KXPresetManager& o, int16_t index, const KXPackRecord* pack, const juce::File& file,
                        const juce::Image& picture)
-        : juce::ThreadPoolJob("create-pack-image"), owner(o), packIndex(index), record(pack), imageFile(file),
-          image(picture), alive(o.self)
+        : vek::SelfContainedJob("create-pack-image"), link(o.jobLink), cache(o.imageCacheFolder), packIndex(index),
+          record(pack), imageFile(file), image(picture), alive(o.self)
     {
     }
 
     JobStatus runJob() override
     {
-        auto& popups = owner.manager.getPopupController();
         if (!image.isValid() && imageFile.existsAsFile())
             image = juce::ImageFileFormat::loadFrom(imageFile);
         if (!image.isValid() || image.getWidth() <= 0 || image.getHeight() <= 0)
         {
-            popups.addPopupMessage(KXPopupType::imageLoadError, {});
+            fail();
             return jobHasFinished;
         }
 
@@ -44,21 +45,21 @@ public:
         if (!KXPresetKeys::isValidName(stem + ".png"))
             stem = "img";
 
-        const auto cache = owner.imageCacheFolder;
         const auto target = vek::firstFreeFile(cache, stem, ".png");
         bool written = cache != juce::File() && target.isAChildOf(cache) && target.create().wasOk();
         if (written)
         {
             juce::FileOutputStream out(target, 32768);
+            juce::PNGImageFormat png;
             written = out.openedOk() && out.setPosition(0) && out.truncate().wasOk() &&
-                      owner.pngFormat.writeImageToStream(scaled, out);
+                      png.writeImageToStream(scaled, out);
             out.flush();
             written = written && out.getStatus().wasOk();
         }
         if (!written)
         {
             target.deleteFile();
-            popups.addPopupMessage(KXPopupType::imageLoadError, {});
+            fail();
             return jobHasFinished;
         }
 
@@ -75,7 +76,14 @@ public:
     }
 
 private:
-    KXPresetManager& owner;
+    void fail()
+    {
+        link->use([](KXPresetManager& owner)
+                  { owner.manager.getPopupController().addPopupMessage(KXPopupType::imageLoadError, {}); });
+    }
+
+    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> link;
+    const juce::File cache;
     const int16_t packIndex;
     const KXPackRecord* const record;
     const juce::File imageFile;

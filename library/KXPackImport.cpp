@@ -488,8 +488,8 @@ bool KXPresetManager::ImportPackJob::stopRequested()
 {
     if (!shouldExit())
         return false;
+    // Stopped by a cancel or by teardown: nothing failed, so nothing is reported.
     revertImport();
-    fail(KXPopupType::packImportError);
     return true;
 }
 

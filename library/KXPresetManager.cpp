@@ -42,7 +42,8 @@ KXPresetManager::KXPresetManager(KXManager& m)
 
 KXPresetManager::~KXPresetManager()
 {
-    // Results still posted by pool jobs find no manager.
+    // Results still posted by pool jobs find no manager, nor do jobs left behind.
+    detachJobs();
     *self = nullptr;
 }
 

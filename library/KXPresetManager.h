@@ -21,6 +21,7 @@
 #include "library/KXPresetKeys.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
+#include "support/OwnerLink.h"
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
 
@@ -354,9 +355,14 @@ public:
     FolderId browserFolder = All;
     int16_t browserPackIndex = -1;
 
-    // Written by pool jobs, read by progress bars.
+    // Written by pool jobs, read by progress bars. An export job shares its bar, so that one left
+    // behind at teardown still writes into memory of its own.
     std::atomic<double> importProgress{0.0};
-    std::atomic<double> exportProgress{0.0};
+    const std::shared_ptr<std::atomic<double>> exportProgress = std::make_shared<std::atomic<double>>(0.0);
+
+    // Teardown, before anything the jobs reach goes: the library's jobs no longer reach this manager
+    // (a job stuck in a file call is left behind by the pool).
+    void detachJobs() { jobLink->cut(); }
 
 private:
     // Imports running or queued: only the last one to end saves the index and reports, so packs of
@@ -496,6 +502,7 @@ private:
     juce::PNGImageFormat pngFormat;
     // Keeps posted results of image jobs away from a manager that has gone.
     std::shared_ptr<KXPresetManager*> self = std::make_shared<KXPresetManager*>(this);
+    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> jobLink = vek::OwnerLink<KXPresetManager>::to(*this);
 
     JUCE_DECLARE_NON_COPYABLE(KXPresetManager)
 };

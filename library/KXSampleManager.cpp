@@ -98,6 +98,7 @@ KXSampleManager::KXSampleManager(KXManager& m) : manager(m), indexWriter(m.getPo
 
 KXSampleManager::~KXSampleManager()
 {
+    detachJobs();
     pendingWork.remove(this);
     for (int t = 0; t < NumTracks; ++t)
         if (auto* track = manager.getTrack(t))

@@ -10,6 +10,7 @@
 
 #include "library/KXIndexWriter.h"
 #include "support/ListenerList.h"
+#include "support/OwnerLink.h"
 #include "support/VekFile.h"
 
 class KXManager;
@@ -126,11 +127,15 @@ public:
     std::atomic<double> transferProgress{0.0}; // written by the transfer job, shown by its popup
     vek::ListenerList<Listener> listeners;
 
+    // Teardown, before anything the jobs reach goes: the library's jobs no longer reach this manager
+    // (a job stuck in a file call is left behind by the pool).
+    void detachJobs() { jobLink->cut(); }
+
 private:
     struct Transfer;
     void startTransfer(const juce::File& folder);
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, int result);
-    void switchLibraryFolder(const juce::File& from, const juce::File& to);
+    void switchLibraryFolder(const Transfer& transfer);
 
     void runPendingWork() override;
     void waitForAudioBlock() const;
@@ -141,6 +146,7 @@ private:
     // A transfer's popup is up; another move waits until it has gone.
     bool transferRunning = false;
     KXIndexWriter indexWriter;
+    const std::shared_ptr<vek::OwnerLink<KXSampleManager>> jobLink = vek::OwnerLink<KXSampleManager>::to(*this);
 
     // Tracks whose random sample was asked for off the message thread, one bit each.
     std::atomic<uint8_t> pendingRandomTracks{0};

@@ -385,6 +385,27 @@ void KXActionManager::commitRecallUndoStep()
     listeners.call([](Listener& l) { l.historyChanged(); });
 }
 
+void KXActionManager::relocateSampleFiles(const std::function<juce::File(const juce::File&)>& relocated)
+{
+    // A recall's step still on its way joins the ring first, so that it is relocated too.
+    commitRecallUndoStep();
+
+    // A snapshot key released on the audio thread saves into its slot under the callback lock.
+    const OptionalLock callback(callbackLock());
+    const juce::ScopedLock sl(ringLock);
+    auto relocate = [&](StateRecord& record)
+    {
+        for (auto& s : record.tracks)
+            if (!s.sampleFile.isEmpty())
+                if (const auto file = relocated(s.sampleFile.file); file != s.sampleFile.file)
+                    s.sampleFile = vek::File(file);
+    };
+    for (auto& record : history)
+        relocate(record);
+    for (auto& record : snapshotSlots)
+        relocate(record);
+}
+
 void KXActionManager::resetSnapshotSlot(uint8_t slot)
 {
     auto& record = snapshotSlots[slot];

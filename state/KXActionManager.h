@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 
@@ -155,6 +156,11 @@ public:
     // The same on any record; neither allocates.
     void captureInto(StateRecord& record, bool snapshot);
     void applyRecord(const StateRecord& record, bool snapshot);
+
+    // After the sample library moved: every history record and snapshot slot that names a sample
+    // gets the file relocated returns for it (the same file when it did not move). Message thread;
+    // relocated must not touch the disk, it runs under the callback lock.
+    void relocateSampleFiles(const std::function<juce::File(const juce::File&)>& relocated);
 
     // The "snapshots" section of the instrument-state document. Reading handles each slot's
     // document errors itself: a damaged slot reads as empty.

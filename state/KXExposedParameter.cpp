@@ -1,6 +1,7 @@
 #include "state/KXExposedParameter.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "state/KXManager.h"
 #include "support/tables/KXMusicalTables.h"
@@ -105,7 +106,8 @@ float clampUnit(float v)
 
 KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
     : juce::AudioProcessorParameter(parameterId == ComplexityParameter ? 2 : 1), owner(o), id(parameterId),
-      kind(kindOf(parameterId)), defaultValue(defaultValueOf(parameterId)), name(nameOf(parameterId))
+      kind(kindOf(parameterId)), defaultValue(defaultValueOf(parameterId)), name(nameOf(parameterId)),
+      slot((int8_t)trackIndex())
 {
 }
 
@@ -190,7 +192,7 @@ int KXControlsManager::ExposedParameter::trackIndex() const
 
 KXTrack* KXControlsManager::ExposedParameter::track() const
 {
-    return owner.manager.getTrack(trackIndex());
+    return slot >= 0 ? owner.manager.getTracks()[(size_t)slot].get() : nullptr;
 }
 
 float KXControlsManager::ExposedParameter::getValue() const
@@ -240,14 +242,81 @@ float KXControlsManager::ExposedParameter::getValue() const
 void KXControlsManager::ExposedParameter::setValue(float newValue)
 {
     const float v = clampUnit(newValue);
-    const bool on = v != 0.0f;
     auto& manager = owner.manager;
 
-    // Hosts often send every parameter with every block: a value the model already holds costs no
-    // lock. The "All" switch of the temporary randomisation reads one track only, so it always goes on.
-    if (kind != Kind::Randomize && id != TemporarilyRandomizeAllParameter && getValue() == v)
+    switch (kind)
+    {
+    case Kind::Randomize:
+        // Only a press starts a generation: a held trigger, a replayed 0 or a project restoring the
+        // parameter start nothing.
+        if (const bool on = v != 0.0f; !triggerHeld.exchange(on) && on)
+            owner.randomizeFromHost(id == RandomizeAllParameter ? manager.selectedTrack.load()
+                                                                : (uint8_t)(trackIndex() + 1));
         return;
+    case Kind::MasterVolume:
+    case Kind::Complexity:
+        if (getValue() != heldFor(v))
+            apply(v);
+        return;
+    case Kind::TemporarilyRandomize:
+        if (id == TemporarilyRandomizeAllParameter)
+        {
+            // It shows one track only: a level the host repeats is passed on only when that track
+            // disagrees with it.
+            const bool on = v != 0.0f;
+            if (allSwitchHeld.exchange(on) != on || getValue() != v)
+                apply(v);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
 
+    auto* t = track();
+    if (t == nullptr)
+        return;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const auto note = [bits](uint32_t stamp) { return (uint64_t)bits << 32 | stamp; };
+    if (noted.load(std::memory_order_relaxed) == note(t->getHostValueStamp()))
+        return;
+    const float held = heldFor(v);
+    if (getValue() != held)
+        apply(v);
+    // Noted only when the model holds the value; a change after the stamp was read moves the stamp.
+    const auto stamp = t->getHostValueStamp();
+    noted.store(getValue() == held ? note(stamp) : 0, std::memory_order_relaxed);
+}
+
+float KXControlsManager::ExposedParameter::heldFor(float v) const
+{
+    switch (kind)
+    {
+    case Kind::Pan:
+        return kx::host::valueFromPan(kx::host::panFromValue(v));
+    case Kind::Quantization:
+        return (float)kx::host::noteLengthFromValue(v) / 11.0f;
+    case Kind::FilterFrequency:
+        return kx::host::valueFromHertz(kx::host::hertzFromValue(v));
+    case Kind::FilterResonance:
+        return kx::host::valueFromResonance(kx::host::resonanceFromValue(v));
+    case Kind::Complexity:
+        return (float)kx::host::percentFromValue(v) / 100.0f;
+    case Kind::Mute:
+    case Kind::Solo:
+    case Kind::TemporarilyRandomize:
+    case Kind::FilterActive:
+        return v != 0.0f ? 1.0f : 0.0f;
+    default:
+        return v;
+    }
+}
+
+void KXControlsManager::ExposedParameter::apply(float v)
+{
+    const bool on = v != 0.0f;
+    auto& manager = owner.manager;
     switch (kind)
     {
     case Kind::MasterVolume:
@@ -255,14 +324,6 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
         return;
     case Kind::Complexity:
         manager.setGlobalComplexityPercentage(kx::host::percentFromValue(v), true, true);
-        return;
-    case Kind::Randomize:
-        // Only a press starts a generation: a held trigger, a replayed 0 or a project restoring the
-        // parameter start nothing.
-        if (triggerHeld.exchange(on) || !on)
-            return;
-        owner.randomizeFromHost(id == RandomizeAllParameter ? manager.selectedTrack.load()
-                                                            : (uint8_t)(trackIndex() + 1));
         return;
     case Kind::TemporarilyRandomize:
         owner.setTemporarilyRandomForTrack(on, trackIndex() + 1, true, true);

@@ -59,14 +59,25 @@ private:
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;
     KXTrack* track() const;
+    void apply(float value);
+    // What getValue reads once the model holds the host's value.
+    float heldFor(float value) const;
 
     KXControlsManager& owner;
     const KXExposedParameterId id;
     const Kind kind;
     const float defaultValue;
     const juce::String name;
+    // trackIndex(), worked out once: it is needed with every value the host sends.
+    const int8_t slot;
     // Randomize triggers act on the rising edge only: the level last written by the host.
     std::atomic<bool> triggerHeld{false};
+    // Hosts send every parameter with every block, mostly unchanged: a per-track value is noted
+    // with the track's stamp once the model holds it, and the same value under the same stamp is
+    // dropped without asking the model. 0 notes nothing.
+    std::atomic<uint64_t> noted{0};
+    // The level the "All" temporary randomisation switch was last written with.
+    std::atomic<bool> allSwitchHeld{false};
 
     JUCE_DECLARE_NON_COPYABLE(ExposedParameter)
 };

@@ -44,6 +44,11 @@ KXManager::~KXManager()
     // No job may outlive the tracks and managers it works on. Load jobs own what they touch once a
     // blocking call returns: one stuck on a hung network mount is left behind when the pool goes.
     vek::cancelAllJobs(*pool, 0);
+    // A library job that is left behind reaches nothing once its call returns.
+    if (sampleManager != nullptr)
+        sampleManager->detachJobs();
+    if (presetManager != nullptr)
+        presetManager->detachJobs();
 
     for (auto& track : tracks)
         track.reset();

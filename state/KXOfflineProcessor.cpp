@@ -3,17 +3,60 @@
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXTrack.h"
 #include "state/KXManager.h"
+#include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 
-KXOfflineProcessor::KXOfflineProcessor(KXManager* m, KXPlayhead* p)
-    : juce::Thread("halvorsteen.brevonix4_Render"), manager(m), playhead(p)
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+// What one render works on. The render thread shares it with the processor; once a cancel has cut
+// the link, the thread touches nothing else.
+struct KXOfflineProcessor::Render
 {
-}
+    enum class Outcome : uint8_t
+    {
+        none,
+        finished,
+        failed
+    };
+
+    // A transport of its own: the copies read the sample rate and step lengths from it, and the
+    // render position.
+    KXPlayhead transport;
+    // Keeps the decoders the copies open alive, whatever happens to the instrument meanwhile.
+    std::shared_ptr<juce::AudioFormatManager> formats;
+    std::vector<std::unique_ptr<KXRenderTrack>> tracks;
+    juce::File outputFile;
+    int64_t length = 0;
+    bool keepTails = false;
+    juce::WavAudioFormat wavFormat;
+    juce::AudioBuffer<float> trackBuffer{2, blockSize};
+    juce::AudioBuffer<float> mixBuffer{2, blockSize};
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> position{0};
+    std::atomic<Outcome> outcome{Outcome::none};
+    juce::WaitableEvent ended{true};
+
+    // The link to the processor, and whether the thread was left behind by a cancel.
+    std::mutex link;
+    KXOfflineProcessor* owner = nullptr;
+    bool done = false;
+    bool leftBehind = false;
+};
+
+KXOfflineProcessor::KXOfflineProcessor(KXManager* m, KXPlayhead* p) : manager(m), playhead(p) {}
 
 KXOfflineProcessor::~KXOfflineProcessor()
 {
     cancelRender();
     cancelPendingUpdate();
+}
+
+int64_t KXOfflineProcessor::getRenderPosition() const
+{
+    return render != nullptr ? render->position.load(std::memory_order_relaxed) : 0;
 }
 
 bool KXOfflineProcessor::renderToFile(uint8_t track, const juce::File& file, std::function<void()> onFinished)
@@ -23,16 +66,22 @@ bool KXOfflineProcessor::renderToFile(uint8_t track, const juce::File& file, std
     // One render at a time: a second one would pull the track list and the writer from under the first.
     if (running.load() || track > NumTracks || file == juce::File())
         return false;
-    // The last render has reported; its thread may still be on its way out.
-    waitForThreadToExit(-1);
 
+    auto next = std::make_shared<Render>();
+    next->formats = manager->getAudioFormats();
     {
         // The tracks may not change while they are copied; each copy also holds its track's lock.
         const auto* callbackLock = manager->getCallbackLock();
         const juce::CriticalSection noModelLock;
         const juce::ScopedLock modelLock(callbackLock != nullptr ? *callbackLock : noModelLock);
-        renderLength = 0;
-        keepTails = manager->keepTails.load();
+        next->keepTails = manager->keepTails.load();
+        next->transport.sampleRate = playhead->sampleRate;
+        next->transport.blockSize = playhead->blockSize;
+        next->transport.tempo = playhead->tempo;
+        next->transport.beatsPerBar = playhead->beatsPerBar;
+        next->transport.samplesPerBar = playhead->samplesPerBar;
+        next->transport.stepLength = playhead->stepLength;
+        next->transport.stepPairLength = playhead->stepPairLength;
 
         bool anySolo = false;
         for (int t = 0; t < NumTracks; ++t)
@@ -47,32 +96,37 @@ bool KXOfflineProcessor::renderToFile(uint8_t track, const juce::File& file, std
             const KXTrack::ScopedEdit edit(live);
             if (!live.getSample().isLoaded())
                 continue;
-            renderTracks.push_back(
-                std::make_unique<KXRenderTrack>(playhead, live, (uint8_t)NumSteps, keepTails));
-            renderLength = std::max(renderLength, renderTracks.back()->getRenderLength());
+            next->tracks.push_back(
+                std::make_unique<KXRenderTrack>(&next->transport, live, (uint8_t)NumSteps, next->keepTails));
+            next->length = std::max(next->length, next->tracks.back()->getRenderLength());
         }
     }
 
-    if (renderTracks.empty())
+    if (next->tracks.empty())
         return false;
 
     std::vector<KXRenderTrack*> peers;
-    for (auto& t : renderTracks)
+    for (auto& t : next->tracks)
         peers.push_back(t.get());
-    for (auto& t : renderTracks)
+    for (auto& t : next->tracks)
         t->setChokePeers(peers);
 
-    outputFile = file;
+    next->outputFile = file;
+    next->owner = this;
     completion = std::move(onFinished);
-    outcome = Outcome::none;
-    playhead->renderPosition = 0;
+    renderLength = next->length;
+    render = next;
     playhead->rendering = true;
     running = true;
-    if (!startThread(juce::Thread::Priority::high))
+    try
+    {
+        std::thread([next] { runRender(next); }).detach();
+    }
+    catch (const std::system_error&)
     {
         running = false;
         playhead->rendering = false;
-        renderTracks.clear();
+        render = nullptr;
         completion = nullptr;
         return false;
     }
@@ -81,23 +135,31 @@ bool KXOfflineProcessor::renderToFile(uint8_t track, const juce::File& file, std
 
 void KXOfflineProcessor::cancelRender()
 {
-    // Joined, not timed out: the thread owns the writer and the render tracks until it returns.
-    signalThreadShouldExit();
-    stopThread(-1);
-
-    if (outcome.exchange(Outcome::none) == Outcome::finished)
+    if (auto current = std::exchange(render, nullptr))
     {
-        // Finished but not yet reported: the caller no longer wants the file.
-        cancelPendingUpdate();
-        outputFile.deleteFile();
+        current->stop = true;
+        current->ended.wait(leaveBehindAfterMs);
+        const std::lock_guard<std::mutex> l(current->link);
+        current->owner = nullptr;
+        if (!current->done)
+        {
+            // Stuck in a file call: it ends by itself later and removes its temporary file.
+            current->leftBehind = true;
+            vek::ThreadPool::leaveThreadBehind();
+        }
+        else if (current->outcome.exchange(Render::Outcome::none) == Render::Outcome::finished)
+        {
+            // Finished but not yet reported: the caller no longer wants the file.
+            current->outputFile.deleteFile();
+        }
     }
+    cancelPendingUpdate();
     running = false;
     playhead->rendering = false;
-    renderTracks.clear();
     completion = nullptr;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> KXOfflineProcessor::createWriter(const juce::File& target,
+std::unique_ptr<juce::AudioFormatWriter> KXOfflineProcessor::createWriter(Render& render, const juce::File& target,
                                                                           juce::FileOutputStream*& stream)
 {
     auto output = std::make_unique<juce::FileOutputStream>(target, 32768);
@@ -106,19 +168,21 @@ std::unique_ptr<juce::AudioFormatWriter> KXOfflineProcessor::createWriter(const 
 
     const auto metadata = juce::WavAudioFormat::createBWAVMetadata(
         "Sample created with Halvorsteen " + kx::ProductName, {}, {}, juce::Time::getCurrentTime(), 0, {});
-    std::unique_ptr<juce::AudioFormatWriter> writer(wavFormat.createWriterFor(
-        output.get(), playhead->sampleRate, juce::AudioChannelSet::stereo(), 24, metadata, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(render.wavFormat.createWriterFor(
+        output.get(), render.transport.sampleRate, juce::AudioChannelSet::stereo(), 24, metadata, 0));
     if (writer != nullptr)
         stream = output.release(); // the writer owns it now
     return writer;
 }
 
-void KXOfflineProcessor::run()
+void KXOfflineProcessor::runRender(const std::shared_ptr<Render>& shared)
 {
+    juce::Thread::setCurrentThreadName("halvorsteen.brevonix4_Render");
     const juce::ScopedNoDenormals noDenormals;
+    auto& render = *shared;
 
     // Every file is opened here, never under the model lock: the samples of the copies first.
-    for (auto& t : renderTracks)
+    for (auto& t : render.tracks)
     {
         t->openSample();
         t->prepareToPlay(blockSize);
@@ -126,39 +190,58 @@ void KXOfflineProcessor::run()
 
     bool ok = false;
     bool finished = false;
+    bool renamed = false;
     {
         // Written beside the target and moved over it only when complete.
-        juce::TemporaryFile temporary(outputFile);
+        juce::TemporaryFile temporary(render.outputFile);
         juce::FileOutputStream* stream = nullptr;
-        if (auto writer = createWriter(temporary.getFile(), stream))
+        if (auto writer = createWriter(render, temporary.getFile(), stream))
         {
-            ok = renderBlocks(*writer);
-            finished = playhead->renderPosition >= renderLength;
+            ok = renderBlocks(render, *writer);
+            finished = render.transport.renderPosition >= render.length;
             ok = ok && writer->flush() && stream->getStatus().wasOk();
             writer.reset(); // completes the header and closes the file
-            if (finished && ok && !threadShouldExit())
-                ok = temporary.overwriteTargetFileWithTemporary();
+            if (finished && ok && !render.stop)
+                ok = renamed = temporary.overwriteTargetFileWithTemporary();
         }
     }
+    render.tracks.clear();
 
-    renderTracks.clear();
-    playhead->rendering = false;
-
-    if (threadShouldExit())
+    const std::lock_guard<std::mutex> l(render.link);
+    render.done = true;
+    if (render.leftBehind)
+    {
+        // The cancel that left this thread went on without the file: a rename that came through
+        // meanwhile is taken back.
+        if (renamed)
+            render.outputFile.deleteFile();
+        vek::ThreadPool::leftBehindEnded();
         return;
-    outcome = ok && finished ? Outcome::finished : Outcome::failed;
-    running = false;
-    triggerAsyncUpdate();
+    }
+    // A file in place counts as finished even when a cancel came meanwhile: the cancel removes it.
+    render.outcome = renamed ? Render::Outcome::finished
+                     : render.stop ? Render::Outcome::none
+                                   : Render::Outcome::failed;
+    render.ended.signal();
+    if (render.owner != nullptr && !render.stop)
+    {
+        render.owner->running = false;
+        render.owner->triggerAsyncUpdate();
+    }
 }
 
-bool KXOfflineProcessor::renderBlocks(juce::AudioFormatWriter& writer)
+bool KXOfflineProcessor::renderBlocks(Render& render, juce::AudioFormatWriter& writer)
 {
-    while (!threadShouldExit())
+    auto& transport = render.transport;
+    auto& mixBuffer = render.mixBuffer;
+    auto& trackBuffer = render.trackBuffer;
+    const auto renderLength = render.length;
+    while (!render.stop.load(std::memory_order_relaxed))
     {
-        const int n = (int)std::min<int64_t>(blockSize, renderLength - playhead->renderPosition);
+        const int n = (int)std::min<int64_t>(blockSize, renderLength - transport.renderPosition);
         mixBuffer.clear();
         bool mixClear = true;
-        for (auto& t : renderTracks)
+        for (auto& t : render.tracks)
         {
             trackBuffer.clear();
             t->renderNextBlock(juce::AudioSourceChannelInfo(&trackBuffer, 0, n));
@@ -173,10 +256,11 @@ bool KXOfflineProcessor::renderBlocks(juce::AudioFormatWriter& writer)
             }
             mixClear = false;
         }
-        playhead->renderPosition += n;
+        transport.renderPosition += n;
+        render.position.store(transport.renderPosition, std::memory_order_relaxed);
 
-        const bool last = playhead->renderPosition >= renderLength;
-        if (last && !keepTails && !mixClear && n > 0)
+        const bool last = transport.renderPosition >= renderLength;
+        if (last && !render.keepTails && !mixClear && n > 0)
         {
             // The last block fades out so that a cut-off sound does not click at the end of the file.
             for (int ch = 0; ch < 2; ++ch)
@@ -196,10 +280,15 @@ bool KXOfflineProcessor::renderBlocks(juce::AudioFormatWriter& writer)
 
 void KXOfflineProcessor::handleAsyncUpdate()
 {
-    const auto result = outcome.exchange(Outcome::none);
+    if (render == nullptr)
+        return;
+    const auto result = render->outcome.exchange(Render::Outcome::none);
+    if (result == Render::Outcome::none)
+        return;
+    playhead->rendering = false;
     auto onFinished = std::exchange(completion, nullptr);
-    if (result == Outcome::finished && onFinished)
+    if (result == Render::Outcome::finished && onFinished)
         onFinished();
-    else if (result == Outcome::failed)
+    else if (result == Render::Outcome::failed)
         manager->getPopupController().addPopupMessage(KXPopupType::audioMidiExportError, {});
 }

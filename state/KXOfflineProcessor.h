@@ -18,7 +18,11 @@ class KXPlayhead;
 // when a render starts; everything that touches a file happens on the render thread. The file is
 // written beside the target and renamed over it only when the render has finished, so a cancelled or
 // failed render leaves nothing behind (and an older file of that name as it was).
-class KXOfflineProcessor : private juce::Thread, private juce::AsyncUpdater
+//
+// The render thread works only on what its render owns (the copies, a transport of its own, the
+// writer) and reaches this object through a link that a cancel cuts, so a render stuck in a file call
+// (a hung network mount) is waited for only a bounded time and then left to end by itself.
+class KXOfflineProcessor : private juce::AsyncUpdater
 {
 public:
     static constexpr int blockSize = 128;
@@ -33,41 +37,36 @@ public:
     // write is reported through the popup queue and never completes.
     bool renderToFile(uint8_t track, const juce::File& file, std::function<void()> completion);
 
-    // Message thread. Stops a running render and waits for its thread; nothing is left on disk and the
-    // completion is dropped, also when the render had finished but not yet been reported.
+    // Message thread. Stops a running render and waits for its thread, for leaveBehindAfterMs at
+    // most: a thread still stuck in a file call then finishes alone and removes its temporary file.
+    // Nothing is left on disk and the completion is dropped, also when the render had finished but
+    // not yet been reported.
     void cancelRender();
 
+    // How long a cancel waits for a render thread that does not stop.
+    static constexpr int leaveBehindAfterMs = 2000;
+
     bool isRendering() const { return running.load(); }
-    // Length of the running (or last) render in samples; message thread.
+    // Length of the running (or last) render in samples, and how much of it is done; message thread.
     int64_t getRenderLength() const { return renderLength; }
+    int64_t getRenderPosition() const;
 
 private:
-    enum class Outcome : uint8_t
-    {
-        none,
-        finished,
-        failed
-    };
+    struct Render;
 
-    void run() override;
     void handleAsyncUpdate() override;
-    // Render thread: renders every block into the writer; false when a write fails.
-    bool renderBlocks(juce::AudioFormatWriter& writer);
-    std::unique_ptr<juce::AudioFormatWriter> createWriter(const juce::File& target,
-                                                          juce::FileOutputStream*& stream);
+    // Render thread.
+    static void runRender(const std::shared_ptr<Render>& render);
+    static bool renderBlocks(Render& render, juce::AudioFormatWriter& writer);
+    static std::unique_ptr<juce::AudioFormatWriter> createWriter(Render& render, const juce::File& target,
+                                                                 juce::FileOutputStream*& stream);
 
     KXManager* manager;
     KXPlayhead* playhead;
-    juce::WavAudioFormat wavFormat;
-    juce::File outputFile;
-    std::vector<std::unique_ptr<KXRenderTrack>> renderTracks;
+    std::shared_ptr<Render> render;
     int64_t renderLength = 0;
-    bool keepTails = false;
     std::function<void()> completion;
     std::atomic<bool> running{false};
-    std::atomic<Outcome> outcome{Outcome::none};
-    juce::AudioBuffer<float> trackBuffer{2, blockSize};
-    juce::AudioBuffer<float> mixBuffer{2, blockSize};
 
     JUCE_DECLARE_NON_COPYABLE(KXOfflineProcessor)
 };

@@ -64,6 +64,7 @@ std::optional<juce::AudioBuffer<float>> decodeWhole(juce::AudioFormatReader& rea
 
 void DecodedAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
+    const auto& data = *this->data;
     const auto total = (int64_t)data.getNumSamples();
     const auto available =
         (int)juce::jlimit<int64_t>(0, info.numSamples, total - std::max<int64_t>(position, 0));
@@ -89,5 +90,36 @@ void DecodedAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& i
         info.clearActiveBufferRegion();
     }
     position += info.numSamples;
+}
+DecodedAudioReader::DecodedAudioReader(std::shared_ptr<const juce::AudioBuffer<float>> audio, double rate)
+    : juce::AudioFormatReader(nullptr, "Decoded audio"), data(std::move(audio))
+{
+    sampleRate = rate;
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+    lengthInSamples = data != nullptr ? data->getNumSamples() : 0;
+    numChannels = data != nullptr ? (unsigned int)data->getNumChannels() : 0;
+}
+
+bool DecodedAudioReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                     juce::int64 startSampleInFile, int numSamples)
+{
+    const auto total = (juce::int64)(data != nullptr ? data->getNumSamples() : 0);
+    const auto first = juce::jlimit<juce::int64>(0, total, startSampleInFile);
+    const auto last = juce::jlimit<juce::int64>(first, total, startSampleInFile + numSamples);
+    const int skipped = (int)(first - startSampleInFile);
+    const int available = (int)(last - first);
+
+    for (int ch = 0; ch < numDestChannels; ++ch)
+    {
+        auto* dest = reinterpret_cast<float*>(destChannels[ch]);
+        if (dest == nullptr)
+            continue;
+        dest += startOffsetInDestBuffer;
+        juce::FloatVectorOperations::clear(dest, numSamples);
+        if (available > 0 && ch < (int)numChannels)
+            juce::FloatVectorOperations::copy(dest + skipped, data->getReadPointer(ch, (int)first), available);
+    }
+    return true;
 }
 } // namespace vek

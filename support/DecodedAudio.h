@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vek
@@ -36,7 +37,10 @@ std::optional<juce::AudioBuffer<float>> decodeWhole(juce::AudioFormatReader& rea
 class DecodedAudioSource : public juce::PositionableAudioSource
 {
 public:
-    explicit DecodedAudioSource(juce::AudioBuffer<float>&& audio) : data(std::move(audio)) {}
+    explicit DecodedAudioSource(juce::AudioBuffer<float>&& audio)
+        : data(std::make_shared<const juce::AudioBuffer<float>>(std::move(audio)))
+    {
+    }
 
     void prepareToPlay(int, double) override {}
     void releaseResources() override {}
@@ -44,13 +48,31 @@ public:
 
     void setNextReadPosition(juce::int64 p) override { position = p; }
     juce::int64 getNextReadPosition() const override { return position; }
-    juce::int64 getTotalLength() const override { return data.getNumSamples(); }
+    juce::int64 getTotalLength() const override { return data->getNumSamples(); }
     bool isLooping() const override { return false; }
 
+    // The decoded audio, shared with readers that outlive the source (a thumbnail being built).
+    const std::shared_ptr<const juce::AudioBuffer<float>>& getAudio() const { return data; }
+
 private:
-    juce::AudioBuffer<float> data;
+    const std::shared_ptr<const juce::AudioBuffer<float>> data;
     int64_t position = 0;
 };
+
+// Reads decoded audio from memory, as a file reader would read the file: a thumbnail built from it
+// never touches the disk, so it never hangs on a file.
+class DecodedAudioReader : public juce::AudioFormatReader
+{
+public:
+    DecodedAudioReader(std::shared_ptr<const juce::AudioBuffer<float>> audio, double sampleRate);
+
+    bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                     juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    const std::shared_ptr<const juce::AudioBuffer<float>> data;
+};
+
 // A file streamed from disk with the same clean-up as a decoded one, block by block.
 class SanitizedReaderSource : public juce::AudioFormatReaderSource
 {

@@ -49,6 +49,17 @@ void ThreadPool::Retire::operator()(ThreadPool* pool) const
     }).detach();
 }
 
+void ThreadPool::leaveThreadBehind()
+{
+    pinThisModule();
+    ++leftBehind;
+}
+
+void ThreadPool::leftBehindEnded()
+{
+    --leftBehind;
+}
+
 int ThreadPool::getNumLeftBehind()
 {
     return leftBehind.load();

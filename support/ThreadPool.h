@@ -39,8 +39,13 @@ public:
     };
     using Handle = std::unique_ptr<ThreadPool, Retire>;
 
-    // Pools handed to the background thread and not yet deleted (tests).
+    // Pools handed to the background thread and not yet deleted, and threads left behind (tests).
     static int getNumLeftBehind();
+
+    // For a thread of one's own that teardown leaves running, as Retire leaves a pool: the module
+    // stays loaded, and the thread counts in getNumLeftBehind until it calls leftBehindEnded.
+    static void leaveThreadBehind();
+    static void leftBehindEnded();
 
     // Picks the jobs whose name is exactly the given one (whole name, letter case significant).
     class JobSelectorByName : public juce::ThreadPool::JobSelector

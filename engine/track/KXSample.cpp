@@ -436,17 +436,27 @@ void KXSample::fileLoadDelivered(uint32_t request)
     vek::File loadedFile;
     bool userFile = false;
     const bool ok = isLoaded();
+    std::shared_ptr<const juce::AudioBuffer<float>> audio;
+    double rate = 0.0;
     {
         const std::lock_guard<VoiceLock> lock(voiceLock);
         loadedFile = file;
         userFile = isUserFile;
+        if (auto* decoded = dynamic_cast<vek::DecodedAudioSource*>(readerSource.get()))
+            audio = decoded->getAudio();
+        rate = fileSampleRate;
     }
 
     if (ok)
     {
         if (userFile && onUserFileLoaded)
             onUserFileLoaded(loadedFile);
-        waveform.setSource(new juce::FileInputSource(loadedFile.file, false));
+        // Drawn from the decoded audio: the thumbnail's thread never reads the file, so it never
+        // hangs on one, and tearing a track down never waits for it.
+        if (audio != nullptr)
+            waveform.setReader(new vek::DecodedAudioReader(std::move(audio), rate), loadedFile.file.hashCode64());
+        else
+            waveform.clear();
     }
     notifyFileChanged();
 

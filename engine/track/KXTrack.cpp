@@ -47,6 +47,7 @@ KXTrack::KXTrack(KXEngineHost& m, juce::AudioFormatManager& f, uint8_t trackInde
         step = Step::defaultAt(0);
 
     sampleBase = &sample;
+    hostValuesChanged();
     outputGain.setCurrentAndTargetValue(1.0f);
     previewGain.setCurrentAndTargetValue(1.0f);
     deferredNotifications.reserve(64);
@@ -69,6 +70,15 @@ void KXTrack::prepareToPlay(int samplesPerBlockExpected)
     // Built now, even before a sample is loaded, so that the first block after a load only takes up
     // the new file instead of allocating a voice on the audio thread.
     KXAudioSource::ensure(voiceSource, sample, samplesPerBlockExpected, sampleRate);
+}
+
+void KXTrack::hostValuesChanged()
+{
+    static std::atomic<uint32_t> lastStamp{0};
+    uint32_t stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (stamp == 0) // after 2^32 changes
+        stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    hostValueStamp.store(stamp, std::memory_order_release);
 }
 
 void KXTrack::pushToHost(int parameterBase, float value)
@@ -410,9 +420,11 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
     notify([this](Listener& l) { l.rangeChanged(index, range); });
 
     volume = source->volume;
+    hostValuesChanged();
     notify([this](Listener& l) { l.volumeChanged(index, (double)volume); });
 
     pan = source->pan;
+    hostValuesChanged();
     notify([this](Listener& l) { l.panChanged(index, (double)pan); });
 
     shuffle = source->shuffle;
@@ -517,6 +529,7 @@ void KXTrack::setQuantization(KXNoteLength noteLength, bool notifyListeners, boo
         return;
 
     quantization = noteLength;
+    hostValuesChanged();
     const bool triplet = isTripletNoteLength(noteLength);
     if (triplet != tripletMode)
         setTripletMode(triplet);
@@ -618,6 +631,7 @@ void KXTrack::setVolume(float newVolume, bool notifyListeners, bool fromHost)
     if (newVolume == volume)
         return;
     volume = newVolume;
+    hostValuesChanged();
     if (!fromHost)
         pushToHost(TrackVolumeParameter, newVolume);
     if (notifyListeners)
@@ -630,6 +644,7 @@ void KXTrack::setPan(int8_t newPan, bool notifyListeners, bool fromHost)
     if (newPan == pan)
         return;
     pan = newPan;
+    hostValuesChanged();
     if (!fromHost)
         pushToHost(TrackPanParameter, (float)(newPan + 50) / 100.0f);
     if (notifyListeners)
@@ -642,6 +657,7 @@ void KXTrack::setFilterFrequency(float hertz, bool notifyListeners, bool fromHos
     if (hertz == filterFrequency)
         return;
     filterFrequency = hertz;
+    hostValuesChanged();
     filter.setFrequency(hertz);
     if (!fromHost)
         pushToHost(TrackFilterFrequencyParameter, (hertz - 20.0f) / 19980.0f);
@@ -655,6 +671,7 @@ void KXTrack::setFilterResonance(float resonance, bool notifyListeners, bool fro
     if (resonance == filterResonance)
         return;
     filterResonance = resonance;
+    hostValuesChanged();
     filter.setResonance(resonance);
     if (!fromHost)
         pushToHost(TrackFilterResonanceParameter, (resonance - 1.0f) / 14.0f);
@@ -679,6 +696,7 @@ void KXTrack::setFilterActive(bool on, bool notifyListeners, bool fromHost)
     if (on == filterActive)
         return;
     filterActive = on;
+    hostValuesChanged();
     filter.setActive(on);
     if (!fromHost)
         pushToHost(TrackFilterActiveParameter, on ? 1.0f : 0.0f);
@@ -692,6 +710,7 @@ void KXTrack::setSolo(bool newSolo, bool notifyListeners, bool, bool fromHost)
     if (newSolo == solo)
         return;
     solo = newSolo;
+    hostValuesChanged();
     if (!fromHost)
         pushToHost(TrackSoloParameter, newSolo ? 1.0f : 0.0f);
     if (notifyListeners)
@@ -707,6 +726,7 @@ void KXTrack::setMute(bool newMute, bool notifyListeners, bool, bool fromHost)
     if (newMute == mute)
         return;
     mute = newMute;
+    hostValuesChanged();
     if (!fromHost)
         pushToHost(TrackMuteParameter, newMute ? 1.0f : 0.0f);
     if (notifyListeners)

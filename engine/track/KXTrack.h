@@ -240,6 +240,11 @@ public:
     KXTrackFilter& getFilter() { return filter; }
     vek::RecursiveMutex& getMutex() { return mutex; }
 
+    // Changes whenever a value that a host parameter shows (mixer, filter, switches, temporary
+    // randomisation) may have changed. Stamps are unique among all tracks, so a track moved into
+    // another slot never matches what was noted for the slot's previous track. Never 0.
+    uint32_t getHostValueStamp() const { return hostValueStamp.load(std::memory_order_acquire); }
+
     bool isSolo() const { return solo.load(std::memory_order_relaxed); }
     bool isMute() const { return mute.load(std::memory_order_relaxed); }
     bool isLockTrack() const { return lockTrack.load(std::memory_order_relaxed); }
@@ -392,6 +397,10 @@ private:
     int editDepth = 0;
     std::atomic<juce::Thread::ThreadID> editingThread{nullptr};
     std::vector<std::function<void(Listener&)>> deferredNotifications;
+
+    // After a value behind getHostValueStamp was stored.
+    void hostValuesChanged();
+    std::atomic<uint32_t> hostValueStamp{0};
 
     // ---- Playback (audio thread, under the track's lock; KXTrackPlayback.cpp) --------------------
 public:

@@ -521,6 +521,7 @@ void KXTrack::loopWrapped()
             infinityRequest.post();
             infinityCount = 0;
             temporarilyRandom = false;
+            hostValuesChanged();
             listeners.call([this](Listener& l)
                            { l.temporarilyRandomChanged((uint8_t)(index + 1), temporarilyRandom); });
         }

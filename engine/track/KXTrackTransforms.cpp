@@ -254,6 +254,7 @@ void KXTrack::setTemporarilyRandom(bool on, bool notifyListeners)
         }
         // Stored before generating, so that a second switch-on meanwhile is refused.
         temporarilyRandom = on;
+        hostValuesChanged();
     }
 
     // The generation takes the track's lock itself where it changes the pattern.

@@ -662,3 +662,58 @@ TEST(SampleTeardown, ALoadStuckInAReadNeverHoldsUpTheInstrumentsTeardown)
     gate->released.signal();
     EXPECT_TRUE(waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
 }
+
+namespace
+{
+// The WAV format, counting the readers it is asked for.
+class CountingWav : public juce::WavAudioFormat
+{
+public:
+    explicit CountingWav(std::shared_ptr<std::atomic<int>> count) : opened(std::move(count)) {}
+
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        ++*opened;
+        return juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> opened;
+};
+} // namespace
+
+// The thumbnail is drawn from the decoded audio: once the load has read the file nothing opens it
+// again, so a file that hangs later (a mount gone stale) holds up neither the message thread nor the
+// thumbnail's thread, which teardown waits for.
+TEST(SampleTeardown, TheThumbnailIsDrawnWithoutReadingTheFileAgain)
+{
+    TempFolder temp;
+    KXPlayhead transport;
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    auto manager = std::make_unique<KXManager>(transport);
+    manager->getFormats().clearFormats();
+    manager->getFormats().registerFormat(new CountingWav(opened), true);
+
+    juce::AudioBuffer<float> audio(2, 48000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        audio.setSample(0, i, 0.5f * std::sin(0.01f * (float)i));
+        audio.setSample(1, i, -0.25f);
+    }
+    auto& sample = manager->getTrack(0)->getSample();
+    sample.loadFile(vek::File(writeWav(temp.file("tone.wav"), audio, 48000.0)), false);
+    auto& waveform = sample.getWaveform();
+    ASSERT_TRUE(waitUntil([&] { return sample.isLoaded() && waveform.isFullyLoaded() && waveform.getTotalLength() > 0; }));
+
+    EXPECT_EQ(opened->load(), 1) << "the load job's read only";
+    EXPECT_EQ(waveform.getNumChannels(), 2);
+    EXPECT_NEAR(waveform.getTotalLength(), 1.0, 1.0e-6);
+    float low = 0.0f, high = 0.0f;
+    waveform.getApproximateMinMax(0.0, 1.0, 0, low, high);
+    EXPECT_NEAR(high, 0.5f, 0.01f);
+    EXPECT_NEAR(low, -0.5f, 0.01f);
+    waveform.getApproximateMinMax(0.0, 1.0, 1, low, high);
+    EXPECT_NEAR(low, -0.25f, 0.01f);
+
+    manager.reset();
+}

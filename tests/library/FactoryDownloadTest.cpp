@@ -276,6 +276,25 @@ TEST_F(FactoryDownload, CancellingMidDownloadStopsItAndTheOffer)
     EXPECT_FALSE(presets().shouldDownloadFactory);
 }
 
+// A cancel once the download is complete stops the install: the old content comes back and, as
+// the cancel was the user's, no error shows.
+TEST_F(FactoryDownload, CancellingDuringTheInstallIsNoFailure)
+{
+    const auto pack = makeFactoryPack(3000000); // large samples: the install takes a while
+    server.serve(kx::FactoryContentPath, pack);
+
+    startDownload(server.getHost());
+    for (int i = 0; i < 20000 && presets().importProgress.load() < 0.8 && presets().isFactoryImportRunning(); ++i)
+        juce::Thread::sleep(1);
+    ASSERT_TRUE(presets().isFactoryImportRunning()) << "the install ended before the cancel";
+    presets().cancelFactoryImport(true);
+    deliverQueued();
+
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_TRUE(popupTypes().empty()) << "a cancel by the user is no failure";
+    EXPECT_EQ(factoryContent(), oldContent);
+}
+
 TEST_F(FactoryDownload, ASecondDownloadIsRefusedWhileOneRuns)
 {
     const auto pack = makeFactoryPack();

@@ -4,7 +4,15 @@
 
 #include "engine/SampleTestAudio.h"
 #include "support/documents/Documents.h"
+#include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace library_testing;
 
@@ -153,6 +161,55 @@ TEST_F(LibraryTransfer, ALoadedTrackNamesItsSampleAtTheNewPlace)
               "Factory Samples/loaded.wav");
 }
 
+// Undo steps and snapshots taken before the move name the moved files: an undo after the move loads
+// the sample from the new place, and a recall and its undo go on as before.
+TEST_F(LibraryTransfer, UndoStepsAndSnapshotsNameTheSampleAtTheNewPlace)
+{
+    makeTree();
+    const auto loaded = music.getChildFile("Factory Samples/loaded.wav");
+    const auto movedFile = target.getChildFile("Factory Samples/loaded.wav");
+    juce::AudioBuffer<float> audio(1, 4800);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample(0, i, 0.5f * std::sin(0.05f * (float)i));
+    sample_test::writeWav(loaded, audio, 48000.0, 16);
+    auto waitForLoad = [&]
+    {
+        for (int i = 0; i < 200 && !track(2).getSample().isLoaded(); ++i)
+            deliverQueued();
+        return track(2).getSample().isLoaded();
+    };
+    ASSERT_TRUE(samples().loadSampleIntoTrack(vek::File(loaded), 2, false, false, true));
+    ASSERT_TRUE(waitForLoad());
+
+    auto& actions = manager->getActionManager();
+    actions.saveSnapshot(5);
+    actions.startAction();
+    track(2).getSample().clearFile();
+    actions.endAction();
+    deliverQueued();
+    ASSERT_FALSE(track(2).getSample().isLoaded());
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    settle();
+    ASSERT_EQ(library(), target);
+    ASSERT_FALSE(loaded.exists());
+
+    for (int i = 0; i < KXActionManager::historySize; ++i)
+        EXPECT_NE(actions.getHistoryRecord(i).tracks[2].sampleFile.file, loaded) << "history record " << i;
+    EXPECT_EQ(actions.getSnapshot(5).tracks[2].sampleFile.file, movedFile);
+
+    // The recall keeps the running sounds; undoing it and then the clear brings the sample back.
+    actions.loadSnapshot(5);
+    EXPECT_FALSE(track(2).getSample().isLoaded());
+    actions.undo();
+    actions.undo();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(track(2).getSample().getFile().file, movedFile);
+    const auto types = popupTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), KXPopupType::missingSamples), 0);
+}
+
 TEST_F(LibraryTransfer, CancelAfterTheLastCopyKeepsTheSourcesAndTheOldPlace)
 {
     makeTree();
@@ -272,4 +329,52 @@ TEST_F(LibraryTransfer, AFolderThatCannotBeMadeIsRefused)
     answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
     EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::libraryLocationError});
     EXPECT_EQ(library(), music);
+}
+
+// A copy that hangs (a named pipe stands for a file on a stale network mount: reading it waits for a
+// writer) holds up neither the instrument's teardown nor anything after it: the transfer is left
+// behind and ends by itself once the read returns.
+TEST_F(LibraryTransfer, ACopyThatHangsNeverHoldsUpTeardown)
+{
+    makeTree();
+    const auto pipe = music.getChildFile("Imported Samples/stuck.wav");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    // The copy job reaches the pipe and waits in its open (the other files are a few bytes).
+    ASSERT_GT(manager->getPool().getNumJobs(), 0);
+    juce::Thread::sleep(300);
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    // The watchdog opens the pipe's other end if teardown hangs.
+    auto releasePipe = [&]
+    {
+        const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    };
+    std::atomic<bool> tornDown{false}, watchdogFired{false};
+    std::thread watchdog(
+        [&]
+        {
+            for (int i = 0; i < 3000 && !tornDown; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!tornDown)
+            {
+                watchdogFired = true;
+                while (!releasePipe())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    destroy();
+    tornDown = true;
+    watchdog.join();
+    ASSERT_FALSE(watchdogFired) << "teardown waited for the stuck copy";
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+
+    ASSERT_TRUE(releasePipe());
+    EXPECT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
+    EXPECT_TRUE(music.getChildFile("Factory Samples/kick.wav").existsAsFile()) << "the sources stay";
 }

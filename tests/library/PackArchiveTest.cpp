@@ -83,10 +83,10 @@ TEST_F(PackArchive, ExportedPackImportsIntoAnotherHomeAndPlaysTheSame)
         const auto archive = home.getChildFile(flac ? "out/flac.qzpack" : "out/plain.qzpack");
         dismissPopups();
         watch.seen = watch.live = false;
-        watch.watched = &presets().exportProgress;
+        watch.watched = presets().exportProgress.get();
         manager->getPopupController().addListener(&watch);
         const bool exported = exportPackNow(0, archive, flac);
-        EXPECT_GE(presets().exportProgress.load(), 1.0);
+        EXPECT_GE(presets().exportProgress->load(), 1.0);
         // The popup was posted by the job; the message thread may take a moment to show it.
         for (int i = 0; i < 500 && !watch.seen; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);

@@ -230,6 +230,47 @@ TEST_F(HostParameters, AutomationReachesTheModelAndIsNotSentBack)
     stopListening();
 }
 
+// Hosts repeat every value with every block. A repeat costs nothing, yet whatever changed the model
+// in between (the editor, a state load, a track swap) is still overridden by the host's next repeat.
+TEST_F(HostParameters, RepeatedValuesStillOverrideChangesMadeMeanwhile)
+{
+    auto& volume = parameter(TrackVolumeParameter + 2);
+    auto& pan = parameter(TrackPanParameter + 2);
+    auto& mute = parameter(TrackMuteParameter + 2);
+
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        volume.setValue(0.3f);
+        pan.setValue(0.503f); // between two steps: the model holds the nearest one
+        mute.setValue(1.0f);
+    }
+    auto* track = model.getTrack(2);
+    EXPECT_EQ(track->getVolume(), 0.3f);
+    EXPECT_EQ(track->getPan(), 0);
+    EXPECT_TRUE(track->isMute());
+
+    // The editor moves them; the host's repeat puts them back.
+    track->setVolume(0.6f, true, false);
+    track->setPan(-20, true, false);
+    track->setMute(false, true, false, false);
+    volume.setValue(0.3f);
+    pan.setValue(0.503f);
+    mute.setValue(1.0f);
+    EXPECT_EQ(track->getVolume(), 0.3f);
+    EXPECT_EQ(track->getPan(), 0);
+    EXPECT_TRUE(track->isMute());
+
+    // Another track moved into the slot is set as well.
+    model.swapTracks(2, 5);
+    track = model.getTrack(2);
+    ASSERT_NE(track->getVolume(), 0.3f);
+    volume.setValue(0.3f);
+    mute.setValue(1.0f);
+    EXPECT_EQ(track->getVolume(), 0.3f);
+    EXPECT_TRUE(track->isMute());
+    deliverQueued();
+}
+
 TEST_F(HostParameters, ModelChangesReachTheHostOnce)
 {
     listen();

@@ -7,6 +7,10 @@
 #include "engine/track/PlaybackTestSupport.h"
 #include "library/KXLibraryLocations.h"
 #include "state/KXOfflineProcessor.h"
+#include "support/ThreadPool.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace playback_test;
 
@@ -290,4 +294,100 @@ TEST_F(OfflineRender, UnnamedExportGoesToTheExportedLoopsFolder)
     const auto exported =
         library.getChildFile("Exported Loops").findChildFiles(juce::File::findFiles, false, "loop_*.wav");
     EXPECT_EQ(exported.size(), 2) << "two exports within a second keep both files";
+}
+
+namespace
+{
+// The WAV format, whose reader opening hangs once armed until released: a file on a hung network
+// mount. Before that it reads as usual, so a track loads its sample first.
+class HangingWav : public juce::WavAudioFormat
+{
+public:
+    struct Gate
+    {
+        std::atomic<bool> armed{false};
+        juce::WaitableEvent entered{true}, released{true};
+    };
+
+    explicit HangingWav(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
+
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        if (!gate->armed)
+            return juce::WavAudioFormat::createReaderFor(stream, deleteStreamIfOpeningFails);
+        gate->entered.signal();
+        gate->released.wait();
+        if (deleteStreamIfOpeningFails)
+            delete stream;
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<Gate> gate;
+};
+} // namespace
+
+// A render stuck opening its sample holds up neither a cancel nor the instrument's teardown: its
+// thread is left behind, ends by itself once the read returns, and leaves no file.
+TEST(OfflineRenderTeardown, ARenderStuckInAReadIsLeftBehind)
+{
+    for (const bool tearDown : {false, true})
+    {
+        SCOPED_TRACE(tearDown ? "teardown" : "cancel");
+        sample_test::TempFolder temp;
+        KXPlayhead transport;
+        transport.sampleRate = rate;
+        transport.updateStepLengths();
+        auto gate = std::make_shared<HangingWav::Gate>();
+        auto manager = std::make_unique<KXManager>(transport);
+        manager->getFormats().clearFormats();
+        manager->getFormats().registerFormat(new HangingWav(gate), true);
+
+        juce::AudioBuffer<float> audio(1, 2000);
+        audio.clear();
+        audio.setSample(0, 0, 0.5f);
+        auto& track = *manager->getTrack(0);
+        track.getSample().loadFile(vek::File(sample_test::writeWav(temp.file("a.wav"), audio, rate)), false);
+        ASSERT_TRUE(sample_test::waitUntil([&] { return track.getSample().isLoaded(); }));
+        track.setStepActive(0, true);
+
+        gate->armed = true;
+        const auto folder = temp.dir.getChildFile("out");
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(manager->exportAudio(1, folder.getChildFile("stuck.wav"), [] { FAIL(); }));
+        ASSERT_TRUE(gate->entered.wait(10000));
+        const int before = vek::ThreadPool::getNumLeftBehind();
+
+        // The watchdog releases the read if the cancel or the teardown hangs.
+        std::atomic<bool> returned{false}, watchdogFired{false};
+        std::thread watchdog(
+            [&]
+            {
+                for (int i = 0; i < 3000 && !returned; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!returned)
+                {
+                    watchdogFired = true;
+                    gate->released.signal();
+                }
+            });
+        if (tearDown)
+            manager.reset();
+        else
+            manager->getOfflineProcessor().cancelRender();
+        returned = true;
+        watchdog.join();
+        ASSERT_FALSE(watchdogFired) << "waited for the stuck render";
+        EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+        if (!tearDown)
+        {
+            EXPECT_FALSE(manager->getOfflineProcessor().isRendering());
+            EXPECT_FALSE(transport.rendering);
+        }
+
+        gate->released.signal();
+        EXPECT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
+        sample_test::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0) << "neither the file nor its temporary";
+    }
 }

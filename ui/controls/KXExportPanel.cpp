@@ -155,7 +155,7 @@ void KXAudioExportButton::paintButton(juce::Graphics& g, bool, bool down)
         progress = [&](juce::Rectangle<float> p)
         {
             const auto length = offlineProcessor.getRenderLength();
-            const float done = length > 0 ? juce::jlimit(0.0f, 1.0f, (float)playhead.renderPosition / (float)length) : 0.0f;
+            const float done = length > 0 ? juce::jlimit(0.0f, 1.0f, (float)offlineProcessor.getRenderPosition() / (float)length) : 0.0f;
             juce::Graphics::ScopedSaveState save(g);
             juce::Path shape;
             shape.addRoundedRectangle(p, p.getHeight() / 2.0f);

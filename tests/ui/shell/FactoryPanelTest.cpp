@@ -76,7 +76,9 @@ TEST_F(FactoryPrompt, ProgressMovesAndSuccessHidesThePrompt)
     auto& panel = prompt(e);
     ASSERT_TRUE(panel.isVisible()) << "a new library asks for the factory download";
 
-    click(panel.downloadButton);
+    // Clicked without running the message loop: a small local install may otherwise have ended
+    // before the button is looked at.
+    panel.downloadButton.onClick();
     EXPECT_FALSE(panel.downloadButton.isEnabled());
     EXPECT_EQ(panel.downloadButton.getButtonText(), "DOWNLOADING...");
     click(panel.downloadButton); // a disabled button starts nothing
