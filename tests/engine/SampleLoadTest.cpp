@@ -77,6 +77,14 @@ protected:
         return waitUntil([&] { return recorder.count("file") > before; });
     }
 
+    // The missing-samples report once it lists what is expected (it is posted; under load one
+    // short pass of the message loop may not reach it), or what it lists when the wait ends.
+    juce::StringArray missingFilesOnceReported(const juce::String& expected)
+    {
+        waitUntil([&] { return missingFiles() == juce::StringArray(expected); });
+        return missingFiles();
+    }
+
     // The paths listed by the queued missing-samples report.
     juce::StringArray missingFiles()
     {
@@ -150,7 +158,8 @@ TEST_F(SampleLoadTest, MissingFileIsReportedAndThePreviousSoundStays)
         sample->loadFile(f, false);
     settle();
 
-    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
+    EXPECT_EQ(missingFilesOnceReported(missing.file.getFullPathName()),
+              juce::StringArray(missing.file.getFullPathName()));
     EXPECT_EQ(recorder.count("file"), 1);
     EXPECT_TRUE(sample->isLoaded());
     EXPECT_EQ(sample->getFile(), fileA);
@@ -172,7 +181,7 @@ TEST_F(SampleLoadTest, UnreadableFileIsReportedAndTheSampleEndsEmpty)
         EXPECT_EQ(recorder.fileDuringCall, vek::File(bad)); // still in place while listeners hear of it
         EXPECT_FALSE(sample->isLoaded());
         EXPECT_TRUE(sample->getFile().isEmpty());
-        EXPECT_EQ(missingFiles(), juce::StringArray(bad.getFullPathName()));
+        EXPECT_EQ(missingFilesOnceReported(bad.getFullPathName()), juce::StringArray(bad.getFullPathName()));
         dismissPopups();
 
         // A voice over the empty sample stays silent.
@@ -398,7 +407,8 @@ TEST_F(SampleLoadTest, MissingFileFromAnotherThreadKeepsTheLoadedSound)
     EXPECT_TRUE(trackSample.isLoaded());
     settle();
 
-    EXPECT_EQ(missingFiles(), juce::StringArray(missing.file.getFullPathName()));
+    EXPECT_EQ(missingFilesOnceReported(missing.file.getFullPathName()),
+              juce::StringArray(missing.file.getFullPathName()));
     EXPECT_TRUE(trackSample.isLoaded());
     EXPECT_EQ(trackSample.getFile(), fileA);
     EXPECT_DOUBLE_EQ(trackSample.getStartPosition(), 0.25);
@@ -483,8 +493,12 @@ TEST_F(SampleLoadTest, ReleasingResetsTheTracksSoundUnlessLocked)
 TEST_F(SampleLoadTest, NonFiniteAndHugeDecodedSamplesAreTamedAtLoad)
 {
     juce::AudioBuffer<float> wild(2, 4096);
-    const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -3.0e38f, 0.25f};
+    const float values[] = {std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            3.0e38f,
+                            -3.0e38f,
+                            0.25f};
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 4096; ++i)
             wild.setSample(ch, i, values[(i + ch) % 6]);
@@ -526,23 +540,24 @@ TEST_F(SampleLoadTest, AFileBeyondTheDecodingLimitIsRefusedAndReported)
         header.writeInt((int)(36 + dataBytes));
         header.write("WAVEfmt ", 8);
         header.writeInt(16);
-        header.writeShort(1);     // PCM
-        header.writeShort(1);     // mono
-        header.writeInt(44100);   // rate
-        header.writeInt(88200);   // bytes per second
-        header.writeShort(2);     // block align
-        header.writeShort(16);    // bits
+        header.writeShort(1);   // PCM
+        header.writeShort(1);   // mono
+        header.writeInt(44100); // rate
+        header.writeInt(88200); // bytes per second
+        header.writeShort(2);   // block align
+        header.writeShort(16);  // bits
         header.write("data", 4);
         header.writeInt((int)dataBytes);
         ASSERT_TRUE(huge.replaceWithData(header.getData(), header.getDataSize()));
-        ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), (off_t)(header.getDataSize() + dataBytes)), 0);
+        ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), (off_t)(header.getDataSize() + dataBytes)),
+                  0);
     }
 
     ASSERT_TRUE(loadAndWait(fileA));
     ASSERT_TRUE(loadAndWait(vek::File(huge)));
     settle();
     EXPECT_FALSE(sample->isLoaded());
-    EXPECT_EQ(missingFiles(), juce::StringArray(huge.getFullPathName()));
+    EXPECT_EQ(missingFilesOnceReported(huge.getFullPathName()), juce::StringArray(huge.getFullPathName()));
 }
 
 // A named pipe is no sample: it is reported at once, the loaded sound stays, and nothing waits on it.
@@ -554,7 +569,7 @@ TEST_F(SampleLoadTest, ANamedPipeIsRefusedWithoutOpeningIt)
 
     sample->loadFile(vek::File(pipe), false);
     settle();
-    EXPECT_EQ(missingFiles(), juce::StringArray(pipe.getFullPathName()));
+    EXPECT_EQ(missingFilesOnceReported(pipe.getFullPathName()), juce::StringArray(pipe.getFullPathName()));
     EXPECT_TRUE(sample->isLoaded());
     EXPECT_EQ(sample->getFile(), fileA);
 
@@ -564,7 +579,7 @@ TEST_F(SampleLoadTest, ANamedPipeIsRefusedWithoutOpeningIt)
     std::thread other([&] { track.getSample().loadFile(vek::File(pipe), false); });
     other.join();
     settle();
-    EXPECT_EQ(missingFiles(), juce::StringArray(pipe.getFullPathName()));
+    EXPECT_EQ(missingFilesOnceReported(pipe.getFullPathName()), juce::StringArray(pipe.getFullPathName()));
 }
 
 namespace
@@ -578,14 +593,18 @@ public:
         juce::WaitableEvent entered{true}, released{true};
     };
 
-    explicit HangingFormat(std::shared_ptr<Gate> g) : juce::AudioFormat("Hanging", ".hang"), gate(std::move(g)) {}
+    explicit HangingFormat(std::shared_ptr<Gate> g)
+        : juce::AudioFormat("Hanging", ".hang"), gate(std::move(g))
+    {
+    }
 
     juce::Array<int> getPossibleSampleRates() override { return {44100}; }
     juce::Array<int> getPossibleBitDepths() override { return {16}; }
     bool canDoStereo() override { return true; }
     bool canDoMono() override { return true; }
 
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream,
+                                             bool deleteStreamIfOpeningFails) override
     {
         gate->entered.signal();
         gate->released.wait();

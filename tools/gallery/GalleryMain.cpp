@@ -618,6 +618,15 @@ private:
         shoot(size, "sequencer-playing", &panel);
 
         transport.setPlaying(false, false, false);
+        {
+            // One block after the stop lets the tracks report that they stopped, so the lanes drop
+            // the playing step before the next pictures.
+            const juce::ScopedLock sl(processor.getCallbackLock());
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            midi.clear();
+        }
+        panel.updateStepHighlights();
         model.getTrack(2)->setMute(false, true, false, false);
         model.getTrack(6)->setLockTrack(false);
         model.getTrack(7)->setQuantization(NoteLength1_16, true, false);

@@ -103,8 +103,9 @@ bool KXFontSizeSelector::slideStep()
     if (ticksDone >= slideTicks)
         return false;
     ++ticksDone;
-    highlightX = ticksDone == slideTicks ? highlightTarget
-                                         : slideStart + ticksDone * ((highlightTarget - slideStart) / slideTicks);
+    highlightX = ticksDone == slideTicks
+                     ? highlightTarget
+                     : slideStart + ticksDone * ((highlightTarget - slideStart) / slideTicks);
     repaint();
     return ticksDone < slideTicks;
 }

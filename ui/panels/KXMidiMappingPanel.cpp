@@ -115,8 +115,8 @@ void KXMidiMappingBox::paintButton(juce::Graphics& g, bool, bool)
     if (assigned)
     {
         const float proportional = juce::jmin(getHeight() * 0.40f, getWidth() * 0.35f);
-        const int strip = (int)juce::jmin((float)getHeight(),
-                                          juce::jmax(proportional, labelHeight(getWidth(), getHeight()) + 2.0f));
+        const int strip = (int)juce::jmin(
+            (float)getHeight(), juce::jmax(proportional, labelHeight(getWidth(), getHeight()) + 2.0f));
         g.setColour(juce::Colour(0xff252533).withAlpha((juce::uint8)0xcc));
         g.fillRect(area.withTop(area.getBottom() - strip));
     }

@@ -1,4 +1,5 @@
 #include "TrackTestSupport.h"
+#include "testing/MessageLoop.h"
 
 #include <atomic>
 #include <chrono>
@@ -159,7 +160,10 @@ TEST_F(KXTrackMix, NotificationsFromOtherThreadsAreQueuedInOrder)
         });
     EXPECT_EQ(takeCalls(), Calls{});
 
-    deliverQueued();
+    // Under load one short pass of the message loop may deliver only part of the queue.
+    testing_support::runMessagesUntil(
+        [&] { return model.listener.calls.size() >= 5 && model.pushed.size() >= 2; });
+    deliverQueued(); // nothing more may follow
     // Volume is read at delivery; pan is the value given.
     EXPECT_EQ(takeCalls(), (Calls{"volumeChanged 2 0.3", "volumeChanged 2 0.3", "volumeChanged 2 0.3",
                                   "panChanged 2 -20", "panChanged 2 30"}));

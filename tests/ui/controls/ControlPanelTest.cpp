@@ -13,9 +13,12 @@ using Rect = juce::Rectangle<int>;
 bool samePatterns(const std::array<KXTrackBase::Steps, NumTracks>& a, KXManager& m, int track)
 {
     const auto& now = m.getTrack(track)->getSteps();
-    return std::equal(now.begin(), now.end(), a[(size_t)track].begin(), [](const auto& x, const auto& y)
-                      { return x.active == y.active && x.pitch == y.pitch && x.volume == y.volume &&
-                               x.pan == y.pan && x.density == y.density; });
+    return std::equal(now.begin(), now.end(), a[(size_t)track].begin(),
+                      [](const auto& x, const auto& y)
+                      {
+                          return x.active == y.active && x.pitch == y.pitch && x.volume == y.volume &&
+                                 x.pan == y.pan && x.density == y.density;
+                      });
 }
 
 std::array<KXTrackBase::Steps, NumTracks> patterns(KXManager& m)
@@ -144,7 +147,11 @@ TEST_F(ControlPanel, GeneratesTheSelectedTrackOrAllInOneUndoStep)
 {
     model().setDiceMode(KXDiceMode::Remix);
     for (int t = 0; t < NumTracks; ++t)
+    {
         testing_support::setVariedSteps(*model().getTrack(t), t);
+        // A remix may by chance give a track its own pattern back: seeded, so the run is repeatable.
+        model().getTrack(t)->random.setSeed(1000 + t);
+    }
     auto& p = makePanel();
 
     for (const uint8_t selected : {(uint8_t)3, (uint8_t)0})
@@ -182,20 +189,16 @@ TEST_F(ControlPanel, ModeAndSelectionButtonsFollowTheModelsRules)
         KXGenerationSelection selection;
     };
     const Case cases[] = {
-        {"SOUNDS in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern,
-         &p.soundsButton, KXDiceMode::Random,
-         KXGenerationSelection::Sounds},
-        {"REMIX with SOUNDS", KXDiceMode::Random, KXGenerationSelection::Sounds,
-         &p.remixButton, KXDiceMode::Remix,
-         KXGenerationSelection::Pattern},
-        {"RANDOM again", KXDiceMode::Random, KXGenerationSelection::All,
-         &p.randomButton, KXDiceMode::Random,
+        {"SOUNDS in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern, &p.soundsButton,
+         KXDiceMode::Random, KXGenerationSelection::Sounds},
+        {"REMIX with SOUNDS", KXDiceMode::Random, KXGenerationSelection::Sounds, &p.remixButton,
+         KXDiceMode::Remix, KXGenerationSelection::Pattern},
+        {"RANDOM again", KXDiceMode::Random, KXGenerationSelection::All, &p.randomButton, KXDiceMode::Random,
          KXGenerationSelection::All},
-        {"SMART", KXDiceMode::Random, KXGenerationSelection::All,
-         &p.smartButton, KXDiceMode::Smart,
+        {"SMART", KXDiceMode::Random, KXGenerationSelection::All, &p.smartButton, KXDiceMode::Smart,
          KXGenerationSelection::All},
-        {"ALL in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern,
-         &p.allButton, KXDiceMode::Random, KXGenerationSelection::All},
+        {"ALL in Remix", KXDiceMode::Remix, KXGenerationSelection::Pattern, &p.allButton, KXDiceMode::Random,
+         KXGenerationSelection::All},
     };
     for (const auto& c : cases)
     {
@@ -218,7 +221,11 @@ TEST_F(ControlPanel, InstantGeneratesWhileHeldAndRestoresThePatternOnRelease)
 {
     model().setDiceMode(KXDiceMode::Remix);
     for (int t = 0; t < NumTracks; ++t)
+    {
         testing_support::setVariedSteps(*model().getTrack(t), t);
+        // A remix may by chance give a track its own pattern back: seeded, every unlocked one moves.
+        model().getTrack(t)->random.setSeed(1000 + t);
+    }
     model().getTrack(4)->setLockTrack(true);
     auto& p = makePanel();
     const auto before = patterns(model());

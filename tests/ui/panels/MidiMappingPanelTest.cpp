@@ -140,39 +140,43 @@ TEST_F(MidiLearnOverlay, EveryLearnableControlOfTheEditorIsFound)
 
     loadSamples({0});
     model().setSelectedTrack(1);
-    const std::pair<KXEditorPanel, KXSequencerMode> views[] = {{KXEditorPanel::None, KXSequencerMode::Steps},
-                                                               {KXEditorPanel::None, KXSequencerMode::Pitch},
-                                                               {KXEditorPanel::VolumeMixer, KXSequencerMode::Steps},
-                                                               {KXEditorPanel::SampleEditor, KXSequencerMode::Volume}};
+    const std::pair<KXEditorPanel, KXSequencerMode> views[] = {
+        {KXEditorPanel::None, KXSequencerMode::Steps},
+        {KXEditorPanel::None, KXSequencerMode::Pitch},
+        {KXEditorPanel::VolumeMixer, KXSequencerMode::Steps},
+        {KXEditorPanel::SampleEditor, KXSequencerMode::Volume}};
     std::set<int> shown;
-    editorWindow->setVisible(true); // so that it answers hit tests
+    editorWindow->setVisible(true);                // so that it answers hit tests
     editorWindow->factoryPanel->setVisible(false); // the offer of the factory sounds, dismissed
     for (const auto& [panel, mode] : views)
-    {
-        model().setSequencerMode(mode);
-        model().setCurrentEditorPanel(panel);
-        runMessagesFor(400); // pages slide in
-        learn().setActive(true);
-        runMessagesFor(20);
-        // Probed under the overlay, as if it were glass.
-        overlay().setVisible(false);
-        for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+        for (const auto size : {juce::Point<int>(1024, 768), juce::Point<int>(1600, 1200)})
         {
-            auto& box = overlay().getBox(t);
-            if (!box.isVisible())
-                continue;
-            shown.insert(t);
-            const auto& name = kx::MidiLearnTargets[(size_t)t].name;
-            const auto centre = editorWindow->getLocalPoint(&overlay(), box.getBounds().getCentre());
-            if (box.getBounds().isEmpty() || !overlay().getLocalBounds().contains(box.getBounds()) ||
-                !onTop(*editorWindow, *box.target, centre))
-                misplaced.add(name + " in view " + juce::String((int)panel) + "/" + juce::String((int)mode) +
-                              " at " + box.getBounds().toString());
+            editorWindow->setSize(size.x, size.y);
+            model().setSequencerMode(mode);
+            model().setCurrentEditorPanel(panel);
+            runMessagesFor(400); // pages slide in
+            learn().setActive(true);
+            runMessagesFor(20);
+            // Probed under the overlay, as if it were glass.
+            overlay().setVisible(false);
+            for (int t = 0; t < KXMidiLearnManager::numTargets; ++t)
+            {
+                auto& box = overlay().getBox(t);
+                if (!box.isVisible())
+                    continue;
+                shown.insert(t);
+                const auto& name = kx::MidiLearnTargets[(size_t)t].name;
+                const auto centre = editorWindow->getLocalPoint(&overlay(), box.getBounds().getCentre());
+                if (box.getBounds().isEmpty() || !overlay().getLocalBounds().contains(box.getBounds()) ||
+                    !onTop(*editorWindow, *box.target, centre))
+                    misplaced.add(name + " in view " + juce::String((int)panel) + "/" +
+                                  juce::String((int)mode) + " at " + box.getBounds().toString() + " of " +
+                                  size.toString());
+            }
+            overlay().setVisible(true);
+            learn().setActive(false);
+            runMessagesFor(20);
         }
-        overlay().setVisible(true);
-        learn().setActive(false);
-        runMessagesFor(20);
-    }
     EXPECT_TRUE(misplaced.isEmpty()) << misplaced.joinIntoString("; ");
     EXPECT_EQ((int)shown.size(), KXMidiLearnManager::numTargets - withoutControl.size())
         << "every control shows its box in some view";
@@ -310,7 +314,8 @@ TEST_F(MidiLearnOverlay, WhichBoxesShowFollowsTheBottomPanelAndTheLane)
         // Pitch mode puts the scale controls where rate, swing and delay were.
         {"main view, pitch", KXEditorPanel::None, KXSequencerMode::Pitch,
          [](int id) {
-             return !(id >= 600 && id <= 799) && id != 204 && id != 205 && id != 203 && id != 206 && id != 207;
+             return !(id >= 600 && id <= 799) && id != 204 && id != 205 && id != 203 && id != 206 &&
+                    id != 207;
          }},
         // The mixer covers the sequencer's tool row with the flam switch.
         {"mixer", KXEditorPanel::VolumeMixer, KXSequencerMode::Steps,
