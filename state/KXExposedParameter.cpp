@@ -249,7 +249,9 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     case Kind::Randomize:
         // Only a press starts a generation: a held trigger, a replayed 0 or a project restoring the
         // parameter start nothing.
-        if (const bool on = v != 0.0f; !triggerHeld.exchange(on) && on)
+        // A repeated level costs a plain load, not a locked exchange.
+        if (const bool on = v != 0.0f; triggerHeld.load(std::memory_order_relaxed) != on &&
+                                       !triggerHeld.exchange(on) && on)
             owner.randomizeFromHost(id == RandomizeAllParameter ? manager.selectedTrack.load()
                                                                 : (uint8_t)(trackIndex() + 1));
         return;
@@ -264,7 +266,8 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
             // It shows one track only: a level the host repeats is passed on only when that track
             // disagrees with it.
             const bool on = v != 0.0f;
-            if (allSwitchHeld.exchange(on) != on || getValue() != v)
+            const bool changed = allSwitchHeld.load(std::memory_order_relaxed) != on && allSwitchHeld.exchange(on) != on;
+            if (changed || getValue() != v)
                 apply(v);
             return;
         }
