@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vek
 {
@@ -13,7 +15,10 @@ std::atomic<int> leftBehind{0};
 
 struct NotSelfContained : juce::ThreadPool::JobSelector
 {
-    bool isJobSuitable(juce::ThreadPoolJob* job) override { return dynamic_cast<SelfContainedJob*>(job) == nullptr; }
+    bool isJobSuitable(juce::ThreadPoolJob* job) override
+    {
+        return dynamic_cast<SelfContainedJob*>(job) == nullptr;
+    }
 };
 
 // Keeps the shared object this code lives in mapped until the process ends (a plug-in host may
@@ -29,6 +34,58 @@ void pinThisModule()
 ThreadPool::~ThreadPool()
 {
     cancelAllJobs(*this);
+    endThreads();
+}
+
+// The framework's own teardown then gives each idle thread 500 ms to notice that it should end and
+// kills it after that, which aborts the process; on a loaded machine a thread can miss that. So every
+// thread is asked here by a job it runs itself, and waited for without that limit.
+void ThreadPool::endThreads()
+{
+    struct Ended
+    {
+        std::mutex mutex;
+        std::vector<juce::Thread*> threads;
+    };
+
+    struct EndThreadJob : juce::ThreadPoolJob
+    {
+        explicit EndThreadJob(std::shared_ptr<Ended> e) : ThreadPoolJob("vek_EndThread"), ended(std::move(e))
+        {
+        }
+
+        JobStatus runJob() override
+        {
+            // Once this returns, the thread sees the request and leaves its loop: it takes no other job.
+            if (auto* thread = juce::Thread::getCurrentThread())
+            {
+                const std::lock_guard<std::mutex> l(ended->mutex);
+                ended->threads.push_back(thread);
+                thread->signalThreadShouldExit();
+            }
+            return jobHasFinished;
+        }
+
+        const std::shared_ptr<Ended> ended;
+    };
+
+    auto ended = std::make_shared<Ended>();
+    for (int i = 0; i < getNumThreads(); ++i)
+        addJob(new EndThreadJob(ended), true);
+
+    constexpr juce::uint32 limitMs = 30000;
+    const auto start = juce::Time::getMillisecondCounter();
+    while (getNumJobs() > 0 && juce::Time::getMillisecondCounter() - start < limitMs)
+        juce::Thread::sleep(1);
+    removeAllJobs(true, 0);
+
+    std::vector<juce::Thread*> threads;
+    {
+        const std::lock_guard<std::mutex> l(ended->mutex);
+        threads = ended->threads;
+    }
+    for (auto* thread : threads)
+        thread->waitForThreadToExit((int)limitMs);
 }
 
 void ThreadPool::Retire::operator()(ThreadPool* pool) const
@@ -43,10 +100,13 @@ void ThreadPool::Retire::operator()(ThreadPool* pool) const
 
     pinThisModule();
     ++leftBehind;
-    std::thread([pool] {
-        delete pool; // waits for the jobs that are left
-        --leftBehind;
-    }).detach();
+    std::thread(
+        [pool]
+        {
+            delete pool; // waits for the jobs that are left
+            --leftBehind;
+        })
+        .detach();
 }
 
 void ThreadPool::leaveThreadBehind()

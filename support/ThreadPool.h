@@ -62,6 +62,9 @@ public:
     // The process-wide pool, created when no holder keeps one alive. The last holder retires it.
     static std::shared_ptr<ThreadPool> getSharedInstance();
 
+private:
+    void endThreads();
+
     JUCE_DECLARE_NON_COPYABLE(ThreadPool)
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -234,6 +236,84 @@ TEST(ThreadPool, DestructionWaitsForRunningJobs)
     EXPECT_EQ(record.finished, 1);
     EXPECT_EQ(record.deleted, 1);
     opener.join();
+}
+
+TEST(ThreadPool, TeardownOfAStarvedPoolEndsEveryThreadWithoutForce)
+{
+    // The framework kills a pool thread that has not ended 500 ms after being asked, which aborts
+    // the process; on a loaded machine a thread can miss that. Here the pool's threads get the
+    // lowest scheduling class on one core that busy threads hold, and teardown must still wait.
+    struct KillWatch : juce::Logger
+    {
+        void logMessage(const juce::String& message) override
+        {
+            if (message.contains("by force"))
+                ++kills;
+        }
+        std::atomic<int> kills{0};
+    } watch;
+    juce::Logger::setCurrentLogger(&watch);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    auto pinAndStarve = [&one](bool starve)
+    {
+        ::sched_setaffinity(0, sizeof(one), &one);
+        if (starve)
+        {
+            sched_param none{};
+            ::sched_setscheduler(0, SCHED_IDLE, &none);
+        }
+    };
+
+    auto pool = std::make_unique<vek::ThreadPool>();
+    Latch ready;
+    std::atomic<int> starved{0};
+    struct StarveJob : juce::ThreadPoolJob
+    {
+        StarveJob(std::function<void()> f) : ThreadPoolJob("Starve"), fn(std::move(f)) {}
+        JobStatus runJob() override
+        {
+            fn();
+            return jobHasFinished;
+        }
+        std::function<void()> fn;
+    };
+    // Each thread takes one job and then waits until all have theirs, so every thread is reached.
+    const int threads = pool->getNumThreads();
+    for (int i = 0; i < threads; ++i)
+        pool->addJob(new StarveJob(
+                         [&]
+                         {
+                             pinAndStarve(true);
+                             if (++starved == threads)
+                                 ready.open();
+                             ready.wait();
+                         }),
+                     true);
+    ready.wait();
+
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 3; ++i)
+        spinners.emplace_back(
+            [&]
+            {
+                pinAndStarve(false);
+                while (busy.load())
+                {
+                }
+            });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    pool.reset();
+
+    busy = false;
+    for (auto& s : spinners)
+        s.join();
+    juce::Logger::setCurrentLogger(nullptr);
+    EXPECT_EQ(watch.kills.load(), 0);
 }
 
 TEST(ThreadPool, SharedInstanceIsSharedWhileHeldAndRecreatedAfterwards)
