@@ -9,6 +9,12 @@
 
 #include "BenchEditor.h"
 
+namespace juce
+{
+// The blocking dispatch the application's own run loop uses.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 double processCpuSeconds()
@@ -67,6 +73,20 @@ BENCHMARK(BM_EditorFullPaintMainPage)->Arg(1024)->Arg(1600)->Unit(benchmark::kMi
 // set (else off screen, where repaints cost nothing); its message thread (this thread) runs for a few
 // seconds. Counters: the message thread's CPU time in per cent of a core, the process's, and the
 // paints the window made per second with the pixels they covered.
+// Runs the message loop as the application does: it sleeps until the next event. (JUCE's
+// runDispatchLoopUntil wakes every millisecond to poll, which costs more than an idle editor.)
+static void runBlockingDispatchLoopFor(int milliseconds)
+{
+    struct WakeUp : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } wakeUp;
+    wakeUp.startTimer(milliseconds); // an event at the end, should nothing else come
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
 static void BM_EditorIdleCpu(benchmark::State& state)
 {
     BenchEditor bench;
@@ -89,7 +109,7 @@ static void BM_EditorIdleCpu(benchmark::State& state)
         probe.reset();
         const double thread = threadCpuSeconds(), process = processCpuSeconds();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(3000);
+        runBlockingDispatchLoopFor(3000);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         messagePercent = 100.0 * (threadCpuSeconds() - thread) / wall;
         processPercent = 100.0 * (processCpuSeconds() - process) / wall;

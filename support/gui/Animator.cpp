@@ -2,10 +2,7 @@
 
 namespace vek
 {
-Animator::Animator()
-{
-    startTimer(intervalMs);
-}
+Animator::Animator() = default;
 
 Animator::~Animator()
 {
@@ -15,6 +12,8 @@ Animator::~Animator()
 void Animator::animate(juce::Component* component, StepFunction step)
 {
     entries[component] = Entry{juce::WeakReference<juce::Component>(component), std::move(step)};
+    if (!isTimerRunning())
+        startTimer(intervalMs);
 }
 
 bool Animator::isAnimating(juce::Component* component) const
@@ -39,5 +38,8 @@ void Animator::timerCallback()
         if (!more)
             entries.erase(key);
     }
+    // Nothing animates: no idle ticks until the next animation starts.
+    if (entries.empty())
+        stopTimer();
 }
 } // namespace vek

@@ -10,7 +10,8 @@ namespace vek
 {
 // Drives the small animations of the editor from one 20 ms timer. A component hands in a step
 // function that advances its animation by one tick and answers whether it wants another one; the
-// entry goes when the function answers false or the component is deleted. Message thread only.
+// entry goes when the function answers false or the component is deleted. The timer runs only while
+// something animates. Message thread only.
 class Animator : private juce::Timer
 {
 public:
@@ -24,6 +25,7 @@ public:
     void animate(juce::Component* component, StepFunction step);
     bool isAnimating(juce::Component* component) const;
     size_t getNumAnimations() const { return entries.size(); }
+    bool isTicking() const { return isTimerRunning(); }
 
 private:
     struct Entry

@@ -61,3 +61,21 @@ TEST(Animator, AStepMayStartAnotherAnimation)
     ASSERT_TRUE(runMessagesUntil([&] { return ran == 63; }));
     EXPECT_EQ(started, 1);
 }
+
+TEST(Animator, TicksOnlyWhileSomethingAnimates)
+{
+    vek::Animator animator;
+    juce::Component a;
+    EXPECT_FALSE(animator.isTicking()) << "an idle animator costs no timer ticks";
+
+    int calls = 0;
+    animator.animate(&a, [&] { return ++calls < 2; });
+    EXPECT_TRUE(animator.isTicking());
+    ASSERT_TRUE(runMessagesUntil([&] { return animator.getNumAnimations() == 0; }));
+    EXPECT_FALSE(animator.isTicking());
+
+    // A later animation wakes it again.
+    animator.animate(&a, [&] { return ++calls < 4; });
+    ASSERT_TRUE(runMessagesUntil([&] { return calls == 4; }));
+    EXPECT_FALSE(animator.isTicking());
+}
