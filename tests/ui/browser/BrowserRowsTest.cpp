@@ -10,24 +10,9 @@ using namespace browser_testing;
 
 namespace
 {
-class BrowserRowsTest : public BrowserFixture
+class BrowserRowsTest : public LibraryPanelFixture
 {
 protected:
-    void SetUp() override
-    {
-        BrowserFixture::SetUp();
-        panel = std::make_unique<KXLibraryPanel>(*manager, gradient, &tagSelector);
-        panel->setSize(1000, 700);
-        panel->setVisible(true);
-        pump();
-    }
-
-    void TearDown() override
-    {
-        panel.reset();
-        BrowserFixture::TearDown();
-    }
-
     using PresetRow = KXLibraryPanel::BrowserPresetItem;
     using SampleRow = KXLibraryPanel::BrowserSampleItem;
 
@@ -41,9 +26,6 @@ protected:
     }
 
     juce::DragAndDropTarget::SourceDetails drag(const juce::var& d) { return {d, nullptr, {}}; }
-
-    juce::ColourGradient gradient{juce::Colour(0xff5a5c7c), 0, 0, juce::Colour(0xff4e506c), 0, 700, false};
-    std::unique_ptr<KXLibraryPanel> panel;
 };
 } // namespace
 
@@ -109,7 +91,8 @@ TEST_F(BrowserRowsTest, AnsweringNoToFlacStillExportsThePack)
     alpha.exportTo(target);
     EXPECT_EQ(panel->packFolder, target.getParentDirectory());
     ASSERT_TRUE(answerPopup(KXPopupType::confirmConvertToFlac, 0));
-    EXPECT_TRUE(testing_support::runMessagesUntil([&] { return target.existsAsFile() && target.getSize() > 0; }, 20000));
+    EXPECT_TRUE(testing_support::runMessagesUntil(
+        [&] { return target.existsAsFile() && target.getSize() > 0; }, 20000));
 }
 
 TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNaturally)
@@ -123,7 +106,8 @@ TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNatura
     EXPECT_EQ(samples().browserFolder, KXSampleManager::UserFolder) << "the folder added is shown";
     SampleRow* row = nullptr;
     for (int i = 0; i < panel->sampleRoot->getNumSubItems(); ++i)
-        if (auto* r = dynamic_cast<SampleRow*>(panel->sampleRoot->getSubItem(i)); r != nullptr && r->kind == 6)
+        if (auto* r = dynamic_cast<SampleRow*>(panel->sampleRoot->getSubItem(i));
+            r != nullptr && r->kind == 6)
             row = r;
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->mightContainSubItems());
@@ -139,9 +123,9 @@ TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNatura
     {
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         const juce::Point<float> at((float)x, 10.0f);
-        component.mouseDown(juce::MouseEvent(mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                                             juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
-                                             false));
+        component.mouseDown(juce::MouseEvent(mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                                             &component, juce::Time::getCurrentTime(), at,
+                                             juce::Time::getCurrentTime(), 1, false));
     };
     press(treeWidth / 2);
     EXPECT_FALSE(row->isOpen()) << "further right only selects";

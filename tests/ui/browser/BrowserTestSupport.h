@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "ui/browser/KXLibraryPanel.h"
 #include "ui/browser/KXPresetList.h"
 #include "ui/browser/KXPresetRow.h"
 #include "ui/shell/KXTagSelectorPanel.h"
@@ -75,7 +76,7 @@ protected:
         if (row == nullptr)
             return nullptr;
         list->scrollToKeepItemVisible(row);
-        pump(); // the tree makes its row components on its next update
+        pump();                                     // the tree makes its row components on its next update
         auto* holder = list->getItemComponent(row); // the tree's wrapper around the row's component
         if (holder == nullptr || holder->getNumChildComponents() == 0)
             return nullptr;
@@ -112,4 +113,27 @@ struct ScopedWriteFailure
     ~ScopedWriteFailure() { setrlimit(RLIMIT_FSIZE, &saved); }
     rlimit saved{};
 };
+// The whole library page, laid out and shown.
+class LibraryPanelFixture : public BrowserFixture
+{
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        panel = std::make_unique<KXLibraryPanel>(*manager, gradient, &tagSelector);
+        panel->setSize(1000, 700);
+        panel->setVisible(true);
+        pump();
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        BrowserFixture::TearDown();
+    }
+
+    juce::ColourGradient gradient{juce::Colour(0xff5a5c7c), 0, 0, juce::Colour(0xff4e506c), 0, 700, false};
+    std::unique_ptr<KXLibraryPanel> panel;
+};
+
 } // namespace browser_testing

@@ -9,24 +9,9 @@ using namespace browser_testing;
 
 namespace
 {
-class PackHeaderTest : public BrowserFixture
+class PackHeaderTest : public LibraryPanelFixture
 {
 protected:
-    void SetUp() override
-    {
-        BrowserFixture::SetUp();
-        panel = std::make_unique<KXLibraryPanel>(*manager, gradient, &tagSelector);
-        panel->setSize(1000, 700);
-        panel->setVisible(true);
-        pump();
-    }
-
-    void TearDown() override
-    {
-        panel.reset();
-        BrowserFixture::TearDown();
-    }
-
     KXLibraryPanel::PackHeader& header() { return *panel->packHeader; }
 
     void showNewPackForm()
@@ -37,7 +22,8 @@ protected:
     }
 
     // Opens an editor through its edit button, types, and ends with Return or Escape.
-    static void edit(KXDrawableButton& button, juce::TextEditor& editor, const juce::String& text, bool commit)
+    static void edit(KXDrawableButton& button, juce::TextEditor& editor, const juce::String& text,
+                     bool commit)
     {
         button.onClick();
         ASSERT_TRUE(editor.isVisible());
@@ -57,9 +43,6 @@ protected:
             names.push_back(p->name);
         return names;
     }
-
-    juce::ColourGradient gradient{juce::Colour(0xff5a5c7c), 0, 0, juce::Colour(0xff4e506c), 0, 700, false};
-    std::unique_ptr<KXLibraryPanel> panel;
 };
 } // namespace
 
