@@ -20,11 +20,13 @@ bool writeTemporary(const juce::File& temporary, const std::function<bool(juce::
 {
     juce::int64 written = 0;
     {
+        const bool fresh = !temporary.exists();
         auto out = std::make_unique<juce::FileOutputStream>(temporary);
         if (!out->openedOk())
             return false;
         // The temporary name is fresh, but a stream on an existing file would append: start empty.
-        if (!out->setPosition(0) || out->truncate().failed())
+        // (Truncating also syncs, so it is left out for a file that did not exist.)
+        if (!fresh && (!out->setPosition(0) || out->truncate().failed()))
             return false;
 
         const bool ok = writeContent(*out);
