@@ -96,6 +96,8 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
         installPreset(nullptr, -1, name, target, references, PresetInfo{tags, level});
     }
 
+    if (!commitStagedFiles())
+        return false;
     finalizePackImport();
     return true;
 }

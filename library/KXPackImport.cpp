@@ -83,6 +83,21 @@ bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& 
         target.deleteFile();
     return ok;
 }
+
+// Writes entry index into the batch as target's new content; nothing lands until the batch commits.
+bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& batch, const juce::File& target)
+{
+    const auto* entry = reader.getEntry(index);
+    auto in = reader.createInputStream(index);
+    if (entry == nullptr || entry->isDirectory || in == nullptr)
+        return false;
+    return batch.stage(target,
+                       [&](juce::OutputStream& out)
+                       {
+                           return out.writeFromInputStream(*in, -1) == entry->uncompressedSize &&
+                                  in->finishAndVerify();
+                       });
+}
 } // namespace
 
 KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url, const juce::String& jobName,
@@ -296,8 +311,19 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
         installPreset(&reader, entry, record.name, presetFolder.getChildFile(record.name + ".kxp"), record.samples);
     }
 
+    if (!commitStagedFiles())
+        return false;
     finalizePackImport();
     return true;
+}
+
+bool KXPresetManager::ImportPackJob::commitStagedFiles()
+{
+    if (staging.commit())
+        return true;
+    fail(KXPopupType::packImportError);
+    revertImport();
+    return false;
 }
 
 bool KXPresetManager::ImportPackJob::checkPackNameConflict()
@@ -370,10 +396,10 @@ juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, 
     if (entry < 0)
         return {};
     const auto named = folder.getChildFile(sampleName);
-    const auto target =
-        vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension());
+    const auto target = vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension(),
+                                           [this](const juce::File& f) { return staging.isStaged(f); });
     if (!target.isAChildOf(folder) ||
-        !(factoryPack ? extractStraight(reader, entry, target) : reader.extractEntry(entry, target)))
+        !(factoryPack ? extractStraight(reader, entry, target) : stageEntry(reader, entry, staging, target)))
         return {};
     createdFiles.add(target);
     return target;
@@ -437,14 +463,13 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         if (r >= 1 && r <= installedSamples.size())
         {
             const auto& file = installedSamples[r - 1u];
-            if (file != juce::File() && file.existsAsFile())
+            if (file != juce::File() && (staging.isStaged(file) || file.existsAsFile()))
                 value = file.getRelativePathFrom(libraryFolder);
         }
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
     if (!factoryPack)
-        return vek::AtomicFileWriter::write(presetFile,
-                                            [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
+        return staging.stage(presetFile, [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
     juce::MemoryOutputStream document;
     return tree.writeDocument(document) && writeStraight(presetFile, document.getData(), document.getDataSize());
 }
@@ -466,6 +491,7 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
 
 void KXPresetManager::ImportPackJob::revertImport()
 {
+    staging.discard();
     for (int i = createdFiles.size(); --i >= 0;)
         createdFiles.getReference(i).deleteFile();
     createdFiles.clear();

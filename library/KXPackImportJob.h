@@ -2,6 +2,7 @@
 
 #include "library/KXPackArchive.h"
 #include "library/KXPresetManager.h"
+#include "support/AtomicFileWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -71,6 +72,8 @@ protected:
                        std::optional<KXPresetManager::PresetInfo> info = std::nullopt);
     bool rewriteTrackSamples(vek::TreeReader& tree, const juce::File& presetFile,
                              const std::array<uint16_t, 8>& references);
+    // Moves the staged files into place; false (reported, reverted) when they could not be written.
+    bool commitStagedFiles();
     void finalizePackImport();
     void revertImport();
     bool stopRequested();
@@ -81,6 +84,8 @@ protected:
     std::unique_ptr<KXPackRecord> packRecord;
     juce::URL packUrl;
     juce::Array<juce::File> createdFiles;
+    // A pack's samples and presets wait here until all are written, then reach the disk together.
+    vek::AtomicFileBatch staging;
     juce::Array<juce::File> createdFolders;
     std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
     std::atomic<double>* progress;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 namespace vek
 {
@@ -20,5 +21,39 @@ public:
     static bool write(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeContent);
     static bool write(const juce::File& target, const void* data, size_t numBytes);
     static bool write(const juce::File& target, const juce::MemoryBlock& data);
+};
+
+// The same guarantee for many files written together (a pack's samples and presets), with one wait
+// for the disk instead of one per file: stage() writes each file's content to a temporary file
+// beside its target without waiting for the disk; commit() brings all of them to the disk at once
+// and only then renames them over their targets. What is not committed (a failure, a cancel, the
+// batch going away) is removed, and its targets stay as they were.
+class AtomicFileBatch
+{
+public:
+    AtomicFileBatch() = default;
+    ~AtomicFileBatch();
+
+    // False when the content could not be written completely; target is then not part of the batch.
+    // Staging a target again replaces its earlier content.
+    bool stage(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeContent);
+    bool stage(const juce::File& target, const void* data, size_t numBytes);
+    bool isStaged(const juce::File& target) const;
+    size_t size() const { return staged.size(); }
+
+    // False when the content could not be made durable or a rename failed; what was not renamed
+    // by then is removed.
+    bool commit();
+    // Removes every staged temporary file.
+    void discard();
+
+private:
+    struct Staged
+    {
+        juce::File target, temporary;
+    };
+    std::vector<Staged> staged;
+
+    JUCE_DECLARE_NON_COPYABLE(AtomicFileBatch)
 };
 } // namespace vek

@@ -104,3 +104,38 @@ TEST_F(AtomicFileWriterTest, DocumentFilesReadBack)
     EXPECT_EQ(vek::Reader(in).requireByteProperty(vek::key("stateVersion")), 2);
     EXPECT_EQ(target.getSize(), 26);
 }
+
+// Staged files stay out of sight until the commit; whatever ends the batch without a commit leaves
+// the old content and no temporary file behind.
+TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
+{
+    enum class End { commit, discard, destroy };
+    for (const auto end : {End::commit, End::discard, End::destroy})
+    {
+        SCOPED_TRACE((int)end);
+        const auto other = folder.getChildFile("other.kxp");
+        ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
+        other.deleteFile();
+        {
+            vek::AtomicFileBatch batch;
+            ASSERT_TRUE(batch.stage(target, "first", 5));
+            ASSERT_TRUE(batch.stage(target, "new", 3)) << "a second staging replaces the first";
+            ASSERT_TRUE(batch.stage(other, "other", 5));
+            EXPECT_FALSE(batch.stage(target, [](juce::OutputStream& out) { return out.write("x", 1) && false; }))
+                << "an abandoned write is no part of the batch";
+            EXPECT_TRUE(batch.isStaged(target));
+            EXPECT_EQ(batch.size(), 2u);
+            EXPECT_EQ(target.loadFileAsString(), "old");
+            EXPECT_FALSE(other.exists());
+
+            if (end == End::commit)
+                EXPECT_TRUE(batch.commit());
+            else if (end == End::discard)
+                batch.discard();
+        }
+        const bool committed = end == End::commit;
+        EXPECT_EQ(target.loadFileAsString(), committed ? "new" : "old");
+        EXPECT_EQ(other.existsAsFile(), committed);
+        EXPECT_EQ(filesInFolder(), committed ? 2 : 1) << "no temporary file is left";
+    }
+}
