@@ -85,23 +85,24 @@ bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& 
 }
 
 // Writes entry index into the batch as target's new content; nothing lands until the batch commits.
-bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& batch, const juce::File& target)
+bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& batch,
+                const juce::File& target)
 {
     const auto* entry = reader.getEntry(index);
     auto in = reader.createInputStream(index);
     if (entry == nullptr || entry->isDirectory || in == nullptr)
         return false;
-    return batch.stage(target,
-                       [&](juce::OutputStream& out)
-                       {
-                           return out.writeFromInputStream(*in, -1) == entry->uncompressedSize &&
-                                  in->finishAndVerify();
-                       });
+    return batch.stage(
+        target,
+        [&](juce::OutputStream& out)
+        { return out.writeFromInputStream(*in, -1) == entry->uncompressedSize && in->finishAndVerify(); },
+        entry->timeMs); // dated as the archive dates it, as an extraction would
 }
 } // namespace
 
-KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url, const juce::String& jobName,
-                                              const juce::String& name, std::atomic<double>* p)
+KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url,
+                                              const juce::String& jobName, const juce::String& name,
+                                              std::atomic<double>* p)
     : juce::ThreadPoolJob("import-pack_" + jobName), owner(o), packUrl(url), progress(p), jobSuffix(jobName),
       packName(name), factoryInstall(isFactoryName(jobName) || isFactoryName(name))
 {
@@ -145,9 +146,10 @@ bool KXPresetManager::ImportPackJob::install()
     }
     else
     {
-        stream = packUrl.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-                                               .withConnectionTimeoutMs(1000)
-                                               .withNumRedirectsToFollow(5));
+        stream =
+            packUrl.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
+                                          .withConnectionTimeoutMs(1000)
+                                          .withNumRedirectsToFollow(5));
     }
 
     bool ok = false;
@@ -273,7 +275,8 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     // Samples take half of what is left, the presets the rest.
     installedSamples.assign(m.samples.size(), juce::File());
     const double sampleStep =
-        m.samples.empty() ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
+        m.samples.empty() ? 0.0
+                          : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
     for (size_t i = 0; i < m.samples.size(); ++i)
     {
         if (stopRequested())
@@ -308,7 +311,8 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
         const int entry = reader.findEntry(KXPackArchive::presetEntry((int)i));
         if (entry < 0)
             continue;
-        installPreset(&reader, entry, record.name, presetFolder.getChildFile(record.name + ".kxp"), record.samples);
+        installPreset(&reader, entry, record.name, presetFolder.getChildFile(record.name + ".kxp"),
+                      record.samples);
     }
 
     if (!commitStagedFiles())
@@ -344,7 +348,8 @@ bool KXPresetManager::ImportPackJob::checkPackNameConflict()
     return false;
 }
 
-juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& base, const juce::String& name)
+juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& base,
+                                                              const juce::String& name)
 {
     if (base == juce::File())
         return {};
@@ -361,7 +366,8 @@ juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& 
 
 juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, const juce::String& name)
 {
-    return factory ? createFolderInside(owner.factoryFolder, {}) : createFolderInside(owner.importedFolder, name);
+    return factory ? createFolderInside(owner.factoryFolder, {})
+                   : createFolderInside(owner.importedFolder, name);
 }
 
 juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, const juce::String& name)
@@ -388,7 +394,8 @@ void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const j
 }
 
 juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, int index,
-                                                        const juce::String& sampleName, const juce::File& folder)
+                                                        const juce::String& sampleName,
+                                                        const juce::File& folder)
 {
     if (sampleName.isEmpty())
         return {};
@@ -396,8 +403,9 @@ juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, 
     if (entry < 0)
         return {};
     const auto named = folder.getChildFile(sampleName);
-    const auto target = vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension(),
-                                           [this](const juce::File& f) { return staging.isStaged(f); });
+    const auto target =
+        vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension(),
+                           [this](const juce::File& f) { return staging.isStaged(f); });
     if (!target.isAChildOf(folder) ||
         !(factoryPack ? extractStraight(reader, entry, target) : stageEntry(reader, entry, staging, target)))
         return {};
@@ -405,8 +413,8 @@ juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, 
     return target;
 }
 
-bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int entryIndex, const juce::String& name,
-                                                   const juce::File& target,
+bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int entryIndex,
+                                                   const juce::String& name, const juce::File& target,
                                                    const std::array<uint16_t, 8>& references,
                                                    std::optional<KXPresetManager::PresetInfo> info)
 {
@@ -469,9 +477,11 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
     if (!factoryPack)
-        return staging.stage(presetFile, [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
+        return staging.stage(presetFile,
+                             [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
     juce::MemoryOutputStream document;
-    return tree.writeDocument(document) && writeStraight(presetFile, document.getData(), document.getDataSize());
+    return tree.writeDocument(document) &&
+           writeStraight(presetFile, document.getData(), document.getDataSize());
 }
 
 void KXPresetManager::ImportPackJob::finalizePackImport()
@@ -533,7 +543,8 @@ void KXPresetManager::ImportPackJob::advanceProgress(double step)
 //==============================================================================
 // The manager's side
 
-void KXPresetManager::importPack(const juce::URL& packUrl, const juce::String& jobName, const juce::String& name)
+void KXPresetManager::importPack(const juce::URL& packUrl, const juce::String& jobName,
+                                 const juce::String& name)
 {
     manager.getPool().addJob(new ImportPackJob(*this, packUrl, jobName, name, &importProgress), true);
 }

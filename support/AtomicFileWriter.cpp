@@ -56,7 +56,9 @@ bool syncToDisk(const std::vector<juce::File>& files)
         const int fd = ::open(folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        struct stat info {};
+        struct stat info
+        {
+        };
         bool ok = ::fstat(fd, &info) == 0;
         if (ok && devices.insert(info.st_dev).second)
             ok = ::syncfs(fd) == 0;
@@ -85,8 +87,8 @@ juce::File shortTemporarySibling(const juce::File& target)
     const auto folder = target.getParentDirectory();
     for (;;)
     {
-        const auto candidate =
-            folder.getChildFile(".kx" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        const auto candidate = folder.getChildFile(
+            ".kx" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
         if (!candidate.exists())
             return candidate;
     }
@@ -119,7 +121,9 @@ AtomicFileBatch::~AtomicFileBatch()
     discard();
 }
 
-bool AtomicFileBatch::stage(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeContent)
+bool AtomicFileBatch::stage(const juce::File& target,
+                            const std::function<bool(juce::OutputStream&)>& writeContent,
+                            juce::int64 modifiedMs)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
@@ -129,6 +133,12 @@ bool AtomicFileBatch::stage(const juce::File& target, const std::function<bool(j
     {
         temporary.deleteFile();
         return false;
+    }
+    if (modifiedMs != 0)
+    {
+        const juce::Time t(modifiedMs);
+        temporary.setLastModificationTime(t);
+        temporary.setLastAccessTime(t);
     }
     for (auto& s : staged)
         if (s.target == target)

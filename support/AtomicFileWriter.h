@@ -35,8 +35,10 @@ public:
     ~AtomicFileBatch();
 
     // False when the content could not be written completely; target is then not part of the batch.
-    // Staging a target again replaces its earlier content.
-    bool stage(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeContent);
+    // Staging a target again replaces its earlier content. A modifiedMs other than 0 dates the file
+    // (its modification and access times; a rename keeps them).
+    bool stage(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeContent,
+               juce::int64 modifiedMs = 0);
     bool stage(const juce::File& target, const void* data, size_t numBytes);
     bool isStaged(const juce::File& target) const;
     size_t size() const { return staged.size(); }

@@ -109,7 +109,12 @@ TEST_F(AtomicFileWriterTest, DocumentFilesReadBack)
 // the old content and no temporary file behind.
 TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
 {
-    enum class End { commit, discard, destroy };
+    enum class End
+    {
+        commit,
+        discard,
+        destroy
+    };
     for (const auto end : {End::commit, End::discard, End::destroy})
     {
         SCOPED_TRACE((int)end);
@@ -121,7 +126,8 @@ TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
             ASSERT_TRUE(batch.stage(target, "first", 5));
             ASSERT_TRUE(batch.stage(target, "new", 3)) << "a second staging replaces the first";
             ASSERT_TRUE(batch.stage(other, "other", 5));
-            EXPECT_FALSE(batch.stage(target, [](juce::OutputStream& out) { return out.write("x", 1) && false; }))
+            EXPECT_FALSE(
+                batch.stage(target, [](juce::OutputStream& out) { return out.write("x", 1) && false; }))
                 << "an abandoned write is no part of the batch";
             EXPECT_TRUE(batch.isStaged(target));
             EXPECT_EQ(batch.size(), 2u);
@@ -138,4 +144,15 @@ TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
         EXPECT_EQ(other.existsAsFile(), committed);
         EXPECT_EQ(filesInFolder(), committed ? 2 : 1) << "no temporary file is left";
     }
+}
+
+TEST_F(AtomicFileWriterTest, ABatchFileKeepsTheDateItWasStagedWith)
+{
+    // An unpacked sample keeps the time its archive gives it, as a plain extraction does.
+    const juce::int64 dated = juce::Time(2021, 4, 9, 12, 30, 15).toMilliseconds();
+    vek::AtomicFileBatch batch;
+    ASSERT_TRUE(batch.stage(
+        target, [](juce::OutputStream& out) { return out.write("new", 3); }, dated));
+    ASSERT_TRUE(batch.commit());
+    EXPECT_EQ(target.getLastModificationTime().toMilliseconds(), dated);
 }
