@@ -213,3 +213,23 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(KXActionManager)
 };
+
+// Brackets the changes made while it lives as one undo step.
+class KXScopedAction
+{
+public:
+    explicit KXScopedAction(KXActionManager& a) : actions(a) { actions.startAction(); }
+    ~KXScopedAction() { actions.endAction(); }
+
+private:
+    KXActionManager& actions;
+    JUCE_DECLARE_NON_COPYABLE(KXScopedAction)
+};
+
+// Runs an edit as one undo step.
+template <typename Edit>
+void asOneUndoStep(KXActionManager& actions, Edit&& edit)
+{
+    const KXScopedAction step(actions);
+    edit();
+}

@@ -12,18 +12,6 @@ bool onMessageThread()
     return juce::MessageManager::getInstance()->isThisTheMessageThread();
 }
 
-// Brackets a command as one undo step.
-class ScopedAction
-{
-public:
-    explicit ScopedAction(KXActionManager& a) : actions(a) { actions.startAction(); }
-    ~ScopedAction() { actions.endAction(); }
-
-private:
-    KXActionManager& actions;
-    JUCE_DECLARE_NON_COPYABLE(ScopedAction)
-};
-
 // Random mode: the picker queues one source preset per track of the scope. False when nothing was
 // queued (an empty library, or no preset of the selected genres).
 bool queueRandomSources(KXManager& manager, uint8_t scope, bool aiActive, bool soundsOnly)
@@ -84,7 +72,7 @@ void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std
         resetLinearGroup = diceMode != KXDiceMode::Remix && what != KXGenerationSelection::Sounds;
     }
 
-    const ScopedAction step(manager.getActionManager());
+    const KXScopedAction step(manager.getActionManager());
     if (resetLinearGroup)
         resetLinearGroupTracks(scope);
 
@@ -116,7 +104,7 @@ void KXControlsManager::randomizeLane(KXSequencerMode lane, bool notify)
     }
     // Through the track's own lane randomisation: it tells the track's listeners that the pattern
     // changed and, when asked to, which lane was randomised.
-    const ScopedAction step(manager.getActionManager());
+    const KXScopedAction step(manager.getActionManager());
     switch (lane)
     {
     case KXSequencerMode::Steps:
@@ -153,7 +141,7 @@ void KXControlsManager::resetSequencerLane()
         return;
     }
 
-    const ScopedAction step(manager.getActionManager());
+    const KXScopedAction step(manager.getActionManager());
     const auto lane = manager.sequencerMode.load();
     forEachTarget(
         [this, lane](KXTrack& track)
@@ -263,7 +251,7 @@ void KXControlsManager::eraseTrack(uint8_t trackIndex)
         return;
     }
 
-    const ScopedAction step(manager.getActionManager());
+    const KXScopedAction step(manager.getActionManager());
     auto& track = *manager.getTrack(trackIndex);
     track.setLockTrack(false, true, false);
     track.resetLockSteps();
@@ -326,6 +314,6 @@ void KXControlsManager::stepPreset(int8_t delta)
     if (editor == nullptr)
         return; // no undo step for nothing done
 
-    const ScopedAction step(manager.getActionManager());
+    const KXScopedAction step(manager.getActionManager());
     editor->getPresetList().selectRelative(delta);
 }

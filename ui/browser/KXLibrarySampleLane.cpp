@@ -11,16 +11,6 @@ const juce::Colour controlFill{0xff3b3c53};
 const juce::Colour controlHighlight{0xff4d4f6a};
 const juce::Colour controlOn{0xff57344d};
 
-// Runs an edit as one undo step.
-template <typename Edit>
-void asOneStep(KXManager& manager, Edit&& edit)
-{
-    auto& actions = manager.getActionManager();
-    actions.startAction();
-    edit();
-    actions.endAction();
-}
-
 void styleImageButton(KXDrawableButton& b, const char* id, const char* normal, const char* on, const char* down)
 {
     b.setComponentID(id);
@@ -73,19 +63,28 @@ KXLibraryPanel::SampleLane::SampleLane(uint8_t index, KXLibraryPanel& p)
     soloButton.roundTopRight = soloButton.roundBottomRight = false;
     soloButton.setToggleState(track.isSolo(), juce::dontSendNotification);
     soloButton.onClick = [this]
-    { asOneStep(panel.manager, [this] { track.setSolo(soloButton.getToggleState(), true, false, false); }); };
+    {
+        asOneUndoStep(panel.manager.getActionManager(),
+                      [this] { track.setSolo(soloButton.getToggleState(), true, false, false); });
+    };
     addAndMakeVisible(soloButton);
 
     styleLetterButton(muteButton, "sLMute", "M", juce::Colour(0xff61615b), juce::Colour(0xffccdb9b));
     muteButton.setToggleState(track.isMute(), juce::dontSendNotification);
     muteButton.onClick = [this]
-    { asOneStep(panel.manager, [this] { track.setMute(muteButton.getToggleState(), true, false, false); }); };
+    {
+        asOneUndoStep(panel.manager.getActionManager(),
+                      [this] { track.setMute(muteButton.getToggleState(), true, false, false); });
+    };
     addAndMakeVisible(muteButton);
 
     styleImageButton(diceButton, "sLDice", "dicegrey", nullptr, "dicebright");
     diceButton.shapeDownColour = controlHighlight;
     diceButton.onClick = [this]
-    { asOneStep(panel.manager, [this] { panel.sampleManager->randomizeTrackSample(track.getIndex(), false); }); };
+    {
+        asOneUndoStep(panel.manager.getActionManager(),
+                      [this] { panel.sampleManager->randomizeTrackSample(track.getIndex(), false); });
+    };
     addAndMakeVisible(diceButton);
 
     styleImageButton(lockButton, "sLDice", "lockinactivelibrary", "locktrackactive", nullptr);
@@ -104,7 +103,7 @@ KXLibraryPanel::SampleLane::SampleLane(uint8_t index, KXLibraryPanel& p)
         auto& sample = track.getSample();
         if (!sample.isLoaded())
             return;
-        asOneStep(panel.manager, [&sample] { sample.clearFile(); });
+        asOneUndoStep(panel.manager.getActionManager(), [&sample] { sample.clearFile(); });
         repaint();
     };
     addAndMakeVisible(clearButton);
@@ -173,8 +172,9 @@ void KXLibraryPanel::SampleLane::chosenSample(const juce::File& file)
         return;
     if (file.existsAsFile())
         panel.sampleFolder = file.getParentDirectory();
-    asOneStep(panel.manager,
-              [&] { panel.sampleManager->loadSampleIntoTrack(vek::File(file), track.getIndex(), true, false, true); });
+    asOneUndoStep(
+        panel.manager.getActionManager(), [&]
+        { panel.sampleManager->loadSampleIntoTrack(vek::File(file), track.getIndex(), true, false, true); });
 }
 
 //==============================================================================
@@ -270,8 +270,12 @@ void KXLibraryPanel::SampleLane::itemDropped(const SourceDetails& details)
     const auto path = sampleDropPath(d);
     if (path.isEmpty())
         return;
-    asOneStep(panel.manager, [&]
-              { panel.sampleManager->loadSampleIntoTrack(vek::File(juce::File(path)), track.getIndex(), false, false, true); });
+    asOneUndoStep(panel.manager.getActionManager(),
+                  [&]
+                  {
+                      panel.sampleManager->loadSampleIntoTrack(vek::File(juce::File(path)), track.getIndex(),
+                                                               false, false, true);
+                  });
 }
 
 //==============================================================================
@@ -300,7 +304,8 @@ void KXLibraryPanel::SampleLane::fileDragExit(const juce::StringArray&)
 
 void KXLibraryPanel::SampleLane::filesDropped(const juce::StringArray& files, int, int)
 {
-    asOneStep(panel.manager, [&] { panel.sampleManager->loadDroppedSamples(files, track.getIndex(), true); });
+    asOneUndoStep(panel.manager.getActionManager(),
+                  [&] { panel.sampleManager->loadDroppedSamples(files, track.getIndex(), true); });
     clearAllHighlights();
 }
 

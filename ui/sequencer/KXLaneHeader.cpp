@@ -1,6 +1,7 @@
 #include "ui/sequencer/KXLaneHeader.h"
 
 #include "midi/KXMidiManager.h"
+#include "state/KXActionManager.h"
 #include "support/tables/KXMusicalTables.h"
 #include "ui/resources/KXFonts.h"
 
@@ -11,10 +12,8 @@ const juce::Colour panelColour{0xff343548};
 // One undo step around an edit of the target tracks.
 void asOneStep(KXManager& manager, const std::function<void(KXTrack&)>& fn)
 {
-    auto& actions = manager.getActionManager();
-    actions.startAction();
+    const KXScopedAction step(manager.getActionManager());
     kxlane::forEachTarget(manager, fn);
-    actions.endAction();
 }
 
 juce::String noteName(int value)

@@ -1,5 +1,6 @@
 #include "ui/sequencer/KXSequencerPanel.h"
 
+#include "state/KXActionManager.h"
 #include "support/tables/KXColourTables.h"
 #include "support/tables/KXMusicalTables.h"
 #include "ui/resources/KXImageStore.h"
@@ -12,16 +13,6 @@ const juce::Colour panelColour{0xff343548};
 const juce::Colour panelDownColour{0xff474963};
 const juce::Colour rowColour{0xff3b3c53};
 const juce::Colour idleSelectorColour{0xff5a5c7c};
-
-// One undo step around fn.
-template <typename Fn>
-void asOneStep(KXManager& manager, Fn&& fn)
-{
-    auto& actions = manager.getActionManager();
-    actions.startAction();
-    fn();
-    actions.endAction();
-}
 
 juce::File::NaturalFileComparator fileOrder()
 {
@@ -193,12 +184,13 @@ void KXSequencerPanel::buildHeader()
         const int id = rateCombo->getSelectedId();
         if (id < 1 || id > NumNoteLengths)
             return;
-        asOneStep(manager,
-                  [&]
-                  {
-                      forEachTargetTrack([id](KXTrack& t)
-                                         { t.setQuantization((KXNoteLength)(uint8_t)(id - 1), false, false); });
-                  });
+        asOneUndoStep(manager.getActionManager(),
+                      [&]
+                      {
+                          forEachTargetTrack(
+                              [id](KXTrack& t)
+                              { t.setQuantization((KXNoteLength)(uint8_t)(id - 1), false, false); });
+                      });
     };
     addChildComponent(*rateCombo);
     rateCombo->setVisible(!pitchMode);
@@ -323,13 +315,15 @@ void KXSequencerPanel::buildRow(int k)
     soloButtons[(size_t)k]->onClick = [this, k]
     {
         const bool on = soloButtons[(size_t)k]->getToggleState();
-        asOneStep(manager, [&] { manager.getTrack(k)->setSolo(on, true, false, false); });
+        asOneUndoStep(manager.getActionManager(),
+                      [&] { manager.getTrack(k)->setSolo(on, true, false, false); });
     };
     muteButtons[(size_t)k] = makeToggle(muteLookAndFeel, "M", "Mute Track", "Track Mute " + n);
     muteButtons[(size_t)k]->onClick = [this, k]
     {
         const bool on = muteButtons[(size_t)k]->getToggleState();
-        asOneStep(manager, [&] { manager.getTrack(k)->setMute(on, true, false, false); });
+        asOneUndoStep(manager.getActionManager(),
+                      [&] { manager.getTrack(k)->setMute(on, true, false, false); });
     };
 
     auto& clear = clearButtons[(size_t)k];
@@ -339,7 +333,10 @@ void KXSequencerPanel::buildRow(int k)
     kxshell::setButtonImages(*clear, "clear_off", nullptr, "clear_on");
     clear->setTooltip("Clear Track");
     clear->setComponentID("Erase Track " + n);
-    clear->onClick = [this, k] { asOneStep(manager, [&] { manager.getControlsManager().eraseTrack((uint8_t)k); }); };
+    clear->onClick = [this, k] {
+        asOneUndoStep(manager.getActionManager(),
+                      [&] { manager.getControlsManager().eraseTrack((uint8_t)k); });
+    };
     addAndMakeVisible(*clear);
 
     swapHandles[(size_t)k] = std::make_unique<KXDragSwapButton>(*lane, (uint8_t)k, true);
@@ -361,7 +358,7 @@ void KXSequencerPanel::buildRow(int k)
     lock->onClick = [this, k]
     {
         const bool on = lockButtons[(size_t)k]->getToggleState();
-        asOneStep(manager, [&] { manager.getTrack(k)->setLockTrack(on); });
+        asOneUndoStep(manager.getActionManager(), [&] { manager.getTrack(k)->setLockTrack(on); });
     };
     addAndMakeVisible(*lock);
     refreshRowToggles(k);
@@ -430,7 +427,8 @@ void KXSequencerPanel::columnPressed(int column)
     else
     {
         // A paste rewrites a column of every track: one step to undo.
-        asOneStep(manager, [&] { manager.getControlsManager().copyColumns(selectedCopyColumn, column); });
+        asOneUndoStep(manager.getActionManager(),
+                      [&] { manager.getControlsManager().copyColumns(selectedCopyColumn, column); });
     }
 }
 
