@@ -283,7 +283,7 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     }
 
     // Samples take half of what is left, the presets the rest.
-    installedSamples.assign(m.samples.size(), juce::File());
+    installedSamples.assign(m.samples.size(), juce::String());
     const double sampleStep =
         m.samples.empty() ? 0.0
                           : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
@@ -291,7 +291,8 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     {
         if (stopRequested())
             return false;
-        installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
+        if (const auto file = importSample(reader, (int)i, m.samples[i], sampleFolder); file != juce::File())
+            installedSamples[i] = file.getRelativePathFrom(libraryFolder);
         advanceProgress(sampleStep);
     }
     return !stopRequested();
@@ -437,7 +438,7 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
         target.deleteFile();
         return false;
     }
-    createdFiles.addIfNotAlreadyThere(target);
+    createdFiles.add(target);
 
     try
     {
@@ -479,11 +480,7 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         const auto r = references[k];
         juce::String value;
         if (r >= 1 && r <= installedSamples.size())
-        {
-            const auto& file = installedSamples[r - 1u];
-            if (file != juce::File() && (staging.isStaged(file) || file.existsAsFile()))
-                value = file.getRelativePathFrom(libraryFolder);
-        }
+            value = installedSamples[r - 1u];
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
     if (!factoryPack)
