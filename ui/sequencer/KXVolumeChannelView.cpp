@@ -296,8 +296,7 @@ juce::Colour KXVolumeChannelView::thumbColour() const
 
 juce::AudioProcessorParameter* KXVolumeChannelView::hostParameter() const
 {
-    const int id =
-        isMaster ? (int)MasterVolumeParameter : (int)trackParameterId(TrackVolumeParameter, channel);
+    const int id = isMaster ? (int)MasterVolumeParameter : (int)trackParameterId(TrackVolumeParameter, channel);
     return manager.getControlsManager().getHostParameter(id);
 }
 

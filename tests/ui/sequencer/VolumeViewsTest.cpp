@@ -53,8 +53,7 @@ TEST_F(VolumeViews, EachMeterBarFollowsItsOwnChannelWithSilenceOnTheLeft)
     for (int i = 0; i < audio.getNumSamples(); ++i)
         audio.setSample(1, i, random.nextFloat() - 0.5f);
     auto& track = *model().getTrack(0);
-    track.getSample().loadFile(vek::File(sample_test::writeWav(temp.file("right.wav"), audio, 48000.0)),
-                               false);
+    track.getSample().loadFile(vek::File(sample_test::writeWav(temp.file("right.wav"), audio, 48000.0)), false);
     ASSERT_TRUE(sample_test::waitUntil([&] { return track.getSample().isLoaded(); }));
     for (uint8_t s = 0; s < NumSteps; ++s)
         track.setStepActive(s, true);
@@ -151,13 +150,13 @@ TEST_F(VolumeViews, ATickRepaintsOnlyTheChangedStripOfABar)
 
 TEST(VolumeChannelView, PanTextsRunFromL50ThroughCToR50)
 {
-    const std::vector<std::pair<double, juce::String>> shown = {{-12.0, "L12"}, {0.0, "C"},    {7.0, "R7"},
+    const std::vector<std::pair<double, juce::String>> shown = {{-12.0, "L12"}, {0.0, "C"}, {7.0, "R7"},
                                                                 {-50.0, "L50"}, {50.0, "R50"}, {0.4, "C"}};
     for (const auto& [value, text] : shown)
         EXPECT_EQ(KXVolumeChannelView::panToText(value), text) << value;
 
-    const std::vector<std::pair<juce::String, double>> typed = {{"R5", 5.0},   {"L5", -5.0},   {"C", 0.0},
-                                                                {"7", 7.0},    {"L12", -12.0}, {"L", 0.0},
+    const std::vector<std::pair<juce::String, double>> typed = {{"R5", 5.0},  {"L5", -5.0}, {"C", 0.0},
+                                                                {"7", 7.0},   {"L12", -12.0}, {"L", 0.0},
                                                                 {"R-3", -3.0}, {"", 0.0}};
     for (const auto& [text, value] : typed)
         EXPECT_EQ(KXVolumeChannelView::textToPan(text), value) << text;
