@@ -1,12 +1,13 @@
 #include "support/AtomicFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
-#include <set>
+#include <system_error>
+#include <thread>
 
 #if JUCE_LINUX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,43 +43,68 @@ bool writeTemporary(const juce::File& temporary, const std::function<bool(juce::
     return temporary.getSize() == written;
 }
 
-// Brings the given files to the disk. On Linux one sync of each file system they live on does it
-// for all of them at once; elsewhere each file is synced.
-bool syncToDisk(const std::vector<juce::File>& files)
+// Starts writing the file's content to the disk without waiting for it, so that a later sync finds
+// most of it written already; the disk then works while the next files are being prepared.
+void startWritingToDisk(const juce::File& file)
 {
 #if JUCE_LINUX
-    std::set<juce::String> folders;
-    for (const auto& f : files)
-        folders.insert(f.getParentDirectory().getFullPathName());
-    std::set<dev_t> devices;
-    for (const auto& folder : folders)
-    {
-        const int fd = ::open(folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat info
-        {
-        };
-        bool ok = ::fstat(fd, &info) == 0;
-        if (ok && devices.insert(info.st_dev).second)
-            ok = ::syncfs(fd) == 0;
-        ::close(fd);
-        if (!ok)
-            return false;
-    }
-    return true;
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 #else
-    for (const auto& f : files)
-    {
-        juce::FileOutputStream out(f);
-        if (!out.openedOk())
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return true;
+    juce::ignoreUnused(file);
 #endif
+}
+
+// Brings one file's content to the disk.
+bool syncFile(const juce::File& file)
+{
+#if JUCE_LINUX
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    juce::FileOutputStream out(file);
+    if (!out.openedOk())
+        return false;
+    out.flush();
+    return !out.getStatus().failed();
+#endif
+}
+
+// Brings the given files to the disk, each by itself: a sync of the whole file system would also
+// wait for everything other programs have written and not yet synced. A few syncs run at once, so
+// that the disk serves their waits together.
+bool syncToDisk(const std::vector<juce::File>& files)
+{
+    constexpr size_t maxSyncsAtOnce = 4;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    auto syncSome = [&]
+    {
+        for (size_t i = next++; ok && i < files.size(); i = next++)
+            if (!syncFile(files[i]))
+                ok = false;
+    };
+    std::vector<std::thread> helpers;
+    try
+    {
+        while (helpers.size() + 1 < std::min(maxSyncsAtOnce, files.size()))
+            helpers.emplace_back(syncSome);
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer helpers: the rest is synced here.
+    }
+    syncSome();
+    for (auto& h : helpers)
+        h.join();
+    return ok;
 }
 } // namespace
 
@@ -134,20 +160,22 @@ bool AtomicFileBatch::stage(const juce::File& target,
         temporary.deleteFile();
         return false;
     }
+    startWritingToDisk(temporary);
     if (modifiedMs != 0)
     {
         const juce::Time t(modifiedMs);
         temporary.setLastModificationTime(t);
         temporary.setLastAccessTime(t);
     }
-    for (auto& s : staged)
-        if (s.target == target)
-        {
-            s.temporary.deleteFile();
-            s.temporary = temporary;
-            return true;
-        }
-    staged.push_back({target, temporary});
+    const auto [at, added] = stagedIndex.emplace(target.getFullPathName(), staged.size());
+    if (added)
+    {
+        staged.push_back({target, temporary});
+        return true;
+    }
+    auto& earlier = staged[at->second];
+    earlier.temporary.deleteFile();
+    earlier.temporary = temporary;
     return true;
 }
 
@@ -159,7 +187,7 @@ bool AtomicFileBatch::stage(const juce::File& target, const void* data, size_t n
 
 bool AtomicFileBatch::isStaged(const juce::File& target) const
 {
-    return std::any_of(staged.begin(), staged.end(), [&](const Staged& s) { return s.target == target; });
+    return stagedIndex.count(target.getFullPathName()) != 0;
 }
 
 bool AtomicFileBatch::commit()
@@ -186,5 +214,6 @@ void AtomicFileBatch::discard()
     for (const auto& s : staged)
         s.temporary.deleteFile();
     staged.clear();
+    stagedIndex.clear();
 }
 } // namespace vek
