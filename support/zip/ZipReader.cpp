@@ -302,15 +302,11 @@ ZipReader::ZipReader(juce::InputStream* source, bool deleteSource)
         return;
 
     bool ok = true;
+    // Room for the longest name a record can hold, and the end mark minizip adds after it.
+    std::vector<char> name(0x10000 + 1, 0);
     for (int r = unzGoToFirstFile(file); r == UNZ_OK; r = unzGoToNextFile(file))
     {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        {
-            ok = false;
-            break;
-        }
-        std::vector<char> name(info.size_filename + 1, 0);
         unz64_file_pos pos{};
         if (unzGetCurrentFileInfo64(file, &info, name.data(), (uLong)name.size(), nullptr, 0, nullptr, 0) !=
                 UNZ_OK ||
