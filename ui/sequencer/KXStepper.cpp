@@ -24,17 +24,12 @@ KXStepper::KXStepper(KXManager& m, const juce::Range<int>& r, bool withTextEntry
     entryField->onEscapeKey = [this] { hideEntry(); };
     entryField->onFocusLost = [this] { hideEntry(); };
     addChildComponent(*entryField);
-    // A press anywhere else in the window commits what was typed.
-    juce::Desktop::getInstance().addGlobalMouseListener(this);
 }
 
 KXStepper::~KXStepper()
 {
-    if (entryField != nullptr)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener(this);
-        entryField.reset();
-    }
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    entryField.reset();
 }
 
 void KXStepper::setValue(int newValue)
@@ -133,6 +128,9 @@ void KXStepper::mouseDoubleClick(const juce::MouseEvent& e)
         entryField == nullptr || entryField->isVisible())
         return;
     dragging = false;
+    // While the field is open a press anywhere else in the window commits what was typed. (Only
+    // then: while any global listener is registered, the framework polls the pointer position.)
+    juce::Desktop::getInstance().addGlobalMouseListener(this);
     entryField->setVisible(true);
     entryField->setText(textFor(value), true);
     entryField->setHighlightedRegion({0, entryField->getText().length()});
@@ -164,6 +162,7 @@ void KXStepper::hideEntry()
 {
     if (entryField == nullptr || !entryField->isVisible())
         return;
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
     entryField->setVisible(false);
     repaint();
 }

@@ -12,6 +12,23 @@ namespace
 {
 const juce::Colour masterColour{0xffc9ccdb};
 
+// Whether the window is minimised. Asking costs a round trip to the X server on Linux, so the
+// answer is shared by all meters and asked again at most twice a second. Message thread only.
+bool isMinimisedAskedRarely(juce::ComponentPeer& peer)
+{
+    static const juce::ComponentPeer* askedPeer = nullptr;
+    static juce::uint32 askedAt = 0;
+    static bool minimised = false;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (&peer != askedPeer || now - askedAt >= 500)
+    {
+        askedPeer = &peer;
+        askedAt = now;
+        minimised = peer.isMinimised();
+    }
+    return minimised;
+}
+
 juce::Colour trackColour(const KXTrack& track)
 {
     return kx::trackColours[(size_t)juce::jlimit(0, kx::NumTrackColours - 1, (int)track.getColourIndex())];
@@ -78,7 +95,8 @@ bool KXVolumeMeterView::isInVisibleWindow() const
     for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
         if (!c->isVisible())
             return false;
-    return c->isVisible() && c->isOnDesktop();
+    auto* peer = c->isVisible() ? c->getPeer() : nullptr;
+    return peer != nullptr && !isMinimisedAskedRarely(*peer);
 }
 
 juce::RectangleList<int> KXVolumeMeterView::refresh()

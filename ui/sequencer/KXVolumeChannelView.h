@@ -46,8 +46,8 @@ private:
     std::array<float, 2> barHeights() const;
     // The column of bar 0 (left) or 1 (right).
     juce::Rectangle<float> barColumn(size_t bar) const;
-    // Visible in a window, without asking the window system whether the window is minimised (which
-    // isShowing() does, a round trip to the X server on Linux, too dear for every 20 ms).
+    // Visible in a window that is not minimised: isShowing(), but without asking the window system
+    // every 20 ms (a round trip to the X server on Linux for each meter).
     bool isInVisibleWindow() const;
 
     KXManager& manager;

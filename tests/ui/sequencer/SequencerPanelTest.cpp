@@ -13,6 +13,8 @@
 #include "ui/sequencer/KXSequencerPanel.h"
 #include "ui/sequencer/SequencerTestSupport.h"
 
+using sequencer_test::installOn;
+using sequencer_test::RepaintRecorder;
 using sequencer_test::stepsSince;
 
 namespace
@@ -617,35 +619,6 @@ struct HighlightTest : ::testing::Test
     KXProcessor processor;
     KXSequencerPanel panel{model()};
 };
-
-// Collects what the panel and its children ask to repaint, in panel coordinates.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        whole = true;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.add(area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-    bool whole = false;
-};
-
-// Installing the recorder repaints the panel once: that is not counted.
-RepaintRecorder* installOn(juce::Component& c, RepaintRecorder* recorder)
-{
-    c.setCachedComponentImage(recorder);
-    recorder->areas.clear();
-    recorder->whole = false;
-    return recorder;
-}
 
 TEST_F(HighlightTest, EachTickLightsTheStepTheAudioBlockReportsAndRepaintsOnlyTheChangedCells)
 {

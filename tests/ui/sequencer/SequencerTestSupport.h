@@ -25,6 +25,35 @@ inline int stepsSince(const KXActionManager& actions, uint8_t before)
     return (actions.getHead() - before + KXActionManager::historySize) % KXActionManager::historySize;
 }
 
+// Collects what a component and its children ask to repaint, in the component's coordinates.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        whole = true;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+    bool whole = false;
+};
+
+// Installing the recorder repaints the panel once: that is not counted.
+inline RepaintRecorder* installOn(juce::Component& c, RepaintRecorder* recorder)
+{
+    c.setCachedComponentImage(recorder);
+    recorder->areas.clear();
+    recorder->whole = false;
+    return recorder;
+}
+
 // A model without a processor, undo steps kept out of snapshots.
 struct Model
 {

@@ -12,7 +12,9 @@
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/sequencer/SequencerTestSupport.h"
 
+using sequencer_test::installOn;
 using sequencer_test::mouseEvent;
+using sequencer_test::RepaintRecorder;
 
 namespace
 {
@@ -117,6 +119,8 @@ TEST_F(VolumeViews, ATickRepaintsOnlyTheChangedStripOfABar)
     track.peakRight.store(0.0f);
     KXVolumeMeterView meter(model(), 2, false);
     meter.setBounds(0, 0, 50, 64); // bars 17 pixels wide, 64 high
+    meter.setVisible(true);
+    auto* recorder = installOn(meter, new RepaintRecorder()); // the meter owns it
 
     EXPECT_EQ(meter.refresh().getBounds(), meter.getLocalBounds()) << "the first tick paints it whole";
     EXPECT_TRUE(meter.refresh().isEmpty()) << "silence stays as it is";
@@ -139,9 +143,16 @@ TEST_F(VolumeViews, ATickRepaintsOnlyTheChangedStripOfABar)
     {
         track.peakLeft.store(ticks[i].peakLeft);
         track.peakRight.store(ticks[i].peakRight);
+        recorder->areas.clear();
         const auto repainted = meter.refresh();
         EXPECT_EQ(std::vector<juce::Rectangle<int>>(repainted.begin(), repainted.end()), ticks[i].repainted)
             << "tick " << i << ": " << repainted.getBounds().toString();
+        // ... and asked the framework to repaint exactly these pixels.
+        EXPECT_FALSE(recorder->whole);
+        auto extra = recorder->areas, missing = repainted;
+        extra.subtract(repainted);
+        missing.subtract(recorder->areas);
+        EXPECT_TRUE(extra.isEmpty() && missing.isEmpty()) << "tick " << i;
     }
 
     track.setColourIndex((uint8_t)((track.getColourIndex() + 1) % kx::NumTrackColours));
