@@ -273,7 +273,8 @@ private:
                     if (owner.savePreset(key, {0, 0, 0}, false))
                         owner.rescanFactoryPresets();
                     else
-                        owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+                        owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError,
+                                                                           {});
                 });
         }
 
