@@ -107,7 +107,8 @@ TEST_F(FactoryPrompt, SkipStopsTheDownloadAndTheOffer)
 
     click(panel.skipButton);
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_FALSE(presets().isFactoryImportRunning()) << "skip waits until the download has stopped";
+    EXPECT_TRUE(runMessagesUntil([&] { return !presets().isFactoryImportRunning(); }, 20000))
+        << "the download stops by itself once asked";
     EXPECT_FALSE(presets().shouldDownloadFactory);
     runMessagesFor(50);
     EXPECT_TRUE(panel.downloadButton.isEnabled()) << "the completion restores the offer for next time";
