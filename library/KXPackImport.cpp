@@ -57,6 +57,23 @@ bool writeStraight(const juce::File& target, const void* data, size_t size)
     return ok;
 }
 
+// Copies the rest of in to out in steps larger than an output stream's own buffer, so that each goes
+// straight to the file; the number of bytes copied, or -1 when a write failed.
+juce::int64 copyStream(juce::InputStream& in, juce::OutputStream& out)
+{
+    std::vector<char> buffer(1 << 18);
+    juce::int64 total = 0;
+    for (;;)
+    {
+        const int n = in.read(buffer.data(), (int)buffer.size());
+        if (n <= 0)
+            return total;
+        if (!out.write(buffer.data(), (size_t)n))
+            return -1;
+        total += n;
+    }
+}
+
 bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& target)
 {
     const auto* entry = reader.getEntry(index);
@@ -66,18 +83,7 @@ bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& 
     bool ok = false;
     {
         juce::FileOutputStream out(target, straightBufferBytes);
-        ok = out.openedOk();
-        std::vector<char> buffer(1 << 18);
-        while (ok)
-        {
-            const int n = in->read(buffer.data(), (int)buffer.size());
-            if (n <= 0)
-            {
-                ok = n == 0;
-                break;
-            }
-            ok = out.write(buffer.data(), (size_t)n);
-        }
+        ok = out.openedOk() && copyStream(*in, out) == entry->uncompressedSize;
     }
     ok = ok && in->finishAndVerify() && target.getSize() == entry->uncompressedSize;
     if (!ok)
@@ -96,7 +102,7 @@ bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& b
     return batch.stage(
         target,
         [&](juce::OutputStream& out)
-        { return out.writeFromInputStream(*in, -1) == entry->uncompressedSize && in->finishAndVerify(); },
+        { return copyStream(*in, out) == entry->uncompressedSize && in->finishAndVerify(); },
         entry->timeMs); // dated as the archive dates it, as an extraction would
 }
 } // namespace
@@ -264,6 +270,10 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
 
     if (!factoryPack && !checkPackNameConflict())
         return false;
+    // Removing the pack later removes its samples with it (a record read from the index gets this
+    // from its name).
+    if (!factoryPack)
+        packRecord->folderName = packName;
 
     presetFolder = createPackPresetFolder(factoryPack, packName);
     if (presetFolder == juce::File())
@@ -285,14 +295,15 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     }
 
     // Samples take half of what is left, the presets the rest.
-    installedSamples.assign(m.samples.size(), juce::File());
+    installedSamples.assign(m.samples.size(), juce::String());
     const double sampleStep =
         m.samples.empty() ? 0.0 : (1.0 - progressValue) * 0.5 / (double)m.samples.size();
     for (size_t i = 0; i < m.samples.size(); ++i)
     {
         if (stopRequested())
             return false;
-        installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
+        if (const auto file = importSample(reader, (int)i, m.samples[i], sampleFolder); file != juce::File())
+            installedSamples[i] = file.getRelativePathFrom(libraryFolder);
         advanceProgress(sampleStep);
     }
     return !stopRequested();
@@ -446,7 +457,7 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
         target.deleteFile();
         return false;
     }
-    createdFiles.addIfNotAlreadyThere(target);
+    createdFiles.add(target);
 
     try
     {
@@ -489,11 +500,7 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         const auto r = references[k];
         juce::String value;
         if (r >= 1 && r <= installedSamples.size())
-        {
-            const auto& file = installedSamples[r - 1u];
-            if (file != juce::File() && (staging.isStaged(file) || file.existsAsFile()))
-                value = file.getRelativePathFrom(libraryFolder);
-        }
+            value = installedSamples[r - 1u];
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
     if (!factoryPack)

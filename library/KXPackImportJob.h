@@ -109,7 +109,9 @@ protected:
     bool finished = false;
 
     juce::File libraryFolder;
-    std::vector<juce::File> installedSamples;
+    // Each of the manifest's samples as its presets refer to it (relative to the library folder);
+    // empty for a sample that was not installed.
+    std::vector<juce::String> installedSamples;
 
     JUCE_DECLARE_NON_COPYABLE(ImportPackJob)
 };

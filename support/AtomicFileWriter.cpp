@@ -1,12 +1,18 @@
 #include "support/AtomicFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <memory>
-#include <set>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
 #if JUCE_LINUX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,42 +48,77 @@ bool writeTemporary(const juce::File& temporary, const std::function<bool(juce::
     return temporary.getSize() == written;
 }
 
-// Brings the given files to the disk. On Linux one sync of each file system they live on does it
-// for all of them at once; elsewhere each file is synced.
-bool syncToDisk(const std::vector<juce::File>& files)
+// Starts writing the file's content to the disk without waiting for it, so that a later sync finds
+// most of it written already; the disk then works while the next files are being prepared.
+void startWritingToDisk(const juce::File& file)
 {
 #if JUCE_LINUX
-    std::set<juce::String> folders;
-    for (const auto& f : files)
-        folders.insert(f.getParentDirectory().getFullPathName());
-    std::set<dev_t> devices;
-    for (const auto& folder : folders)
-    {
-        const int fd = ::open(folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat info
-        {
-        };
-        bool ok = ::fstat(fd, &info) == 0;
-        if (ok && devices.insert(info.st_dev).second)
-            ok = ::syncfs(fd) == 0;
-        ::close(fd);
-        if (!ok)
-            return false;
-    }
-    return true;
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 #else
-    for (const auto& f : files)
+    juce::ignoreUnused(file);
+#endif
+}
+
+// Brings one file's content to the disk.
+bool syncFile(const juce::File& file)
+{
+#if JUCE_LINUX
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    juce::FileOutputStream out(file);
+    if (!out.openedOk())
+        return false;
+    out.flush();
+    return !out.getStatus().failed();
+#endif
+}
+
+// Brings the given files to the disk, each by itself: a sync of the whole file system would also
+// wait for everything other programs have written and not yet synced. A few syncs run at once, so
+// that the disk serves their waits together.
+bool syncToDisk(const std::vector<juce::File>& files)
+{
+    constexpr size_t maxSyncsAtOnce = 4;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    auto syncSome = [&]
     {
-        juce::FileOutputStream out(f);
-        if (!out.openedOk())
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+        for (size_t i = next++; ok && i < files.size(); i = next++)
+            if (!syncFile(files[i]))
+                ok = false;
+    };
+    std::vector<std::thread> helpers;
+    try
+    {
+        while (helpers.size() + 1 < std::min(maxSyncsAtOnce, files.size()))
+            helpers.emplace_back(syncSome);
     }
-    return true;
+    catch (const std::system_error&)
+    {
+        // Fewer helpers: the rest is synced here.
+    }
+    syncSome();
+    for (auto& h : helpers)
+        h.join();
+    return ok;
+}
+
+// Renames temporary over target in one step.
+bool replaceWith(const juce::File& temporary, const juce::File& target)
+{
+#if JUCE_LINUX
+    return ::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#else
+    return temporary.replaceFileIn(target);
 #endif
 }
 } // namespace
@@ -116,6 +157,66 @@ bool AtomicFileWriter::write(const juce::File& target, const juce::MemoryBlock& 
 }
 
 //==============================================================================
+// Syncs the files handed to it, one after another, on a thread of its own; the wait for the disk
+// then passes while the batch writes its next files.
+class AtomicFileBatch::BackgroundSync
+{
+public:
+    BackgroundSync() : thread([this] { run(); }) {}
+
+    ~BackgroundSync() { finish(); }
+
+    void add(const juce::File& file)
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex);
+            queue.push_back(file);
+        }
+        wake.notify_one();
+    }
+
+    // Ends the thread after the file it is syncing; the full paths of the files it has synced.
+    std::unordered_set<juce::String> finish()
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+        return std::move(synced);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> l(mutex);
+        for (;;)
+        {
+            wake.wait(l, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            const auto file = queue.front();
+            queue.pop_front();
+            l.unlock();
+            const bool ok = syncFile(file);
+            l.lock();
+            if (ok)
+                synced.insert(file.getFullPathName());
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<juce::File> queue;
+    std::unordered_set<juce::String> synced;
+    bool stopping = false;
+    std::thread thread;
+};
+
+AtomicFileBatch::AtomicFileBatch() = default;
+
 AtomicFileBatch::~AtomicFileBatch()
 {
     discard();
@@ -134,20 +235,35 @@ bool AtomicFileBatch::stage(const juce::File& target,
         temporary.deleteFile();
         return false;
     }
+    startWritingToDisk(temporary);
     if (modifiedMs != 0)
     {
         const juce::Time t(modifiedMs);
         temporary.setLastModificationTime(t);
         temporary.setLastAccessTime(t);
     }
-    for (auto& s : staged)
-        if (s.target == target)
+    if (backgroundSync == nullptr)
+    {
+        try
         {
-            s.temporary.deleteFile();
-            s.temporary = temporary;
-            return true;
+            backgroundSync = std::make_unique<BackgroundSync>();
         }
-    staged.push_back({target, temporary});
+        catch (const std::system_error&)
+        {
+            // No thread to spare: the commit syncs everything.
+        }
+    }
+    if (backgroundSync != nullptr)
+        backgroundSync->add(temporary);
+    const auto [at, added] = stagedIndex.emplace(target.getFullPathName(), staged.size());
+    if (added)
+    {
+        staged.push_back({target, temporary});
+        return true;
+    }
+    auto& earlier = staged[at->second];
+    earlier.temporary.deleteFile();
+    earlier.temporary = temporary;
     return true;
 }
 
@@ -159,32 +275,46 @@ bool AtomicFileBatch::stage(const juce::File& target, const void* data, size_t n
 
 bool AtomicFileBatch::isStaged(const juce::File& target) const
 {
-    return std::any_of(staged.begin(), staged.end(), [&](const Staged& s) { return s.target == target; });
+    return stagedIndex.count(target.getFullPathName()) != 0;
 }
 
 bool AtomicFileBatch::commit()
 {
+    // What the background has not synced (or failed to) is synced now. A temporary file that has
+    // gone since fails the batch before anything is renamed.
+    const auto synced =
+        backgroundSync != nullptr ? backgroundSync->finish() : std::unordered_set<juce::String>();
+    backgroundSync.reset();
     std::vector<juce::File> temporaries;
-    temporaries.reserve(staged.size());
+    bool complete = true;
     for (const auto& s : staged)
-        temporaries.push_back(s.temporary);
-    if (!syncToDisk(temporaries))
+    {
+        if (synced.count(s.temporary.getFullPathName()) == 0)
+            temporaries.push_back(s.temporary);
+        else
+            complete = complete && s.temporary.exists();
+    }
+    if (!complete || !syncToDisk(temporaries))
     {
         discard();
         return false;
     }
 
-    bool ok = true;
-    for (const auto& s : staged)
-        ok = ok && s.temporary.replaceFileIn(s.target);
+    size_t renamed = 0;
+    while (renamed < staged.size() && replaceWith(staged[renamed].temporary, staged[renamed].target))
+        ++renamed;
+    const bool ok = renamed == staged.size();
+    staged.erase(staged.begin(), staged.begin() + (std::ptrdiff_t)renamed);
     discard(); // only what could not be renamed is left
     return ok;
 }
 
 void AtomicFileBatch::discard()
 {
+    backgroundSync.reset();
     for (const auto& s : staged)
         s.temporary.deleteFile();
     staged.clear();
+    stagedIndex.clear();
 }
 } // namespace vek

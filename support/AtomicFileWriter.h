@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vek
@@ -23,15 +25,15 @@ public:
     static bool write(const juce::File& target, const juce::MemoryBlock& data);
 };
 
-// The same guarantee for many files written together (a pack's samples and presets), with one wait
-// for the disk instead of one per file: stage() writes each file's content to a temporary file
-// beside its target without waiting for the disk; commit() brings all of them to the disk at once
-// and only then renames them over their targets. What is not committed (a failure, a cancel, the
+// The same guarantee for many files written together (a pack's samples and presets), without a wait
+// for the disk after each file: stage() writes each file's content to a temporary file beside its
+// target and starts it on its way to the disk; commit() waits until all of them have reached the
+// disk and only then renames them over their targets. What is not committed (a failure, a cancel, the
 // batch going away) is removed, and its targets stay as they were.
 class AtomicFileBatch
 {
 public:
-    AtomicFileBatch() = default;
+    AtomicFileBatch();
     ~AtomicFileBatch();
 
     // False when the content could not be written completely; target is then not part of the batch.
@@ -54,7 +56,12 @@ private:
     {
         juce::File target, temporary;
     };
+    class BackgroundSync;
+
     std::vector<Staged> staged;
+    // Syncs the staged files while the next ones are being written; nullptr until the first.
+    std::unique_ptr<BackgroundSync> backgroundSync;
+    std::unordered_map<juce::String, size_t> stagedIndex; // target's full path -> its place in staged
 
     JUCE_DECLARE_NON_COPYABLE(AtomicFileBatch)
 };

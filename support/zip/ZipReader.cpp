@@ -1,12 +1,14 @@
 #include "support/zip/ZipReader.h"
 
 #include "support/AtomicFileWriter.h"
+#include "support/zip/ArchiveReadCache.h"
 #include "support/zip/ZipIo.h"
 
 #include <unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -24,59 +26,87 @@ juce::int64 timeFromFields(int year, int month0, int day, int hour, int minute, 
 
 struct ZipReader::State
 {
+    State(juce::InputStream& s, bool owns)
+        : source(&s), ownsSource(owns), length(s.getTotalLength()), cache(s, length)
+    {
+    }
+
+    ~State()
+    {
+        if (ownsSource)
+            delete source;
+    }
+
+    // Where an entry's data is found and how it is stored, from its central directory record.
+    struct Location
+    {
+        juce::int64 localHeader = -1;
+        int method = -1;
+        uint32_t flags = 0;
+        uint32_t nameLength = 0;
+    };
+
     juce::InputStream* source = nullptr;
     bool ownsSource = false;
     juce::int64 length = 0;
+    ArchiveReadCache cache;
     std::vector<Entry> entries;
-    std::vector<unz64_file_pos> positions;
-    // Where a zip64 entry's local header lies (-1 for entries minizip reads itself).
-    std::vector<juce::int64> directOffsets;
-    std::vector<int> methods;
+    std::vector<Location> locations;
+    std::unordered_map<juce::String, int> lookup; // lower-case name -> first entry of that name
+    zlib_filefunc64_def io{};
 
     // Reads exactly n bytes at an archive position; false on a short read.
     bool readAt(juce::int64 position, void* dest, size_t n)
     {
-        if (position < 0 || !source->setPosition(position))
-            return false;
-        return source->read(dest, (int)n) == (int)n;
+        return cache.read(position, dest, (juce::int64)n) == (juce::int64)n;
     }
 
-    // The zip64 fields of the central record at recordPosition fill in what minizip got wrong.
-    // Returns the local header's offset when the entry needs reading here, else -1.
-    juce::int64 fixZip64Fields(juce::int64 recordPosition, Entry& e, int& method)
+    // Reads the central record at recordPosition: where the entry's local header lies, and the zip64
+    // fields that minizip 1.1 misreads (it compares them with a 64-bit -1 on LP64 systems).
+    Location readCentralRecord(juce::int64 recordPosition, Entry& e)
     {
+        Location at;
         uint8_t h[46];
         if (!readAt(recordPosition, h, sizeof(h)))
-            return -1;
-        auto u16 = [&h](int at) { return (uint32_t)h[at] | ((uint32_t)h[at + 1] << 8); };
-        auto u32 = [&h](int at) { return (uint32_t)h[at] | ((uint32_t)h[at + 1] << 8) | ((uint32_t)h[at + 2] << 16) | ((uint32_t)h[at + 3] << 24); };
-        method = (int)u16(10);
+            return at;
+        auto u16 = [&h](int i) { return (uint32_t)h[i] | ((uint32_t)h[i + 1] << 8); };
+        auto u32 = [&h](int i)
+        {
+            return (uint32_t)h[i] | ((uint32_t)h[i + 1] << 8) | ((uint32_t)h[i + 2] << 16) |
+                   ((uint32_t)h[i + 3] << 24);
+        };
+        at.flags = u16(8);
+        at.method = (int)u16(10);
+        at.nameLength = u16(28);
         const bool bigCompressed = u32(20) == 0xffffffffu, bigUncompressed = u32(24) == 0xffffffffu,
                    bigOffset = u32(42) == 0xffffffffu;
-        if (!bigCompressed && !bigUncompressed && !bigOffset)
-            return -1;
-
-        const auto nameLength = u16(28), extraLength = u16(30);
-        std::vector<uint8_t> extra(extraLength);
-        if (!readAt(recordPosition + 46 + nameLength, extra.data(), extra.size()))
-            return -1;
         juce::int64 offset = u32(42);
-        for (size_t at = 0; at + 4 <= extra.size();)
+        if (!bigCompressed && !bigUncompressed && !bigOffset)
         {
-            const auto id = (uint32_t)extra[at] | ((uint32_t)extra[at + 1] << 8);
-            const auto size = (size_t)(extra[at + 2] | (extra[at + 3] << 8));
-            at += 4;
-            if (at + size > extra.size())
+            at.localHeader = offset;
+            return at;
+        }
+
+        const auto extraLength = u16(30);
+        std::vector<uint8_t> extra(extraLength);
+        if (!readAt(recordPosition + 46 + at.nameLength, extra.data(), extra.size()))
+            return at;
+        for (size_t i = 0; i + 4 <= extra.size();)
+        {
+            const auto id = (uint32_t)extra[i] | ((uint32_t)extra[i + 1] << 8);
+            const auto size = (size_t)(extra[i + 2] | (extra[i + 3] << 8));
+            i += 4;
+            if (i + size > extra.size())
                 break;
             if (id == 1)
             {
-                size_t field = at;
+                size_t field = i;
                 auto u64 = [&]()
                 {
                     juce::int64 v = 0;
-                    if (field + 8 <= at + size)
-                        for (int i = 0; i < 8; ++i)
-                            v |= (juce::int64)extra[field + (size_t)i] << (8 * i);
+                    if (field + 8 <= i + size)
+                        for (int b = 0; b < 8; ++b)
+                            v |= (juce::int64)extra[field + (size_t)b] << (8 * b);
                     field += 8;
                     return v;
                 };
@@ -87,21 +117,13 @@ struct ZipReader::State
                 if (bigOffset)
                     offset = u64();
             }
-            at += size;
+            i += size;
         }
-        return offset;
-    }
-    std::unordered_map<juce::String, int> lookup; // lower-case name -> first entry of that name
-    zlib_filefunc64_def io{};
-
-    ~State()
-    {
-        if (ownsSource)
-            delete source;
+        at.localHeader = offset;
+        return at;
     }
 
-    // One open "file" of minizip: its own read position over the shared source. Every read positions
-    // the source first, so several handles can take turns on one thread.
+    // One open "file" of minizip: its own read position over the shared source.
     struct Cursor
     {
         State* state;
@@ -114,24 +136,14 @@ struct ZipReader::State
     static uLong read(voidpf, voidpf stream, void* buffer, uLong size)
     {
         auto* c = static_cast<Cursor*>(stream);
-        auto& in = *c->state->source;
-        in.setPosition(c->position); // a failed positioning shows as a short read below
-        uLong total = 0;
-        while (total < size)
+        const auto got = c->state->cache.read(c->position, buffer, (juce::int64)size);
+        if (got < 0)
         {
-            const auto chunk = (int)std::min<juce::int64>((juce::int64)(size - total), zipdetail::maxSingleRead);
-            const int n = in.read(static_cast<char*>(buffer) + total, chunk);
-            if (n < 0)
-            {
-                c->failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += (uLong)n;
+            c->failed = true;
+            return 0;
         }
-        c->position += (juce::int64)total;
-        return total;
+        c->position += got;
+        return (uLong)got;
     }
 
     static uLong write(voidpf, voidpf, const void*, uLong) { return 0; }
@@ -159,46 +171,32 @@ struct ZipReader::State
     }
 
     static int error(voidpf, voidpf stream) { return static_cast<Cursor*>(stream)->failed ? 1 : 0; }
-
-    unzFile openArchive()
-    {
-        // minizip wants a non-null name; the state stands in for it.
-        return unzOpen2_64(this, &io);
-    }
 };
 
+// An entry's stored bytes, read from the archive and inflated here with zlib; minizip only lists the
+// directory (reopening the archive through it for every entry would search its end each time).
 struct ZipInputStream::Handle
 {
-    unzFile file = nullptr;
+    ZipReader::State* state = nullptr;
+    juce::int64 next = 0;      // archive position of the next stored byte
+    juce::int64 remaining = 0; // stored bytes not yet taken
+    bool deflated = false;
+    bool inflating = false; // the z_stream was initialised
+    bool streamEnded = false;
     bool entryOpen = false;
-
-    // Entries whose sizes or offset need zip64 fields: minizip 1.1 compares those fields with a
-    // 64-bit -1 on LP64 systems and so misreads them; such entries are read here with zlib itself.
-    struct Direct
-    {
-        ZipReader::State* state = nullptr;
-        juce::int64 next = 0;      // archive position of the next compressed byte
-        juce::int64 remaining = 0; // compressed bytes not yet taken
-        bool deflated = false;
-        bool streamEnded = false;
-        z_stream z{};
-        uLong crc = 0;
-        uint32_t expectedCrc = 0;
-        std::vector<Bytef> input;
-    };
-    std::unique_ptr<Direct> direct;
+    z_stream z{};
+    uLong crc = 0;
+    uint32_t expectedCrc = 0;
+    std::vector<Bytef> input;
 
     ~Handle()
     {
-        if (entryOpen && file != nullptr)
-            unzCloseCurrentFile(file);
-        if (file != nullptr)
-            unzClose(file);
-        if (direct != nullptr && direct->deflated)
-            inflateEnd(&direct->z);
+        if (inflating)
+            inflateEnd(&z);
     }
 
-    int readDirect(void* dest, int numBytes);
+    // Up to numBytes of the entry; -1 when the archive fails or the stored bytes are not a valid stream.
+    int read(void* dest, int numBytes);
 };
 
 ZipInputStream::ZipInputStream(std::unique_ptr<Handle> h, juce::int64 length)
@@ -208,46 +206,45 @@ ZipInputStream::ZipInputStream(std::unique_ptr<Handle> h, juce::int64 length)
 
 ZipInputStream::~ZipInputStream() = default;
 
-int ZipInputStream::Handle::readDirect(void* dest, int numBytes)
+int ZipInputStream::Handle::read(void* dest, int numBytes)
 {
-    auto& d = *direct;
-    if (!d.deflated)
+    if (!deflated)
     {
-        const auto n = (int)std::min<juce::int64>(numBytes, d.remaining);
+        const auto n = (int)std::min<juce::int64>(numBytes, remaining);
         if (n <= 0)
             return 0;
-        if (!d.state->readAt(d.next, dest, (size_t)n))
+        if (!state->readAt(next, dest, (size_t)n))
             return -1;
-        d.next += n;
-        d.remaining -= n;
-        d.crc = crc32(d.crc, static_cast<const Bytef*>(dest), (uInt)n);
+        next += n;
+        remaining -= n;
+        crc = crc32(crc, static_cast<const Bytef*>(dest), (uInt)n);
         return n;
     }
 
-    d.z.next_out = static_cast<Bytef*>(dest);
-    d.z.avail_out = (uInt)numBytes;
-    while (d.z.avail_out > 0 && !d.streamEnded)
+    z.next_out = static_cast<Bytef*>(dest);
+    z.avail_out = (uInt)numBytes;
+    while (z.avail_out > 0 && !streamEnded)
     {
-        if (d.z.avail_in == 0)
+        if (z.avail_in == 0)
         {
-            if (d.remaining == 0)
+            if (remaining == 0)
                 return -1; // the stored bytes ended before the stream did
-            const auto n = (size_t)std::min<juce::int64>((juce::int64)d.input.size(), d.remaining);
-            if (!d.state->readAt(d.next, d.input.data(), n))
+            const auto n = (size_t)std::min<juce::int64>((juce::int64)input.size(), remaining);
+            if (!state->readAt(next, input.data(), n))
                 return -1;
-            d.next += (juce::int64)n;
-            d.remaining -= (juce::int64)n;
-            d.z.next_in = d.input.data();
-            d.z.avail_in = (uInt)n;
+            next += (juce::int64)n;
+            remaining -= (juce::int64)n;
+            z.next_in = input.data();
+            z.avail_in = (uInt)n;
         }
-        const int r = inflate(&d.z, Z_NO_FLUSH);
+        const int r = inflate(&z, Z_NO_FLUSH);
         if (r == Z_STREAM_END)
-            d.streamEnded = true;
+            streamEnded = true;
         else if (r != Z_OK && r != Z_BUF_ERROR)
             return -1;
     }
-    const int produced = numBytes - (int)d.z.avail_out;
-    d.crc = crc32(d.crc, static_cast<const Bytef*>(dest), (uInt)produced);
+    const int produced = numBytes - (int)z.avail_out;
+    crc = crc32(crc, static_cast<const Bytef*>(dest), (uInt)produced);
     return produced;
 }
 
@@ -256,54 +253,37 @@ int ZipInputStream::read(void* dest, int numBytes)
     if (handle == nullptr || !handle->entryOpen || failed || numBytes <= 0)
         return 0;
     numBytes = (int)std::min<juce::int64>(numBytes, totalLength - position);
-    if (handle->direct != nullptr)
-    {
-        const int got = numBytes > 0 ? handle->readDirect(dest, numBytes) : 0;
-        if (got < 0)
-        {
-            failed = true;
-            return 0;
-        }
-        position += got;
-        return got;
-    }
-    if (numBytes <= 0)
-        return 0;
-    const int n = unzReadCurrentFile(handle->file, dest, (unsigned)numBytes);
-    if (n < 0)
+    const int got = numBytes > 0 ? handle->read(dest, numBytes) : 0;
+    if (got < 0)
     {
         failed = true;
         return 0;
     }
-    position += n;
-    return n;
+    position += got;
+    return got;
 }
 
 bool ZipInputStream::finishAndVerify()
 {
     if (handle == nullptr || !handle->entryOpen)
         return false;
-    if (handle->direct != nullptr)
-    {
-        handle->entryOpen = false;
-        const auto& d = *handle->direct;
-        return !failed && position == totalLength && (uint32_t)d.crc == d.expectedCrc &&
-               (!d.deflated || d.streamEnded);
-    }
-    // Reading on past the end tells a stored or deflated entry that is longer than declared.
+    auto& h = *handle;
+    bool ok = !failed && position == totalLength;
+    // The last bytes may have come out before the stream's end marker was read: a stream that goes
+    // on producing is longer than declared.
     char probe;
-    const bool longer = !failed && position == totalLength && unzReadCurrentFile(handle->file, &probe, 1) != 0;
-    handle->entryOpen = false;
-    const int closed = unzCloseCurrentFile(handle->file);
-    return !failed && !longer && position == totalLength && closed == UNZ_OK;
+    if (ok && h.deflated && !h.streamEnded)
+        ok = h.read(&probe, 1) == 0;
+    h.entryOpen = false;
+    // A stored entry must also use up every stored byte it declared.
+    return ok && (uint32_t)h.crc == h.expectedCrc && (h.deflated ? h.streamEnded : h.remaining == 0);
 }
 
 ZipReader::ZipReader(juce::InputStream* source, bool deleteSource)
 {
-    auto s = std::make_unique<State>();
-    s->source = source;
-    s->ownsSource = deleteSource;
-    s->length = source != nullptr ? source->getTotalLength() : -1;
+    if (source == nullptr)
+        return;
+    auto s = std::make_unique<State>(*source, deleteSource);
     s->io.zopen64_file = &State::open;
     s->io.zread_file = &State::read;
     s->io.zwrite_file = &State::write;
@@ -313,23 +293,20 @@ ZipReader::ZipReader(juce::InputStream* source, bool deleteSource)
     s->io.zerror_file = &State::error;
     s->io.opaque = s.get();
 
-    if (source == nullptr || s->length <= 0)
+    if (s->length <= 0)
         return; // the state (and the source it may own) goes with s
 
-    auto* file = s->openArchive();
+    // minizip wants a non-null name; the state stands in for it.
+    auto* file = unzOpen2_64(s.get(), &s->io);
     if (file == nullptr)
         return;
 
     bool ok = true;
+    // Room for the longest name a record can hold, and the end mark minizip adds after it.
+    std::vector<char> name(0x10000 + 1, 0);
     for (int r = unzGoToFirstFile(file); r == UNZ_OK; r = unzGoToNextFile(file))
     {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        {
-            ok = false;
-            break;
-        }
-        std::vector<char> name(info.size_filename + 1, 0);
         unz64_file_pos pos{};
         if (unzGetCurrentFileInfo64(file, &info, name.data(), (uLong)name.size(), nullptr, 0, nullptr, 0) !=
                 UNZ_OK ||
@@ -355,15 +332,12 @@ ZipReader::ZipReader(juce::InputStream* source, bool deleteSource)
         if ((juce::int64)std::strlen(name.data()) != (juce::int64)info.size_filename)
             e.name = e.name + juce::String::charToString(0xfffd); // marks the cut name as unmatchable
 
-        int method = 0;
-        const auto directOffset = s->fixZip64Fields((juce::int64)pos.pos_in_zip_directory, e, method);
+        const auto location = s->readCentralRecord((juce::int64)pos.pos_in_zip_directory, e);
 
         const int index = (int)s->entries.size();
         s->lookup.emplace(e.name.toLowerCase(), index);
         s->entries.push_back(std::move(e));
-        s->positions.push_back(pos);
-        s->directOffsets.push_back(directOffset);
-        s->methods.push_back(method);
+        s->locations.push_back(location);
     }
     unzClose(file);
 
@@ -405,37 +379,30 @@ std::unique_ptr<ZipInputStream> ZipReader::createInputStream(int index) const
     if (e == nullptr)
         return std::unique_ptr<ZipInputStream>(new ZipInputStream(std::move(handle), 0));
 
-    if (const auto local = state->directOffsets[(size_t)index]; local >= 0)
+    // The data follows the local header, which has name and extra lengths of its own. Encrypted
+    // entries and methods other than stored and deflated are not read.
+    const auto& at = state->locations[(size_t)index];
+    uint8_t h[30];
+    auto u16 = [&h](int i) { return (uint32_t)h[i] | ((uint32_t)h[i + 1] << 8); };
+    if (at.localHeader >= 0 && (at.flags & 1) == 0 && (at.method == 0 || at.method == Z_DEFLATED) &&
+        state->readAt(at.localHeader, h, sizeof(h)) && h[0] == 'P' && h[1] == 'K' && h[2] == 3 && h[3] == 4 &&
+        (int)u16(8) == at.method && u16(26) == at.nameLength)
     {
-        // A zip64 entry: its data follows its local header, which has its own name and extra lengths.
-        uint8_t h[30];
-        const int method = state->methods[(size_t)index];
-        if (state->readAt(local, h, sizeof(h)) && h[0] == 'P' && h[1] == 'K' && h[2] == 3 && h[3] == 4 &&
-            (method == 0 || method == Z_DEFLATED))
+        auto& d = *handle;
+        d.state = state.get();
+        d.next = at.localHeader + 30 + u16(26) + u16(28);
+        d.remaining = e->compressedSize;
+        d.deflated = at.method == Z_DEFLATED;
+        d.crc = crc32(0, nullptr, 0);
+        d.expectedCrc = e->crc;
+        if (d.deflated)
         {
-            auto d = std::make_unique<ZipInputStream::Handle::Direct>();
-            d->state = state.get();
-            d->next = local + 30 + (h[26] | (h[27] << 8)) + (h[28] | (h[29] << 8));
-            d->remaining = e->compressedSize;
-            d->deflated = method == Z_DEFLATED;
-            d->crc = crc32(0, nullptr, 0);
-            d->expectedCrc = e->crc;
-            d->input.resize(1 << 16);
-            if (!d->deflated || inflateInit2(&d->z, -MAX_WBITS) == Z_OK)
-            {
-                handle->direct = std::move(d);
-                handle->entryOpen = true;
-            }
+            d.input.resize(1 << 16);
+            d.inflating = inflateInit2(&d.z, -MAX_WBITS) == Z_OK;
         }
-        return std::unique_ptr<ZipInputStream>(new ZipInputStream(std::move(handle), e->uncompressedSize));
+        d.entryOpen =
+            (!d.deflated || d.inflating) && d.remaining >= 0 && d.next + d.remaining <= state->length;
     }
-
-    handle->file = state->openArchive();
-    auto pos = state->positions[(size_t)index];
-    if (handle->file != nullptr && unzGoToFilePos64(handle->file, &pos) == UNZ_OK &&
-        unzOpenCurrentFile(handle->file) == UNZ_OK)
-        handle->entryOpen = true;
-
     return std::unique_ptr<ZipInputStream>(new ZipInputStream(std::move(handle), e->uncompressedSize));
 }
 

@@ -357,6 +357,27 @@ TEST_F(PackArchive, ImportsStartedTogetherAllReachTheSavedIndex)
     destroy();
 }
 
+// A pack removed with its samples right after its import takes its sample folder along, so that
+// importing it again gives its samples their own names, not numbered copies.
+TEST_F(PackArchive, RemovingAFreshlyImportedPackRemovesItsSamples)
+{
+    makePack();
+    const auto archive = home.getChildFile("out/again.qzpack");
+    ASSERT_TRUE(exportPackNow(0, archive, false));
+    presets().removePack(0, false, false);
+    const auto folder = KXLibraryLocations::get().getImportedSamplesFolder().getChildFile("Beat Pack");
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        importArchive(archive);
+        ASSERT_EQ(presets().packList.size(), 1u);
+        EXPECT_TRUE(folder.getChildFile("kick.wav").existsAsFile());
+        EXPECT_FALSE(folder.getChildFile("kick (3).wav").exists());
+        presets().removePack(0, false, true);
+        EXPECT_FALSE(folder.exists());
+    }
+}
+
 TEST_F(PackArchive, OlderPacksInstallThroughTheConverter)
 {
     auto olderPreset = [](int pitch)

@@ -156,3 +156,29 @@ TEST_F(AtomicFileWriterTest, ABatchFileKeepsTheDateItWasStagedWith)
     ASSERT_TRUE(batch.commit());
     EXPECT_EQ(target.getLastModificationTime().toMilliseconds(), dated);
 }
+
+// The commit brings every staged file to the disk before it renames any: one that cannot be synced
+// or whose temporary file vanished fails the whole batch, and every target keeps its old content.
+TEST_F(AtomicFileWriterTest, ABatchThatCannotSyncRenamesNothing)
+{
+    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
+    vek::AtomicFileBatch batch;
+    std::vector<juce::File> others;
+    for (int i = 0; i < 12; ++i)
+    {
+        others.push_back(folder.getChildFile(i % 2 == 0 ? "a" : "b").getChildFile(juce::String(i) + ".wav"));
+        ASSERT_TRUE(others.back().getParentDirectory().createDirectory());
+        ASSERT_TRUE(batch.stage(others.back(), "sample", 6));
+    }
+    ASSERT_TRUE(batch.stage(target, "new", 3));
+    const auto temporaries =
+        folder.getChildFile("b").findChildFiles(juce::File::findFiles, false, ".kx*.tmp");
+    ASSERT_EQ(temporaries.size(), 6);
+    ASSERT_TRUE(temporaries[3].deleteFile());
+
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(target.loadFileAsString(), "old");
+    for (const auto& f : others)
+        EXPECT_FALSE(f.exists()) << f.getFullPathName();
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, ".kx*.tmp").size(), 0) << "nothing is left";
+}

@@ -104,6 +104,8 @@ private:
     void directoriesChanged();
     void sampleBrowserFolderChanged();
     void selectSampleFolderRow(); // the row of the sample browser's folder, without notification
+    // The row of a user folder or of a subfolder listed under an open row, by path.
+    static BrowserSampleItem* findFolderRow(juce::TreeViewItem& parent, const juce::String& path);
     void smartChanged() override;
     void timerCallback() override;
     void tracksSwapped(uint8_t a, uint8_t b) override;

@@ -14,8 +14,9 @@
 class KXVolumeSliderLAF : public juce::LookAndFeel_V4
 {
 public:
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
 };
 
 // Two bars following the peak levels of a track's last block (or of the instrument's output for
@@ -31,6 +32,10 @@ public:
     void pollLevels();
     const std::array<float, 2>& getLevels() const { return levels; }
 
+    // One tick of the timer: polls the levels and repaints only the strips of the bars that
+    // changed (the whole meter after a colour or size change); returns what it repainted.
+    juce::RectangleList<int> refresh();
+
     static constexpr uint8_t masterChannel = 9;
 
 private:
@@ -38,13 +43,19 @@ private:
     juce::Colour barColour() const;
     // The two bars' heights in pixels, as paint draws them.
     std::array<float, 2> barHeights() const;
+    // The column of bar 0 (left) or 1 (right).
+    juce::Rectangle<float> barColumn(size_t bar) const;
+    // Visible in a window, without asking the window system whether the window is minimised (which
+    // isShowing() does, a round trip to the X server on Linux, too dear for every 20 ms).
+    bool isInVisibleWindow() const;
 
     KXManager& manager;
     uint8_t channel;
     std::array<float, 2> levels{0.0f, 0.0f};
-    // What the last paint drew: the timer repaints only when the bars would look different.
-    std::array<float, 2> paintedHeights{-1.0f, -1.0f};
-    juce::Colour paintedColour;
+    // What the screen shows after the last refresh: a bar is repainted when it would look different.
+    std::array<float, 2> shownHeights{-1.0f, -1.0f};
+    juce::Colour shownColour;
+    int shownForHeight = -1;
     bool isMaster;
     bool narrowBars;
 };

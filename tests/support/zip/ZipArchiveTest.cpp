@@ -283,3 +283,65 @@ TEST_F(ZipArchiveTest, ReaderEdges)
     EXPECT_FALSE(broken.extractEntry(0, file("y.txt")));
     EXPECT_EQ(broken.createInputStream(0)->read(buffer, 16), 0);
 }
+
+// Two entries read in turns, in pieces smaller and larger than what the reader buffers, arrive whole
+// and verified: each read goes back to where its own entry left off.
+TEST_F(ZipArchiveTest, EntriesReadInPiecesAndInTurns)
+{
+    const auto stored = pseudoRandomText(100000, 4), deflated = pseudoRandomText(150000, 5);
+    vek::ZipWriter writer;
+    writer.addFile(writeText("s.txt", stored), 0, "s.txt");
+    writer.addFile(writeText("d.txt", deflated), 6, "d.txt");
+    const auto archive = file("pieces.zip");
+    ASSERT_TRUE(write(writer, archive));
+
+    vek::ZipReader reader(new juce::FileInputStream(archive), true);
+    auto a = reader.createInputStream(reader.findEntry("s.txt"));
+    auto b = reader.createInputStream(reader.findEntry("d.txt"));
+    const int pieces[] = {1, 7, 32767, 32769, 65536, 3, 100000};
+    juce::MemoryOutputStream gotA, gotB;
+    std::vector<char> buffer(100000);
+    for (size_t i = 0; (!a->isExhausted() || !b->isExhausted()) && i < 1000; ++i)
+    {
+        const int n = pieces[i % std::size(pieces)];
+        gotA.write(buffer.data(), (size_t)a->read(buffer.data(), n));
+        gotB.write(buffer.data(), (size_t)b->read(buffer.data(), n));
+    }
+    EXPECT_TRUE(a->finishAndVerify());
+    EXPECT_TRUE(b->finishAndVerify());
+    EXPECT_EQ(gotA.toString(), stored);
+    EXPECT_EQ(gotB.toString(), deflated);
+}
+
+// An archive cut short never delivers a damaged entry: a reader either reads an entry whole and intact
+// (only the last record, which the zip64 records stand in for, was lost) or fails it; cut into its
+// data, the archive opens as no archive at all.
+TEST_F(ZipArchiveTest, TruncatedArchivesFailCleanly)
+{
+    const auto text = pseudoRandomText(70000, 6);
+    vek::ZipWriter writer;
+    writer.addFile(writeText("s.txt", text), 0, "s.txt");
+    writer.addFile(writeText("t.txt", "tail"), 0, "t.txt");
+    const auto whole = file("whole.zip");
+    ASSERT_TRUE(write(writer, whole));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(whole.loadFileAsData(bytes));
+
+    const auto size = (int)bytes.getSize();
+    for (const int cut : {size - 1, size - 22, size - 60, size - 100, size / 2, 40000, 100})
+    {
+        SCOPED_TRACE(cut);
+        vek::ZipReader reader(new juce::MemoryInputStream(bytes.getData(), (size_t)cut, true), true);
+        if (cut < size - 200)
+            EXPECT_FALSE(reader.isOpen());
+        juce::MemoryBlock out;
+        if (reader.readEntry(reader.findEntry("s.txt"), out, 1 << 20))
+            EXPECT_EQ(out.toString(), text);
+        if (reader.readEntry(reader.findEntry("t.txt"), out, 1 << 20))
+            EXPECT_EQ(out.toString(), "tail");
+        const auto target = file("out/s.txt");
+        if (reader.extractEntry(reader.findEntry("s.txt"), target))
+            EXPECT_EQ(target.loadFileAsString(), text);
+        target.deleteFile();
+    }
+}

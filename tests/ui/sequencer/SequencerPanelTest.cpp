@@ -700,9 +700,15 @@ TEST_F(HighlightTest, EachTickLightsTheStepTheAudioBlockReportsAndRepaintsOnlyTh
     panel.setCachedComponentImage(nullptr);
 
     model().getTransport().setPlaying(false, false, false);
-    testing_support::runMessagesFor(5);
-    for (auto& lane : panel.trackViews)
-        EXPECT_TRUE(lit(*lane).empty());
+    // The stop reaches the lanes through the message loop: wait for it (bounded), however busy the machine.
+    const auto allDark = [&]
+    {
+        for (auto& lane : panel.trackViews)
+            if (!lit(*lane).empty())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(testing_support::runMessagesUntil(allDark)) << "every lane goes dark once the transport stops";
 
     // Restarted at the same step, the lanes light again.
     model().getTransport().setPlaying(true, false, true);
