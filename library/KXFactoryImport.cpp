@@ -106,9 +106,11 @@ public:
     {
     }
 
+    // One that a cancel took off the queue before it ran reports as a stopped one does.
     ~ImportFactoryJob() override
     {
-        link->use([](KXPresetManager& owner) { owner.factoryImportRunning = false; });
+        if (!ran)
+            report(Outcome::stopped);
     }
 
     static juce::File downloadTarget()
@@ -119,20 +121,13 @@ public:
 
     JobStatus runJob() override
     {
+        ran = true;
         const auto outcome = downloadAndInstall();
         target.deleteFile();
-        // Stopped: whoever stopped it has told the panel already, and the bar is back at its start.
+        // Stopped: the bar is back at its start.
         if (outcome == Outcome::stopped)
             setProgress(0.0);
-        link->use(
-            [outcome](KXPresetManager& owner)
-            {
-                owner.factoryImportRunning = false;
-                if (outcome == Outcome::installed)
-                    owner.postFactoryImportFinished(true);
-                else if (outcome == Outcome::failed)
-                    owner.cancelFactoryImport(false);
-            });
+        report(outcome);
         return jobHasFinished;
     }
 
@@ -143,6 +138,20 @@ private:
         failed,
         stopped
     };
+
+    // Tells the panel once the job is over, so that a new download may start when it hears.
+    void report(Outcome outcome)
+    {
+        link->use(
+            [outcome](KXPresetManager& owner)
+            {
+                owner.factoryImportRunning = false;
+                if (outcome == Outcome::failed)
+                    owner.cancelFactoryImport(false);
+                else
+                    owner.postFactoryImportFinished(outcome == Outcome::installed);
+            });
+    }
 
     Outcome downloadAndInstall()
     {
@@ -273,7 +282,8 @@ private:
                     if (owner.savePreset(key, {0, 0, 0}, false))
                         owner.rescanFactoryPresets();
                     else
-                        owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+                        owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError,
+                                                                           {});
                 });
         }
 
@@ -295,6 +305,7 @@ private:
 
     const FactorySource source;
     const juce::File target;
+    bool ran = false;
 };
 
 //==============================================================================
@@ -341,22 +352,25 @@ bool KXPresetManager::importFactory(const FactorySource& source, std::atomic<dou
 
 void KXPresetManager::cancelFactoryImport(bool userCancelled)
 {
-    if (userCancelled)
-    {
-        // The message thread never waits for the job: it stops on its own, brings the old content
-        // back and clears factoryImportRunning when it has gone.
-        vek::stopJobsNamed(manager.getPool(), factoryJobName);
-        {
-            const std::lock_guard<vek::RecursiveMutex> l(contentLock);
-            shouldDownloadFactory = false;
-        }
-        saveLibrary();
-    }
-    else
+    if (!userCancelled)
     {
         manager.getPopupController().addPopupMessage(KXPopupType::factoryDownloadError, {});
+        postFactoryImportFinished(false);
+        importProgress = 0.0;
+        return;
     }
-    postFactoryImportFinished(false);
+
+    // The message thread never waits for the job: it stops on its own, brings the old content back
+    // and reports once it has gone (a queued one as it is taken off the queue).
+    const bool jobReports = factoryImportRunning.load();
+    vek::stopJobsNamed(manager.getPool(), factoryJobName);
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(contentLock);
+        shouldDownloadFactory = false;
+    }
+    saveLibrary();
+    if (!jobReports)
+        postFactoryImportFinished(false);
     importProgress = 0.0;
 }
 

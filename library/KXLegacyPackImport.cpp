@@ -73,8 +73,9 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
                 [&](KXPresetManager& owner)
                 {
                     const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-                    factoryName = factoryName || owner.factoryPresets.count(
-                                                     juce::String::charToString(KXPresetKeys::factoryPrefix) + name) != 0;
+                    factoryName = factoryName ||
+                                  owner.factoryPresets.count(
+                                      juce::String::charToString(KXPresetKeys::factoryPrefix) + name) != 0;
                 });
             if (factoryName)
                 continue;

@@ -296,7 +296,8 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
 
     // Samples take half of what is left, the presets the rest.
     installedSamples.assign(m.samples.size(), juce::String());
-    const double sampleStep = m.samples.empty() ? 0.0 : (1.0 - progressValue) * 0.5 / (double)m.samples.size();
+    const double sampleStep =
+        m.samples.empty() ? 0.0 : (1.0 - progressValue) * 0.5 / (double)m.samples.size();
     for (size_t i = 0; i < m.samples.size(); ++i)
     {
         if (stopRequested())
@@ -569,7 +570,8 @@ bool KXPresetManager::ImportPackJob::stopRequested()
 
 void KXPresetManager::ImportPackJob::fail(KXPopupType popup, const juce::String& text)
 {
-    link->use([&](KXPresetManager& owner) { owner.manager.getPopupController().addPopupMessage(popup, text); });
+    link->use([&](KXPresetManager& owner)
+              { owner.manager.getPopupController().addPopupMessage(popup, text); });
 }
 
 void KXPresetManager::ImportPackJob::advanceProgress(double step)

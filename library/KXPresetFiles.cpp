@@ -6,6 +6,7 @@
 #include "engine/track/KXPlayhead.h"
 #include "library/KXSampleManager.h"
 #include "state/KXManager.h"
+#include "support/DecodedAudio.h"
 #include "support/documents/Documents.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ constexpr uint8_t complexityWhenMissing = maxComplexity;
 
 bool readWholeFile(const juce::File& file, juce::MemoryBlock& data)
 {
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile() && file.loadFileAsData(data);
+    // Only plain files: a named pipe or device would hold the open until something writes to it.
+    return file.getFullPathName().isNotEmpty() && vek::isRegularFile(file) && file.loadFileAsData(data);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
+#include "support/DecodedAudio.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 
@@ -133,7 +134,8 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
                                                                            bool& damaged)
 {
     damaged = false;
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    // A named pipe or device would hold the open until something writes to it.
+    if (file.getFullPathName().isEmpty() || !vek::isRegularFile(file))
         return std::nullopt;
 
     juce::FileInputStream stream(file);
@@ -686,7 +688,7 @@ bool KXPresetManager::setPresetGenreTags(const juce::String& key, const KXGenreT
 
     const auto file = getPresetFile(key);
     juce::MemoryBlock data;
-    if (!file.existsAsFile() || !file.loadFileAsData(data))
+    if (!vek::isRegularFile(file) || !file.loadFileAsData(data))
         return false;
 
     KXGenreTags oldTags{};

@@ -273,10 +273,11 @@ public:
     // nothing, while a factory download runs already. Message thread.
     bool importFactory(std::atomic<double>* progress);
     bool importFactory(const FactorySource& source, std::atomic<double>* progress);
-    // Ends a factory download. userCancelled (the panel's skip or cancel, message thread): stops a
-    // running download and waits until it has gone, stops offering the download and saves that.
-    // Otherwise (the download failed): reports it with popup 17. Both post onFactoryImportFinished
-    // with false.
+    // Ends a factory download. userCancelled (the panel's skip or cancel, message thread): asks a
+    // running download to stop and returns at once, stops offering the download and saves that; the
+    // job brings the old content back and posts onFactoryImportFinished with false once it has gone
+    // (posted here when none runs). Otherwise (the download failed): reports it with popup 17 and
+    // posts onFactoryImportFinished with false.
     void cancelFactoryImport(bool userCancelled);
     // Whether the factory preset folder holds the files the last factory install left there; the
     // first-run prompt is offered otherwise.

@@ -5,8 +5,8 @@
 
 #include "library/KXPackArchive.h"
 #include "state/KXAppSettings.h"
-#include "support/tables/KXTextTables.h"
 #include "support/ThreadPool.h"
+#include "support/tables/KXTextTables.h"
 #include "testing/LocalHttpServer.h"
 #include "testing/StuckCalls.h"
 
@@ -375,7 +375,7 @@ TEST_F(FactoryDownload, TeardownLeavesAHangingInstallBehindAndTheOldContentComes
 
     // The pipe went aside with its folder.
     const auto stuck = putAside.getChildFile(oldDefault.getFileName());
-    testing_support::Watchdog watchdog([&] { testing_support::releasePipeWhenOpened(stuck); });
+    testing_support::Watchdog watchdog([&] { testing_support::releasePipe(stuck); });
     destroy();
     ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck install";
     EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
@@ -403,7 +403,7 @@ TEST_F(FactoryDownload, CancelWhileASourceHangsReturnsAtOnce)
     juce::Thread::sleep(200); // into the open of the pipe
 
     {
-        testing_support::Watchdog watchdog([&] { source.releaseWhenOpened(); }, 1000);
+        testing_support::Watchdog watchdog([&] { source.release(); }, 1000);
         presets().cancelFactoryImport(true);
         ASSERT_TRUE(watchdog.returned()) << "the cancel waited for the stuck download";
     }

@@ -209,7 +209,8 @@ TEST(IndexWriter, TeardownLeavesAHangingWriteBehindAndTheIndexWhole)
                           return out.writeText(", second half", false, false, nullptr);
                       });
         ASSERT_TRUE(entered->wait(10000));
-        writer->write(target, [](juce::OutputStream& out) { return out.writeText("newest", false, false, nullptr); });
+        writer->write(target,
+                      [](juce::OutputStream& out) { return out.writeText("newest", false, false, nullptr); });
         EXPECT_EQ(target.loadFileAsString(), "old");
 
         // The writer and then its pool go, as in the manager's teardown, each waiting the bound at most.

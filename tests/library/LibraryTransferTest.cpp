@@ -3,8 +3,8 @@
 #include "library/LibraryTestSupport.h"
 
 #include "engine/SampleTestAudio.h"
-#include "support/documents/Documents.h"
 #include "support/ThreadPool.h"
+#include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 #include "testing/StuckCalls.h"
 
@@ -342,7 +342,7 @@ TEST_F(LibraryTransfer, ACopyThatHangsNeverHoldsUpTeardown)
     const int before = vek::ThreadPool::getNumLeftBehind();
 
     // The watchdog opens the pipe's other end if teardown hangs.
-    testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); });
+    testing_support::Watchdog watchdog([&] { pipe.release(); });
     destroy();
     ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck copy";
     EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
@@ -365,7 +365,7 @@ TEST_F(LibraryTransfer, CancelWhileACopyHangsReturnsAtOnce)
     answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
     juce::Thread::sleep(300);
     {
-        testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); }, 1000);
+        testing_support::Watchdog watchdog([&] { pipe.release(); }, 1000);
         answer(KXPopupType::transferringLibrary, KXPopupResult::cancel);
         ASSERT_TRUE(watchdog.returned()) << "the cancel waited for the stuck copy";
     }

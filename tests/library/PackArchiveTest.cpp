@@ -1,11 +1,11 @@
 #include "PackTestSupport.h"
 
 #include "library/KXPackArchive.h"
-#include "support/zip/ZipReader.h"
-#include "support/zip/ZipWriter.h"
-#include "support/zip/ZipTestSupport.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
+#include "support/zip/ZipReader.h"
+#include "support/zip/ZipTestSupport.h"
+#include "support/zip/ZipWriter.h"
 #include "testing/StuckCalls.h"
 
 #include <gtest/gtest.h>
@@ -439,7 +439,7 @@ TEST_F(PackArchive, AnArchiveThatIsNoPlainFileIsRefusedAtOnce)
 {
     const testing_support::NamedPipe pipe(home.getChildFile("src/pipe.qzpack"));
     ASSERT_TRUE(pipe.wasMade());
-    testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); });
+    testing_support::Watchdog watchdog([&] { pipe.release(); });
     presets().importPack(juce::URL(pipe.file), "", "");
     waitForJobs();
     ASSERT_TRUE(watchdog.returned()) << "the import waited in the open of the pipe";
@@ -465,7 +465,8 @@ TEST_F(PackArchive, TeardownDuringAnImportLeavesAllOrNothingOfThePack)
     destroy();
     const auto secondHome = home.getChildFile("Second");
     vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
-    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{secondHome.getChildFile("Music/Brevonix 4")};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{
+        secondHome.getChildFile("Music/Brevonix 4")};
     build();
     const int before = vek::ThreadPool::getNumLeftBehind();
     presets().importPack(juce::URL(archive), "", "");

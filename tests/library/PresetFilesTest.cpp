@@ -2,6 +2,7 @@
 #include "library/LibraryTestSupport.h"
 
 #include "support/documents/Documents.h"
+#include "testing/StuckCalls.h"
 
 using namespace library_testing;
 
@@ -293,4 +294,21 @@ TEST_F(PresetFiles, RestoringTheLoadedPresetOfAState)
     EXPECT_EQ(presets().getCurrentGenreTags(), (KXGenreTags{6, 0, 0}));
     EXPECT_FALSE(presets().isPreviewing());
     EXPECT_EQ(events.take(), (std::vector<std::string>{"current:UOne", "previewed:"}));
+}
+
+// A preset "file" that is a named pipe (or a device) is never opened: the library's scan, a load, a
+// preload and a tag change pass it by instead of waiting in its open for good.
+TEST_F(PresetFiles, APresetThatIsNoPlainFileIsNeverOpened)
+{
+    const testing_support::NamedPipe pipe(presetsFolder().getChildFile("User/Stuck.kxp"));
+    ASSERT_TRUE(pipe.wasMade());
+    testing_support::Watchdog watchdog([&] { pipe.release(); });
+    presets().updateContent();
+    presets().loadPreset("UStuck", LoadingMode::Everything);
+    presets().preloadPreset("UStuck");
+    EXPECT_FALSE(presets().setPresetGenreTags("UStuck", {1, 0, 0}));
+    destroy();
+    build();
+    ASSERT_TRUE(watchdog.returned()) << "waited in the open of the pipe";
+    EXPECT_FALSE(presets().getPresetInfo("UStuck").has_value());
 }

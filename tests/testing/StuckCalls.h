@@ -14,19 +14,13 @@
 namespace testing_support
 {
 // Lets a reader stuck in the open of the named pipe at file go on (it then reads an empty file);
-// false while none waits.
+// false while none waits. Never blocks.
 inline bool releasePipe(const juce::File& file)
 {
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0)
         ::close(fd);
     return fd >= 0;
-}
-
-inline void releasePipeWhenOpened(const juce::File& file)
-{
-    while (!releasePipe(file))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // A named pipe standing for a file on a hung network mount: opening it for reading waits until
@@ -36,14 +30,13 @@ class NamedPipe
 public:
     explicit NamedPipe(const juce::File& f) : file(f)
     {
-        made = f.getParentDirectory().createDirectory() &&
-               ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0;
+        made =
+            f.getParentDirectory().createDirectory() && ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0;
     }
 
     bool wasMade() const { return made; }
 
     bool release() const { return releasePipe(file); }
-    void releaseWhenOpened() const { releasePipeWhenOpened(file); }
 
     const juce::File file;
 
@@ -52,7 +45,7 @@ private:
 };
 
 // Guards a call that must not wait for a stuck job: if the call has not returned within limitMs,
-// unstick() runs, so that the test fails instead of hanging.
+// unstick() runs, again and again until it has, so that the test fails instead of hanging.
 class Watchdog
 {
 public:
@@ -63,10 +56,11 @@ public:
                   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
                   while (!done && std::chrono::steady_clock::now() < end)
                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                  if (!done)
+                  while (!done)
                   {
                       fired = true;
                       u();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                   }
               })
     {
