@@ -6,14 +6,13 @@ Animator::Animator() = default;
 
 Animator::~Animator()
 {
-    stopTimer();
+    tick.stop();
 }
 
 void Animator::animate(juce::Component* component, StepFunction step)
 {
     entries[component] = Entry{juce::WeakReference<juce::Component>(component), std::move(step)};
-    if (!isTimerRunning())
-        startTimer(intervalMs);
+    tick.start();
 }
 
 bool Animator::isAnimating(juce::Component* component) const
@@ -21,7 +20,7 @@ bool Animator::isAnimating(juce::Component* component) const
     return entries.find(component) != entries.end();
 }
 
-void Animator::timerCallback()
+void Animator::advance()
 {
     // Visit a snapshot of the keys: a step may start or replace animations, which can rehash the map.
     visiting.clear();
@@ -40,6 +39,6 @@ void Animator::timerCallback()
     }
     // Nothing animates: no idle ticks until the next animation starts.
     if (entries.empty())
-        stopTimer();
+        tick.stop();
 }
 } // namespace vek
