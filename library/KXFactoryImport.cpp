@@ -106,7 +106,10 @@ public:
     {
     }
 
-    ~ImportFactoryJob() override { owner.factoryImportRunning = false; }
+    ~ImportFactoryJob() override
+    {
+        link->use([](KXPresetManager& owner) { owner.factoryImportRunning = false; });
+    }
 
     static juce::File downloadTarget()
     {
@@ -118,12 +121,18 @@ public:
     {
         const auto outcome = downloadAndInstall();
         target.deleteFile();
-        owner.factoryImportRunning = false;
-        if (outcome == Outcome::installed)
-            owner.postFactoryImportFinished(true);
-        else if (outcome == Outcome::failed)
-            owner.cancelFactoryImport(false);
-        // Stopped: whoever stopped it tells the panel.
+        // Stopped: whoever stopped it has told the panel already, and the bar is back at its start.
+        if (outcome == Outcome::stopped)
+            setProgress(0.0);
+        link->use(
+            [outcome](KXPresetManager& owner)
+            {
+                owner.factoryImportRunning = false;
+                if (outcome == Outcome::installed)
+                    owner.postFactoryImportFinished(true);
+                else if (outcome == Outcome::failed)
+                    owner.cancelFactoryImport(false);
+            });
         return jobHasFinished;
     }
 
@@ -142,6 +151,9 @@ private:
         const auto downloaded = download();
         if (downloaded != Outcome::installed)
             return downloaded;
+        // A stop while the source was opening or answering is no failed download.
+        if (shouldExit())
+            return Outcome::stopped;
         if (!isFactoryPack())
             return Outcome::failed;
         if (shouldExit())
@@ -228,7 +240,7 @@ private:
     Outcome swapAndInstall()
     {
         const auto samplesFolder = KXLibraryLocations::get().getLibraryFolder().getChildFile(kx::FactorySamplesFolderName);
-        const auto presetsFolder = owner.getFactoryFolder();
+        const auto presetsFolder = factoryFolder;
         SetAside oldSamples, oldPresets;
         if (!oldSamples.putAside(samplesFolder) || !oldPresets.putAside(presetsFolder))
         {
@@ -243,39 +255,42 @@ private:
         const bool emptyKept = oldEmpty.existsAsFile() && presetsFolder.createDirectory() &&
                                oldEmpty.copyFileTo(presetsFolder.getChildFile(emptyPreset));
 
-        if (!install())
+        // A stop that came while the new set was written brings the old one back too.
+        if (!install() || shouldExit())
         {
             oldSamples.restore();
             oldPresets.restore();
-            owner.rescanFactoryPresets();
+            link->use([](KXPresetManager& owner) { owner.rescanFactoryPresets(); });
             return shouldExit() ? Outcome::stopped : Outcome::failed;
         }
         if (!emptyKept)
         {
             // As at start-up: the instrument's state as it is now becomes the default preset.
             const auto key = juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName;
-            if (owner.savePreset(key, {0, 0, 0}, false))
-                owner.rescanFactoryPresets();
-            else
-                owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+            link->use(
+                [&key](KXPresetManager& owner)
+                {
+                    if (owner.savePreset(key, {0, 0, 0}, false))
+                        owner.rescanFactoryPresets();
+                    else
+                        owner.manager.getPopupController().addPopupMessage(KXPopupType::presetSystemError, {});
+                });
         }
 
         oldSamples.discard();
         oldPresets.discard();
-        {
-            const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-            owner.factoryFileCount =
-                (uint32_t)presetsFolder.getNumberOfChildFiles(juce::File::findFiles, "*");
-        }
-        owner.saveLibrary();
+        const auto fileCount = (uint32_t)presetsFolder.getNumberOfChildFiles(juce::File::findFiles, "*");
+        link->use(
+            [fileCount](KXPresetManager& owner)
+            {
+                {
+                    const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+                    owner.factoryFileCount = fileCount;
+                }
+                owner.saveLibrary();
+            });
         setProgress(1.0);
         return Outcome::installed;
-    }
-
-    void setProgress(double value)
-    {
-        if (progress != nullptr)
-            progress->store(value);
     }
 
     const FactorySource source;
@@ -328,8 +343,9 @@ void KXPresetManager::cancelFactoryImport(bool userCancelled)
 {
     if (userCancelled)
     {
-        if (manager.getPool().getNumJobs() > 0)
-            vek::cancelJobsNamed(manager.getPool(), factoryJobName);
+        // The message thread never waits for the job: it stops on its own, brings the old content
+        // back and clears factoryImportRunning when it has gone.
+        vek::stopJobsNamed(manager.getPool(), factoryJobName);
         {
             const std::lock_guard<vek::RecursiveMutex> l(contentLock);
             shouldDownloadFactory = false;

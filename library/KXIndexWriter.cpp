@@ -1,7 +1,9 @@
 #include "library/KXIndexWriter.h"
 
 #include "support/AtomicFileWriter.h"
+#include "support/ThreadPool.h"
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +15,7 @@ struct KXIndexWriter::State
         Content content;
     };
 
-    std::mutex writing; // held while a batch is taken and written: one writer, in queue order
+    std::timed_mutex writing; // held while a batch is taken and written: one writer, in queue order
     std::mutex queueLock;
     std::vector<Item> pending; // at most one per file, the newest
     bool jobQueued = false;
@@ -21,11 +23,13 @@ struct KXIndexWriter::State
 };
 
 // A nameless pool job that writes what is queued. One that is removed before it ran lets the next
-// write queue another, so nothing waits for ever.
-class KXIndexWriter::Job : public juce::ThreadPoolJob
+// write queue another, so nothing waits for ever. Self-contained: it shares only the queue and the
+// snapshots it writes, so teardown may leave it behind in a write that hangs; it then writes what
+// is still queued once that write returns.
+class KXIndexWriter::Job : public vek::SelfContainedJob
 {
 public:
-    explicit Job(std::shared_ptr<State> s) : juce::ThreadPoolJob({}), state(std::move(s)) {}
+    explicit Job(std::shared_ptr<State> s) : vek::SelfContainedJob({}), state(std::move(s)) {}
 
     ~Job() override
     {
@@ -52,7 +56,9 @@ KXIndexWriter::KXIndexWriter(juce::ThreadPool& p) : pool(p), state(std::make_sha
 
 KXIndexWriter::~KXIndexWriter()
 {
-    drain(*state);
+    // A write in progress is waited for only as long as teardown waits for any pool job: after that
+    // the job that runs it, left behind, writes the rest of the queue.
+    drain(*state, vek::ThreadPool::leaveBehindAfterMs);
 }
 
 void KXIndexWriter::write(const juce::File& target, Content content)
@@ -86,9 +92,13 @@ void KXIndexWriter::writePending()
     drain(*state);
 }
 
-bool KXIndexWriter::drain(State& s)
+bool KXIndexWriter::drain(State& s, int waitMs)
 {
-    const std::lock_guard<std::mutex> w(s.writing);
+    std::unique_lock<std::timed_mutex> w(s.writing, std::defer_lock);
+    if (waitMs < 0)
+        w.lock();
+    else if (!w.try_lock_for(std::chrono::milliseconds(waitMs)))
+        return false;
     bool allWritten = true;
 
     for (;;)

@@ -16,7 +16,8 @@ public:
     using Content = std::function<bool(juce::OutputStream&)>;
 
     explicit KXIndexWriter(juce::ThreadPool& pool);
-    // Writes whatever is still queued on the calling thread, so no change is lost at teardown.
+    // Writes whatever is still queued on the calling thread, so no change is lost at teardown. A
+    // write in progress that hangs is waited for only a bounded time; its job then writes the rest.
     ~KXIndexWriter();
 
     void write(const juce::File& target, Content content);
@@ -30,7 +31,9 @@ public:
 private:
     struct State;
     class Job;
-    static bool drain(State& state);
+    // Writes the queue; waits for a write in progress for waitMs (-1: as long as it takes). False
+    // when a write failed or the wait ran out.
+    static bool drain(State& state, int waitMs = -1);
 
     juce::ThreadPool& pool;
     std::shared_ptr<State> state;

@@ -68,9 +68,15 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
             continue;
         if (!factoryPack)
         {
-            const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-            if (name == kx::EmptyPresetName ||
-                owner.factoryPresets.count(juce::String::charToString(KXPresetKeys::factoryPrefix) + name) != 0)
+            bool factoryName = name == kx::EmptyPresetName;
+            link->use(
+                [&](KXPresetManager& owner)
+                {
+                    const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+                    factoryName = factoryName || owner.factoryPresets.count(
+                                                     juce::String::charToString(KXPresetKeys::factoryPrefix) + name) != 0;
+                });
+            if (factoryName)
                 continue;
         }
 

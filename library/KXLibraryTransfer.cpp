@@ -14,7 +14,7 @@
 #include <vector>
 
 // What one transfer did. The job writes it while it runs; the message thread reads it only once the
-// job has ended (it has posted its result, or the cancel has waited for it).
+// job has finished copying (it has claimed the end before the user's cancel could claim the job).
 struct KXSampleManager::Transfer
 {
     juce::File from, to;
@@ -23,6 +23,22 @@ struct KXSampleManager::Transfer
     // Sources whose identical copy was at the target already.
     std::vector<juce::File> alreadyThere;
     bool complete = false;
+
+    // Who owns the record's ending: the job, once it is done copying, or a cancel that came first,
+    // after which the job takes its copies back itself.
+    enum class Stage
+    {
+        copying,
+        copied,
+        cancelled
+    };
+    std::atomic<Stage> stage{Stage::copying};
+
+    bool claim(Stage to)
+    {
+        auto expected = Stage::copying;
+        return stage.compare_exchange_strong(expected, to);
+    }
 };
 
 // Self-contained: it copies on its own data and reaches the sample manager only through the link, so
@@ -36,8 +52,16 @@ public:
     {
     }
 
+    // A job removed from the queue by a cancel before it ran still ends the transfer.
+    ~LibraryTransferJob() override
+    {
+        if (!ran)
+            link->use([](KXSampleManager& owner) { owner.transferRunning = false; });
+    }
+
     JobStatus runJob() override
     {
+        ran = true;
         setProgress(0.0);
         auto& t = *transfer;
         auto files = t.from.findChildFiles(juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::yes);
@@ -50,7 +74,7 @@ public:
         for (const auto& source : files)
         {
             if (shouldExit())
-                return jobHasFinished; // the cancel that asked takes the copies back
+                break;
             if (!copy(source, t.to.getChildFile(source.getRelativePathFrom(t.from))))
             {
                 failed = true;
@@ -58,8 +82,13 @@ public:
             }
             setProgress(done += step);
         }
-        if (shouldExit())
+        // Stopped by the user's cancel or by teardown: no one else will read the record.
+        if (shouldExit() || !t.claim(Transfer::Stage::copied))
+        {
+            takeCopiesBack();
+            link->use([](KXSampleManager& owner) { owner.transferRunning = false; });
             return jobHasFinished;
+        }
 
         setProgress(1.0);
         t.complete = !failed;
@@ -73,6 +102,13 @@ private:
     void setProgress(double value)
     {
         link->use([value](KXSampleManager& owner) { owner.transferProgress.store(value); });
+    }
+
+    void takeCopiesBack()
+    {
+        for (const auto& [source, copy] : transfer->copied)
+            copy.deleteFile();
+        transfer->copied.clear();
     }
 
     // A file that is already at its target is never overwritten: the same bytes count as moved,
@@ -100,6 +136,7 @@ private:
     const std::shared_ptr<vek::OwnerLink<KXSampleManager>> link;
     const std::shared_ptr<Transfer> transfer;
     const juce::String wildcard;
+    bool ran = false;
 };
 
 namespace
@@ -190,9 +227,14 @@ void KXSampleManager::startTransfer(const juce::File& folder)
 
 void KXSampleManager::finishTransfer(const std::shared_ptr<Transfer>& transfer, int result)
 {
-    // Whatever the answer, the job is over before its record is read.
-    if (result != 1)
-        vek::cancelJobsNamed(manager.getPool(), transferJobName);
+    // A cancel that comes while the job still copies only asks it to stop: the job takes its copies
+    // back and ends the transfer itself, and the message thread does not wait for it.
+    if (result != 1 && transfer->claim(Transfer::Stage::cancelled))
+    {
+        vek::stopJobsNamed(manager.getPool(), transferJobName);
+        return;
+    }
+    // Otherwise the job is done copying, and the record is read here.
     transferRunning = false;
 
     auto& t = *transfer;

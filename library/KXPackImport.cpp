@@ -5,6 +5,7 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
+#include "support/DecodedAudio.h"
 #include "support/FreeFileName.h"
 #include "support/documents/Documents.h"
 #include "support/zip/ZipReader.h"
@@ -109,19 +110,20 @@ bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& b
 KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url,
                                               const juce::String& jobName, const juce::String& name,
                                               std::atomic<double>* p)
-    : juce::ThreadPoolJob("import-pack_" + jobName), owner(o), packUrl(url), progress(p), jobSuffix(jobName),
-      packName(name), factoryInstall(isFactoryName(jobName) || isFactoryName(name))
+    : vek::SelfContainedJob("import-pack_" + jobName), link(o.jobLink), factoryFolder(o.factoryFolder),
+      importedFolder(o.importedFolder), imageCacheFolder(o.imageCacheFolder), packUrl(url), progress(p),
+      jobSuffix(jobName), packName(name), factoryInstall(isFactoryName(jobName) || isFactoryName(name))
 {
     if (progress != nullptr)
         progress->store(0.0);
-    owner.enterImport();
+    o.enterImport();
 }
 
 KXPresetManager::ImportPackJob::~ImportPackJob()
 {
     // A job removed from the queue before it ran still leaves the batch.
     if (!finished)
-        owner.leaveImport(false);
+        link->use([](KXPresetManager& owner) { owner.leaveImport(false); });
 }
 
 juce::ThreadPoolJob::JobStatus KXPresetManager::ImportPackJob::runJob()
@@ -135,10 +137,13 @@ bool KXPresetManager::ImportPackJob::install()
     jassert(!finished);
     if (!factoryInstall)
     {
-        if (progress != nullptr)
-            progress->store(0.1);
-        if (auto started = owner.getImportCallback(true))
-            started();
+        setProgress(0.1);
+        link->use(
+            [](KXPresetManager& owner)
+            {
+                if (auto started = owner.getImportCallback(true))
+                    started();
+            });
     }
 
     libraryFolder = KXLibraryLocations::get().getLibraryFolder();
@@ -146,8 +151,11 @@ bool KXPresetManager::ImportPackJob::install()
     std::unique_ptr<juce::InputStream> stream;
     if (packUrl.isLocalFile())
     {
-        auto in = std::make_unique<juce::FileInputStream>(packUrl.getLocalFile());
-        if (in->openedOk())
+        // A named pipe or device would hold the open (and the job) until something writes to it.
+        auto in = vek::isRegularFile(packUrl.getLocalFile())
+                      ? std::make_unique<juce::FileInputStream>(packUrl.getLocalFile())
+                      : nullptr;
+        if (in != nullptr && in->openedOk())
             stream = std::move(in);
     }
     else
@@ -170,10 +178,14 @@ bool KXPresetManager::ImportPackJob::install()
     }
 
     finished = true;
-    if (reservedName.isNotEmpty())
-        owner.releasePackName(reservedName);
-    // The factory set is no pack of the browser: its install saves the index itself.
-    owner.leaveImport(ok && installed && !factoryPack);
+    link->use(
+        [&](KXPresetManager& owner)
+        {
+            if (reservedName.isNotEmpty())
+                owner.releasePackName(reservedName);
+            // The factory set is no pack of the browser: its install saves the index itself.
+            owner.leaveImport(ok && installed && !factoryPack);
+        });
     return ok && installed;
 }
 
@@ -283,15 +295,14 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     }
 
     // Samples take half of what is left, the presets the rest.
-    installedSamples.assign(m.samples.size(), juce::File());
-    const double sampleStep =
-        m.samples.empty() ? 0.0
-                          : (1.0 - (progress ? progress->load() : 0.0)) * 0.5 / (double)m.samples.size();
+    installedSamples.assign(m.samples.size(), juce::String());
+    const double sampleStep = m.samples.empty() ? 0.0 : (1.0 - progressValue) * 0.5 / (double)m.samples.size();
     for (size_t i = 0; i < m.samples.size(); ++i)
     {
         if (stopRequested())
             return false;
-        installedSamples[i] = importSample(reader, (int)i, m.samples[i], sampleFolder);
+        if (const auto file = importSample(reader, (int)i, m.samples[i], sampleFolder); file != juce::File())
+            installedSamples[i] = file.getRelativePathFrom(libraryFolder);
         advanceProgress(sampleStep);
     }
     return !stopRequested();
@@ -299,7 +310,7 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
 
 double KXPresetManager::ImportPackJob::presetStep(size_t count) const
 {
-    return count == 0 ? 0.0 : (1.0 - (progress ? progress->load() : 0.0)) / (double)count;
+    return count == 0 ? 0.0 : (1.0 - progressValue) / (double)count;
 }
 
 bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& m)
@@ -333,6 +344,9 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
 
 bool KXPresetManager::ImportPackJob::commitStagedFiles()
 {
+    // Nothing lands once a cancel or teardown has asked the job to stop.
+    if (stopRequested())
+        return false;
     if (staging.commit())
         return true;
     fail(KXPopupType::packImportError);
@@ -342,13 +356,19 @@ bool KXPresetManager::ImportPackJob::commitStagedFiles()
 
 bool KXPresetManager::ImportPackJob::checkPackNameConflict()
 {
-    bool taken = !KXPresetKeys::isValidName(packName);
-    {
-        const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-        for (const auto& pack : owner.packList)
-            taken = taken || pack->name == packName;
-    }
-    if (!taken && owner.reservePackName(packName))
+    bool reserved = false;
+    link->use(
+        [&](KXPresetManager& owner)
+        {
+            bool taken = !KXPresetKeys::isValidName(packName);
+            {
+                const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+                for (const auto& pack : owner.packList)
+                    taken = taken || pack->name == packName;
+            }
+            reserved = !taken && owner.reservePackName(packName);
+        });
+    if (reserved)
     {
         reservedName = packName;
         return true;
@@ -376,8 +396,7 @@ juce::File KXPresetManager::ImportPackJob::createFolderInside(const juce::File& 
 
 juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, const juce::String& name)
 {
-    return factory ? createFolderInside(owner.factoryFolder, {})
-                   : createFolderInside(owner.importedFolder, name);
+    return factory ? createFolderInside(factoryFolder, {}) : createFolderInside(importedFolder, name);
 }
 
 juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, const juce::String& name)
@@ -393,7 +412,7 @@ void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const j
     if (image.isEmpty())
         return;
     const int entry = reader.findEntry(image + ".png");
-    const auto cache = owner.imageCacheFolder;
+    const auto cache = imageCacheFolder;
     if (entry < 0 || cache == juce::File() || !cache.createDirectory())
         return;
     const auto target = vek::firstFreeFile(cache, image, ".png");
@@ -428,7 +447,7 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
                                                    const std::array<uint16_t, 8>& references,
                                                    std::optional<KXPresetManager::PresetInfo> info)
 {
-    if (!target.isAChildOf(factoryPack ? owner.factoryFolder : owner.importedFolder))
+    if (!target.isAChildOf(factoryPack ? factoryFolder : importedFolder))
         return false;
     // The preset is read from the archive into memory and written once, with its samples rewritten.
     juce::MemoryBlock bytes;
@@ -437,7 +456,7 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
         target.deleteFile();
         return false;
     }
-    createdFiles.addIfNotAlreadyThere(target);
+    createdFiles.add(target);
 
     try
     {
@@ -465,7 +484,8 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
     {
         const auto key = juce::String::charToString(KXPresetKeys::importedPrefix) + packName + "/" + name;
         packRecord->presets.insert(key);
-        owner.addPresetToIndex(key, std::min<uint8_t>(info->complexity, 5), info->genreTags);
+        link->use([&](KXPresetManager& owner)
+                  { owner.addPresetToIndex(key, std::min<uint8_t>(info->complexity, 5), info->genreTags); });
         indexedKeys.emplace_back(key, *info);
     }
     return true;
@@ -479,11 +499,7 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
         const auto r = references[k];
         juce::String value;
         if (r >= 1 && r <= installedSamples.size())
-        {
-            const auto& file = installedSamples[r - 1u];
-            if (file != juce::File() && (staging.isStaged(file) || file.existsAsFile()))
-                value = file.getRelativePathFrom(libraryFolder);
-        }
+            value = installedSamples[r - 1u];
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
     if (!factoryPack)
@@ -498,13 +514,21 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
 {
     if (factoryPack)
     {
-        owner.rescanFactoryPresets();
+        link->use([](KXPresetManager& owner) { owner.rescanFactoryPresets(); });
         installed = true;
         return;
     }
+    const bool listed = link->use(
+        [&](KXPresetManager& owner)
+        {
+            const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+            owner.packList.push_back(std::move(packRecord));
+        });
+    // The library went while the files landed: they go too, as no index will ever name them.
+    if (!listed)
     {
-        const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-        owner.packList.push_back(std::move(packRecord));
+        revertImport();
+        return;
     }
     installed = true;
 }
@@ -515,8 +539,12 @@ void KXPresetManager::ImportPackJob::revertImport()
     for (int i = createdFiles.size(); --i >= 0;)
         createdFiles.getReference(i).deleteFile();
     createdFiles.clear();
-    for (const auto& [key, info] : indexedKeys)
-        owner.removePresetFromIndex(key, std::min<uint8_t>(info.complexity, 5), info.genreTags);
+    link->use(
+        [&](KXPresetManager& owner)
+        {
+            for (const auto& [key, info] : indexedKeys)
+                owner.removePresetFromIndex(key, std::min<uint8_t>(info.complexity, 5), info.genreTags);
+        });
     indexedKeys.clear();
     // Folders this import made go again when nothing else landed in them.
     for (int i = createdFolders.size(); --i >= 0;)
@@ -527,7 +555,7 @@ void KXPresetManager::ImportPackJob::revertImport()
     }
     createdFolders.clear();
     if (factoryPack)
-        owner.rescanFactoryPresets();
+        link->use([](KXPresetManager& owner) { owner.rescanFactoryPresets(); });
 }
 
 bool KXPresetManager::ImportPackJob::stopRequested()
@@ -541,13 +569,19 @@ bool KXPresetManager::ImportPackJob::stopRequested()
 
 void KXPresetManager::ImportPackJob::fail(KXPopupType popup, const juce::String& text)
 {
-    owner.manager.getPopupController().addPopupMessage(popup, text);
+    link->use([&](KXPresetManager& owner) { owner.manager.getPopupController().addPopupMessage(popup, text); });
 }
 
 void KXPresetManager::ImportPackJob::advanceProgress(double step)
 {
+    setProgress(std::min(1.0, progressValue + step));
+}
+
+void KXPresetManager::ImportPackJob::setProgress(double value)
+{
+    progressValue = value;
     if (progress != nullptr)
-        progress->store(std::min(1.0, progress->load() + step));
+        link->use([&](KXPresetManager&) { progress->store(value); });
 }
 
 //==============================================================================

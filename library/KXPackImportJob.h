@@ -3,6 +3,8 @@
 #include "library/KXPackArchive.h"
 #include "library/KXPresetManager.h"
 #include "support/AtomicFileWriter.h"
+#include "support/OwnerLink.h"
+#include "support/ThreadPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,7 +30,11 @@ class TreeReader;
 //
 // The job's name is "import-pack_" + jobName; jobName (or packName) "factory" marks the factory
 // download's install, the only one that may install into the factory folders.
-class KXPresetManager::ImportPackJob : public juce::ThreadPoolJob
+//
+// Self-contained: it works on its own copies and reaches the preset manager only through the link,
+// holding it for each short call, so teardown may leave it behind in a file call that hangs. Once
+// it has been asked to stop it removes what it wrote and renames nothing into place.
+class KXPresetManager::ImportPackJob : public vek::SelfContainedJob
 {
 public:
     ImportPackJob(KXPresetManager& owner, const juce::URL& packUrl, const juce::String& jobName,
@@ -79,8 +85,11 @@ protected:
     bool stopRequested();
     void fail(KXPopupType popup, const juce::String& text = {});
     void advanceProgress(double step);
+    // Shows value on the progress bar while the manager is there.
+    void setProgress(double value);
 
-    KXPresetManager& owner;
+    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> link;
+    const juce::File factoryFolder, importedFolder, imageCacheFolder;
     std::unique_ptr<KXPackRecord> packRecord;
     juce::URL packUrl;
     juce::Array<juce::File> createdFiles;
@@ -88,7 +97,9 @@ protected:
     vek::AtomicFileBatch staging;
     juce::Array<juce::File> createdFolders;
     std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
-    std::atomic<double>* progress;
+    // The bar belongs to the manager: it is written only through the link.
+    std::atomic<double>* const progress;
+    double progressValue = 0.0;
     juce::String jobSuffix;
     juce::String packName;
     juce::String reservedName;
@@ -98,7 +109,9 @@ protected:
     bool finished = false;
 
     juce::File libraryFolder;
-    std::vector<juce::File> installedSamples;
+    // Each of the manifest's samples as its presets refer to it (relative to the library folder);
+    // empty for a sample that was not installed.
+    std::vector<juce::String> installedSamples;
 
     JUCE_DECLARE_NON_COPYABLE(ImportPackJob)
 };

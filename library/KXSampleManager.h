@@ -107,7 +107,8 @@ public:
     // a progress popup that can be cancelled. The location switches only once every file has been
     // copied; only then are the old files removed, and the stored paths of favourites, user samples
     // and folders inside the old library follow them. On any failure or cancel the copies go again
-    // and everything stays where it was.
+    // and everything stays where it was. A cancel never waits for the job: a job still copying
+    // stops and takes its copies back by itself.
     void setLibraryPath(const juce::File& folder);
 
     // The pool job that copies the files; named "LibraryTransferJob".
@@ -143,8 +144,9 @@ private:
 
     KXManager& manager;
     juce::File contentFile;
-    // A transfer's popup is up; another move waits until it has gone.
-    bool transferRunning = false;
+    // A transfer's popup is up or its cancelled job is still taking its copies back; another move
+    // waits until both have gone. Cleared by the job when it ends after a cancel.
+    std::atomic<bool> transferRunning{false};
     KXIndexWriter indexWriter;
     const std::shared_ptr<vek::OwnerLink<KXSampleManager>> jobLink = vek::OwnerLink<KXSampleManager>::to(*this);
 

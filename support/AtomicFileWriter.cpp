@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #if JUCE_LINUX
 #include <fcntl.h>
@@ -65,7 +70,7 @@ bool syncFile(const juce::File& file)
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fdatasync(fd) == 0;
+    const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 #else
@@ -106,6 +111,16 @@ bool syncToDisk(const std::vector<juce::File>& files)
         h.join();
     return ok;
 }
+
+// Renames temporary over target in one step.
+bool replaceWith(const juce::File& temporary, const juce::File& target)
+{
+#if JUCE_LINUX
+    return ::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#else
+    return temporary.replaceFileIn(target);
+#endif
+}
 } // namespace
 
 juce::File shortTemporarySibling(const juce::File& target)
@@ -142,6 +157,66 @@ bool AtomicFileWriter::write(const juce::File& target, const juce::MemoryBlock& 
 }
 
 //==============================================================================
+// Syncs the files handed to it, one after another, on a thread of its own; the wait for the disk
+// then passes while the batch writes its next files.
+class AtomicFileBatch::BackgroundSync
+{
+public:
+    BackgroundSync() : thread([this] { run(); }) {}
+
+    ~BackgroundSync() { finish(); }
+
+    void add(const juce::File& file)
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex);
+            queue.push_back(file);
+        }
+        wake.notify_one();
+    }
+
+    // Ends the thread after the file it is syncing; the full paths of the files it has synced.
+    std::unordered_set<juce::String> finish()
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+        return std::move(synced);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> l(mutex);
+        for (;;)
+        {
+            wake.wait(l, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            const auto file = queue.front();
+            queue.pop_front();
+            l.unlock();
+            const bool ok = syncFile(file);
+            l.lock();
+            if (ok)
+                synced.insert(file.getFullPathName());
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<juce::File> queue;
+    std::unordered_set<juce::String> synced;
+    bool stopping = false;
+    std::thread thread;
+};
+
+AtomicFileBatch::AtomicFileBatch() = default;
+
 AtomicFileBatch::~AtomicFileBatch()
 {
     discard();
@@ -167,6 +242,19 @@ bool AtomicFileBatch::stage(const juce::File& target,
         temporary.setLastModificationTime(t);
         temporary.setLastAccessTime(t);
     }
+    if (backgroundSync == nullptr)
+    {
+        try
+        {
+            backgroundSync = std::make_unique<BackgroundSync>();
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to spare: the commit syncs everything.
+        }
+    }
+    if (backgroundSync != nullptr)
+        backgroundSync->add(temporary);
     const auto [at, added] = stagedIndex.emplace(target.getFullPathName(), staged.size());
     if (added)
     {
@@ -192,25 +280,38 @@ bool AtomicFileBatch::isStaged(const juce::File& target) const
 
 bool AtomicFileBatch::commit()
 {
+    // What the background has not synced (or failed to) is synced now. A temporary file that has
+    // gone since fails the batch before anything is renamed.
+    const auto synced =
+        backgroundSync != nullptr ? backgroundSync->finish() : std::unordered_set<juce::String>();
+    backgroundSync.reset();
     std::vector<juce::File> temporaries;
-    temporaries.reserve(staged.size());
+    bool complete = true;
     for (const auto& s : staged)
-        temporaries.push_back(s.temporary);
-    if (!syncToDisk(temporaries))
+    {
+        if (synced.count(s.temporary.getFullPathName()) == 0)
+            temporaries.push_back(s.temporary);
+        else
+            complete = complete && s.temporary.exists();
+    }
+    if (!complete || !syncToDisk(temporaries))
     {
         discard();
         return false;
     }
 
-    bool ok = true;
-    for (const auto& s : staged)
-        ok = ok && s.temporary.replaceFileIn(s.target);
+    size_t renamed = 0;
+    while (renamed < staged.size() && replaceWith(staged[renamed].temporary, staged[renamed].target))
+        ++renamed;
+    const bool ok = renamed == staged.size();
+    staged.erase(staged.begin(), staged.begin() + (std::ptrdiff_t)renamed);
     discard(); // only what could not be renamed is left
     return ok;
 }
 
 void AtomicFileBatch::discard()
 {
+    backgroundSync.reset();
     for (const auto& s : staged)
         s.temporary.deleteFile();
     staged.clear();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
 class AtomicFileBatch
 {
 public:
-    AtomicFileBatch() = default;
+    AtomicFileBatch();
     ~AtomicFileBatch();
 
     // False when the content could not be written completely; target is then not part of the batch.
@@ -55,7 +56,11 @@ private:
     {
         juce::File target, temporary;
     };
+    class BackgroundSync;
+
     std::vector<Staged> staged;
+    // Syncs the staged files while the next ones are being written; nullptr until the first.
+    std::unique_ptr<BackgroundSync> backgroundSync;
     std::unordered_map<juce::String, size_t> stagedIndex; // target's full path -> its place in staged
 
     JUCE_DECLARE_NON_COPYABLE(AtomicFileBatch)

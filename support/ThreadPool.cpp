@@ -153,6 +153,12 @@ void cancelJobsNamed(juce::ThreadPool& pool, const juce::String& name)
     }
 }
 
+void stopJobsNamed(juce::ThreadPool& pool, const juce::String& name)
+{
+    ThreadPool::JobSelectorByName selector(name);
+    pool.removeAllJobs(true, 0, &selector);
+}
+
 void cancelAllJobs(juce::ThreadPool& pool)
 {
     while (!pool.removeAllJobs(true, 1000))

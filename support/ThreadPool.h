@@ -72,6 +72,10 @@ private:
 // and waited for, in rounds of 1000 ms, until they are gone. Blocks the calling thread meanwhile.
 void cancelJobsNamed(juce::ThreadPool& pool, const juce::String& name);
 
+// Asks the jobs of that name to stop and removes the queued ones without running them; returns at
+// once, without waiting for a running job to end (the message thread's cancel).
+void stopJobsNamed(juce::ThreadPool& pool, const juce::String& name);
+
 // The same for every job of the pool.
 void cancelAllJobs(juce::ThreadPool& pool);
 

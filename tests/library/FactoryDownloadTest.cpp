@@ -6,7 +6,9 @@
 #include "library/KXPackArchive.h"
 #include "state/KXAppSettings.h"
 #include "support/tables/KXTextTables.h"
+#include "support/ThreadPool.h"
 #include "testing/LocalHttpServer.h"
+#include "testing/StuckCalls.h"
 
 #include <nettle/sha2.h>
 
@@ -259,8 +261,8 @@ TEST_F(FactoryDownload, CancellingMidDownloadStopsItAndTheOffer)
     ASSERT_GT(presets().importProgress.load(), 0.0);
 
     presets().cancelFactoryImport(true);
-    EXPECT_FALSE(presets().isFactoryImportRunning()) << "the cancel waits until the job has gone";
-    deliverQueued();
+    waitForJobs();
+    EXPECT_FALSE(presets().isFactoryImportRunning()) << "the job ends by itself once asked";
 
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(popupTypes().empty()) << "a cancel by the user is no failure";
@@ -288,7 +290,7 @@ TEST_F(FactoryDownload, CancellingDuringTheInstallIsNoFailure)
         juce::Thread::sleep(1);
     ASSERT_TRUE(presets().isFactoryImportRunning()) << "the install ended before the cancel";
     presets().cancelFactoryImport(true);
-    deliverQueued();
+    waitForJobs();
 
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(popupTypes().empty()) << "a cancel by the user is no failure";
@@ -349,4 +351,71 @@ TEST_F(FactoryDownload, AFreshLibraryHasNoFactorySetInstalled)
     for (int i = 0; i < 5; ++i)
         writePresetFile(presetsFolder().getChildFile("Factory/Extra " + juce::String(i) + ".kxp"), {1, 0, 0}, 1);
     EXPECT_FALSE(presets().isFactoryContentInstalled());
+}
+
+// A file call that hangs once the old content has been put aside (a named pipe as the old default
+// preset stands for a file on a hung mount: copying it waits for a writer). Teardown leaves the
+// install behind; once the call returns the job brings the old content back by itself, without the
+// manager, and nothing of the new set or of its download is left.
+TEST_F(FactoryDownload, TeardownLeavesAHangingInstallBehindAndTheOldContentComesBack)
+{
+    const auto pack = makeFactoryPack();
+    server.serve(kx::FactoryContentPath, pack);
+    const auto factoryPresets = presetsFolder().getChildFile(kx::FactoryPresetsFolderName);
+    const auto oldDefault = factoryPresets.getChildFile(juce::String(kx::EmptyPresetName) + ".kxp");
+    ASSERT_TRUE(oldDefault.deleteFile());
+    const testing_support::NamedPipe pipe(oldDefault);
+    ASSERT_TRUE(pipe.wasMade());
+
+    startDownload(server.getHost());
+    const auto putAside = factoryPresets.getSiblingFile("." + factoryPresets.getFileName() + " (previous)");
+    ASSERT_TRUE(sample_test::waitUntil([&] { return putAside.isDirectory(); }, 20000));
+    juce::Thread::sleep(200); // into the copy of the pipe
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    // The pipe went aside with its folder.
+    const auto stuck = putAside.getChildFile(oldDefault.getFileName());
+    testing_support::Watchdog watchdog([&] { testing_support::releasePipeWhenOpened(stuck); });
+    destroy();
+    ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck install";
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+
+    ASSERT_TRUE(testing_support::releasePipe(stuck));
+    ASSERT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
+
+    EXPECT_FALSE(putAside.exists());
+    EXPECT_FALSE(downloadTarget().exists());
+    ASSERT_TRUE(oldDefault.deleteFile()) << "the old folder is back, pipe and all";
+    auto expected = oldContent;
+    expected.erase("presets/" + oldDefault.getFileName());
+    EXPECT_EQ(factoryContent(), expected);
+}
+
+// The user's cancel while the install hangs returns at once; the job ends by itself once the call
+// returns, brings the old content back and reports nothing more.
+TEST_F(FactoryDownload, CancelWhileASourceHangsReturnsAtOnce)
+{
+    const testing_support::NamedPipe source(home.getChildFile("stuck.qzpack"));
+    ASSERT_TRUE(source.wasMade());
+    KXPresetManager::FactorySource stuck;
+    stuck.url = juce::URL(source.file);
+    ASSERT_TRUE(presets().importFactory(stuck, &presets().importProgress));
+    juce::Thread::sleep(200); // into the open of the pipe
+
+    {
+        testing_support::Watchdog watchdog([&] { source.releaseWhenOpened(); }, 1000);
+        presets().cancelFactoryImport(true);
+        ASSERT_TRUE(watchdog.returned()) << "the cancel waited for the stuck download";
+    }
+    EXPECT_TRUE(presets().isFactoryImportRunning()) << "the job is still in its open";
+    EXPECT_FALSE(presets().importFactory(stuck, &presets().importProgress)) << "no second install meanwhile";
+
+    ASSERT_TRUE(source.release());
+    waitForJobs();
+    EXPECT_FALSE(presets().isFactoryImportRunning());
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_TRUE(popupTypes().empty()) << "a cancel by the user is no failure";
+    EXPECT_DOUBLE_EQ(presets().importProgress.load(), 0.0);
+    EXPECT_FALSE(downloadTarget().exists());
+    EXPECT_EQ(factoryContent(), oldContent);
 }

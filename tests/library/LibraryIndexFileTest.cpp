@@ -2,7 +2,9 @@
 
 #include "library/KXIndexWriter.h"
 #include "library/KXLibraryIndexFile.h"
+#include "support/ThreadPool.h"
 #include "support/documents/Documents.h"
+#include "testing/StuckCalls.h"
 #include "testing/TempFolder.h"
 
 namespace
@@ -181,5 +183,51 @@ TEST(IndexWriter, AWriteWhoseJobWasTakenOffThePoolGoesWithTheNext)
     EXPECT_EQ(target.loadFileAsString(), "second");
 
     EXPECT_TRUE(writer.flush());
+    folder.deleteRecursively();
+}
+
+// A write that hangs (its content waits, as a write to a hung mount would) holds up the writer's
+// teardown only for the pool's bound; the job left behind then writes the newest snapshot. The
+// stored index is the old one or the new one throughout, never a part of either.
+TEST(IndexWriter, TeardownLeavesAHangingWriteBehindAndTheIndexWhole)
+{
+    const auto folder = testing_support::makeUniqueTempFolder("IndexWriterHang");
+    const auto target = folder.getChildFile("index.kxb");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    const int before = vek::ThreadPool::getNumLeftBehind();
+    auto entered = std::make_shared<juce::WaitableEvent>(true);
+    auto release = std::make_shared<juce::WaitableEvent>(true);
+    {
+        vek::ThreadPool::Handle pool(new vek::ThreadPool());
+        auto writer = std::make_unique<KXIndexWriter>(*pool);
+        writer->write(target,
+                      [entered, release](juce::OutputStream& out)
+                      {
+                          out.writeText("new, first half", false, false, nullptr);
+                          entered->signal();
+                          release->wait();
+                          return out.writeText(", second half", false, false, nullptr);
+                      });
+        ASSERT_TRUE(entered->wait(10000));
+        writer->write(target, [](juce::OutputStream& out) { return out.writeText("newest", false, false, nullptr); });
+        EXPECT_EQ(target.loadFileAsString(), "old");
+
+        // The writer and then its pool go, as in the manager's teardown, each waiting the bound at most.
+        testing_support::Watchdog watchdog([release] { release->signal(); },
+                                           2 * vek::ThreadPool::leaveBehindAfterMs + 1500);
+        writer.reset();
+        pool.reset();
+        ASSERT_TRUE(watchdog.returned()) << "teardown waited for the hanging write";
+        EXPECT_EQ(target.loadFileAsString(), "old");
+        EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+    }
+
+    release->signal();
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (vek::ThreadPool::getNumLeftBehind() != before && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep(5);
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before);
+    EXPECT_EQ(target.loadFileAsString(), "newest") << "the job left behind writes what was queued";
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary is left";
     folder.deleteRecursively();
 }

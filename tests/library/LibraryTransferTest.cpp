@@ -6,13 +6,7 @@
 #include "support/documents/Documents.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
+#include "testing/StuckCalls.h"
 
 using namespace library_testing;
 
@@ -337,8 +331,8 @@ TEST_F(LibraryTransfer, AFolderThatCannotBeMadeIsRefused)
 TEST_F(LibraryTransfer, ACopyThatHangsNeverHoldsUpTeardown)
 {
     makeTree();
-    const auto pipe = music.getChildFile("Imported Samples/stuck.wav");
-    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const testing_support::NamedPipe pipe(music.getChildFile("Imported Samples/stuck.wav"));
+    ASSERT_TRUE(pipe.wasMade());
 
     samples().setLibraryPath(target);
     answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
@@ -348,33 +342,45 @@ TEST_F(LibraryTransfer, ACopyThatHangsNeverHoldsUpTeardown)
     const int before = vek::ThreadPool::getNumLeftBehind();
 
     // The watchdog opens the pipe's other end if teardown hangs.
-    auto releasePipe = [&]
-    {
-        const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-        return fd >= 0;
-    };
-    std::atomic<bool> tornDown{false}, watchdogFired{false};
-    std::thread watchdog(
-        [&]
-        {
-            for (int i = 0; i < 3000 && !tornDown; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!tornDown)
-            {
-                watchdogFired = true;
-                while (!releasePipe())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+    testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); });
     destroy();
-    tornDown = true;
-    watchdog.join();
-    ASSERT_FALSE(watchdogFired) << "teardown waited for the stuck copy";
+    ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck copy";
     EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
 
-    ASSERT_TRUE(releasePipe());
+    ASSERT_TRUE(pipe.release());
     EXPECT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
     EXPECT_TRUE(music.getChildFile("Factory Samples/kick.wav").existsAsFile()) << "the sources stay";
+    EXPECT_TRUE(audioUnder(target).empty()) << "the job left behind takes its copies back";
+}
+
+// The user's cancel while a copy hangs returns at once: the job takes its copies back when the read
+// returns, and no other move starts before it has.
+TEST_F(LibraryTransfer, CancelWhileACopyHangsReturnsAtOnce)
+{
+    makeTree();
+    const testing_support::NamedPipe pipe(music.getChildFile("Imported Samples/stuck.wav"));
+    ASSERT_TRUE(pipe.wasMade());
+
+    samples().setLibraryPath(target);
+    answer(KXPopupType::confirmTransferLibrary, KXPopupResult::yes);
+    juce::Thread::sleep(300);
+    {
+        testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); }, 1000);
+        answer(KXPopupType::transferringLibrary, KXPopupResult::cancel);
+        ASSERT_TRUE(watchdog.returned()) << "the cancel waited for the stuck copy";
+    }
+    EXPECT_TRUE(popupTypes().empty()) << "a cancel by the user is no failure";
+    samples().setLibraryPath(home.getChildFile("Third"));
+    EXPECT_TRUE(popupTypes().empty()) << "no second move while the first one's job still runs";
+
+    ASSERT_TRUE(pipe.release());
+    settle();
+    EXPECT_EQ(library(), music);
+    EXPECT_TRUE(audioUnder(target).empty()) << "the copies are taken back";
+    EXPECT_EQ(pipe.file.getParentDirectory().getChildFile("Pack A/snare.wav").loadFileAsString(), "snare");
+    EXPECT_TRUE(popupTypes().empty());
+
+    // Once the job has gone, another move may start.
+    samples().setLibraryPath(home.getChildFile("Third"));
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::confirmTransferLibrary});
 }

@@ -4,7 +4,9 @@
 #include "support/zip/ZipReader.h"
 #include "support/zip/ZipWriter.h"
 #include "support/zip/ZipTestSupport.h"
+#include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
+#include "testing/StuckCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -429,4 +431,64 @@ TEST_F(PackArchive, OlderPacksInstallThroughTheConverter)
     EXPECT_EQ(track(0).getSteps()[0].pitch, 64);
     EXPECT_EQ(track(0).getSteps()[16].pitch, 64);
     EXPECT_FALSE(presetsFolder().getChildFile("Imported/Old Pack/Empty.kxp").exists());
+}
+
+// An archive path naming a named pipe (or a device) is refused at once: the import never waits in
+// its open.
+TEST_F(PackArchive, AnArchiveThatIsNoPlainFileIsRefusedAtOnce)
+{
+    const testing_support::NamedPipe pipe(home.getChildFile("src/pipe.qzpack"));
+    ASSERT_TRUE(pipe.wasMade());
+    testing_support::Watchdog watchdog([&] { pipe.releaseWhenOpened(); });
+    presets().importPack(juce::URL(pipe.file), "", "");
+    waitForJobs();
+    ASSERT_TRUE(watchdog.returned()) << "the import waited in the open of the pipe";
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::packImportError});
+    EXPECT_TRUE(presets().packList.empty());
+}
+
+// Teardown while an import writes never waits for it: the job, asked to stop, takes back what it
+// wrote without the manager. The library then holds the whole pack or none of it, and no
+// temporary file is left.
+TEST_F(PackArchive, TeardownDuringAnImportLeavesAllOrNothingOfThePack)
+{
+    writeSample(music.getChildFile("Source/Long.wav"), 1, 16, 4000000);
+    writePresetWithSamples(presetsFolder().getChildFile("User/Long Groove.kxp"), {"Source/Long.wav"});
+    presets().updateContent();
+    auto pack = std::make_unique<KXPackRecord>();
+    pack->name = "Long Pack";
+    pack->presets = {"ULong Groove"};
+    ASSERT_TRUE(presets().addPack(std::move(pack)));
+    const auto archive = home.getChildFile("out/long.qzpack");
+    ASSERT_TRUE(exportPackNow(0, archive, false));
+
+    destroy();
+    const auto secondHome = home.getChildFile("Second");
+    vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{secondHome.getChildFile("Music/Brevonix 4")};
+    build();
+    const int before = vek::ThreadPool::getNumLeftBehind();
+    presets().importPack(juce::URL(archive), "", "");
+    sample_test::waitUntil([&] { return presets().importProgress.load() >= 0.1; }, 10000);
+
+    testing_support::Watchdog watchdog([] {});
+    destroy();
+    EXPECT_TRUE(watchdog.returned()) << "teardown waited for the import";
+    ASSERT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
+
+    const auto importedSamples = secondHome.getChildFile("Music/Brevonix 4/Imported Samples/Long Pack");
+    const auto importedPresets = secondHome.getChildFile("AppData/Presets/Imported/Long Pack");
+    build();
+    if (presets().packList.empty())
+    {
+        EXPECT_EQ(importedSamples.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ(importedPresets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    }
+    else
+    {
+        EXPECT_EQ(importedSamples.getNumberOfChildFiles(juce::File::findFiles), 1);
+        EXPECT_TRUE(importedPresets.getChildFile("Long Groove.kxp").existsAsFile());
+    }
+    destroy();
+    EXPECT_TRUE(secondHome.findChildFiles(juce::File::findFiles, true, "*.tmp").isEmpty());
 }

@@ -158,7 +158,7 @@ TEST_F(AtomicFileWriterTest, ABatchFileKeepsTheDateItWasStagedWith)
 }
 
 // The commit brings every staged file to the disk before it renames any: one that cannot be synced
-// (here, its temporary file vanished) fails the whole batch and every target keeps its old content.
+// or whose temporary file vanished fails the whole batch, and every target keeps its old content.
 TEST_F(AtomicFileWriterTest, ABatchThatCannotSyncRenamesNothing)
 {
     ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));

@@ -174,12 +174,12 @@ KXLibraryPanel::KXLibraryPanel(KXManager& m, juce::ColourGradient& gradient, KXT
     presetManager->addListener(this);
     sampleManager->listeners.add(&sampleLibraryRelay);
     manager.addListener(this);
-    startTimer(33);
+    tick.start();
 }
 
 KXLibraryPanel::~KXLibraryPanel()
 {
-    stopTimer();
+    tick.stop();
     presetManager->removeListener(this);
     sampleManager->listeners.remove(&sampleLibraryRelay);
     manager.removeListener(this);
@@ -385,15 +385,28 @@ void KXLibraryPanel::selectSampleFolderRow()
         if (auto* row = sampleRoot->getSubItem((int)folder))
             row->setSelected(true, true, juce::dontSendNotification);
     }
-    else
+    else if (auto* row = findFolderRow(*sampleRoot, sampleManager->browserFolderFile.file.getFullPathName()))
     {
-        const int n = (int)sampleManager->directories.size();
-        const auto path = sampleManager->browserFolderFile.file.getFullPathName();
-        for (int i = sampleRoot->getNumSubItems() - 1, left = n; i >= 0 && left > 0; --i, --left)
-            if (auto* row = dynamic_cast<BrowserSampleItem*>(sampleRoot->getSubItem(i));
-                row != nullptr && row->folder.file.getFullPathName() == path)
-                row->setSelected(true, true, juce::dontSendNotification);
+        // A subfolder too: a rebuild restores the openness first, so its row is there again.
+        row->setSelected(true, true, juce::dontSendNotification);
     }
+}
+
+KXLibraryPanel::BrowserSampleItem* KXLibraryPanel::findFolderRow(juce::TreeViewItem& parent,
+                                                                 const juce::String& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    for (int i = 0; i < parent.getNumSubItems(); ++i)
+        if (auto* row = dynamic_cast<BrowserSampleItem*>(parent.getSubItem(i)))
+        {
+            if (row->kind == 6 && row->path == path)
+                return row;
+            if (row->isOpen())
+                if (auto* found = findFolderRow(*row, path))
+                    return found;
+        }
+    return nullptr;
 }
 
 void KXLibraryPanel::smartChanged()
@@ -429,7 +442,7 @@ void KXLibraryPanel::tracksSwapped(uint8_t a, uint8_t b)
 //==============================================================================
 // Lane activity and the dice cascade
 
-void KXLibraryPanel::timerCallback()
+void KXLibraryPanel::tickCallback()
 {
     // Written by the audio thread; only lights buttons, so relaxed atomic reads are enough.
     const bool playing = manager.getTransport().playing.load(std::memory_order_relaxed);

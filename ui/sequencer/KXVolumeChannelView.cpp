@@ -58,22 +58,71 @@ KXVolumeMeterView::KXVolumeMeterView(KXManager& m, uint8_t c, bool narrow)
     : manager(m), channel(c), isMaster(c == masterChannel), narrowBars(narrow)
 {
     setInterceptsMouseClicks(false, false);
-    startTimer(20);
+    tick.start();
 }
 
-void KXVolumeMeterView::timerCallback()
+void KXVolumeMeterView::tickCallback()
 {
-    if (!isShowing())
+    if (!isInVisibleWindow())
     {
         levels = {0.0f, 0.0f};
+        shownForHeight = -1; // whatever it shows again is painted whole
         return;
     }
+    refresh();
+}
+
+bool KXVolumeMeterView::isInVisibleWindow() const
+{
+    const juce::Component* c = this;
+    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return c->isVisible() && c->isOnDesktop();
+}
+
+juce::RectangleList<int> KXVolumeMeterView::refresh()
+{
     pollLevels();
     const auto heights = barHeights();
-    const bool moved = std::abs(heights[0] - paintedHeights[0]) >= 0.25f ||
-                       std::abs(heights[1] - paintedHeights[1]) >= 0.25f;
-    if (moved || barColour() != paintedColour)
-        repaint();
+    const auto colour = barColour();
+    juce::RectangleList<int> changed;
+    if (colour != shownColour || getHeight() != shownForHeight)
+    {
+        changed.add(getLocalBounds());
+        shownHeights = heights;
+        shownColour = colour;
+        shownForHeight = getHeight();
+    }
+    else
+    {
+        const float H = (float)getHeight();
+        for (size_t bar = 0; bar < 2; ++bar)
+        {
+            const float from = shownHeights[bar], to = heights[bar];
+            if (std::abs(to - from) < 0.25f)
+                continue;
+            // The rows between the old and the new top of the bar, widened to whole pixels.
+            const auto column = barColumn(bar);
+            changed.add(column.withTop(H - juce::jmax(from, to))
+                            .withBottom(H - juce::jmin(from, to))
+                            .getSmallestIntegerContainer());
+            shownHeights[bar] = to;
+        }
+    }
+    for (const auto& area : changed)
+        repaint(area);
+    return changed;
+}
+
+juce::Rectangle<float> KXVolumeMeterView::barColumn(size_t bar) const
+{
+    const float W = (float)getWidth(), H = (float)getHeight();
+    const float bw = juce::jmin(W, (narrowBars ? 10.0f : 34.0f) * W / 100.0f);
+    if (bar == 0)
+        return {0.0f, 0.0f, bw, H};
+    const float rw = juce::jmin(W - bw, bw);
+    return {W - rw, 0.0f, rw, H};
 }
 
 std::array<float, 2> KXVolumeMeterView::barHeights() const
@@ -114,20 +163,15 @@ juce::Colour KXVolumeMeterView::barColour() const
 
 void KXVolumeMeterView::paint(juce::Graphics& g)
 {
-    const float W = (float)getWidth(), H = (float)getHeight();
-    const float bw = juce::jmin(W, (narrowBars ? 10.0f : 34.0f) * W / 100.0f);
     // Each bar shows its own channel: silence on one side leaves the other's bar standing.
-    paintedHeights = barHeights();
-    paintedColour = barColour();
-    const float left = paintedHeights[0], right = paintedHeights[1];
-    g.setColour(paintedColour);
-    if (left > 0.0f)
-        g.fillRect(0.0f, H - left, bw, left);
-    if (right > 0.0f)
-    {
-        const float rw = juce::jmin(W - bw, bw);
-        g.fillRect(W - rw, H - right, rw, right);
-    }
+    const auto heights = barHeights();
+    g.setColour(barColour());
+    for (size_t bar = 0; bar < 2; ++bar)
+        if (heights[bar] > 0.0f)
+        {
+            const auto column = barColumn(bar);
+            g.fillRect(column.withTop(column.getBottom() - heights[bar]));
+        }
 }
 
 // ---- KXVolumeChannelView
@@ -382,6 +426,6 @@ void KXVolumeChannelView::paint(juce::Graphics& g)
     if (isMaster)
         return;
     const auto& track = *manager.getTrack(channel);
-    drawImageTinted(g, KXImageStore::getTrackIcon(track.getIconName()), iconArea.toFloat(), trackColour(track),
-                    juce::RectanglePlacement::centred);
+    drawImageTinted(g, KXImageStore::getTrackIcon(track.getIconName()), iconArea.toFloat(),
+                    trackColour(track), juce::RectanglePlacement::centred);
 }

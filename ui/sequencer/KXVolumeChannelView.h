@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "state/KXManager.h"
+#include "support/gui/DisplayTick.h"
 #include "ui/shell/KXButton.h"
 #include "ui/shell/KXDiceSliderLAF.h"
 
@@ -14,13 +15,14 @@
 class KXVolumeSliderLAF : public juce::LookAndFeel_V4
 {
 public:
-    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                          juce::Slider&) override;
 };
 
 // Two bars following the peak levels of a track's last block (or of the instrument's output for
 // channel 9), polled 50 times a second while showing. Left is channel 0, right channel 1.
-class KXVolumeMeterView : public juce::Component, private juce::Timer
+class KXVolumeMeterView : public juce::Component
 {
 public:
     KXVolumeMeterView(KXManager& manager, uint8_t channel, bool narrowBars);
@@ -31,22 +33,33 @@ public:
     void pollLevels();
     const std::array<float, 2>& getLevels() const { return levels; }
 
+    // One tick of the timer: polls the levels and repaints only the strips of the bars that
+    // changed (the whole meter after a colour or size change); returns what it repainted.
+    juce::RectangleList<int> refresh();
+
     static constexpr uint8_t masterChannel = 9;
 
 private:
-    void timerCallback() override;
+    void tickCallback();
     juce::Colour barColour() const;
     // The two bars' heights in pixels, as paint draws them.
     std::array<float, 2> barHeights() const;
+    // The column of bar 0 (left) or 1 (right).
+    juce::Rectangle<float> barColumn(size_t bar) const;
+    // Visible in a window, without asking the window system whether the window is minimised (which
+    // isShowing() does, a round trip to the X server on Linux, too dear for every 20 ms).
+    bool isInVisibleWindow() const;
 
     KXManager& manager;
     uint8_t channel;
     std::array<float, 2> levels{0.0f, 0.0f};
-    // What the last paint drew: the timer repaints only when the bars would look different.
-    std::array<float, 2> paintedHeights{-1.0f, -1.0f};
-    juce::Colour paintedColour;
+    // What the screen shows after the last refresh: a bar is repainted when it would look different.
+    std::array<float, 2> shownHeights{-1.0f, -1.0f};
+    juce::Colour shownColour;
+    int shownForHeight = -1;
     bool isMaster;
     bool narrowBars;
+    vek::DisplayTick tick{[this] { tickCallback(); }};
 };
 
 // One strip of the mixer page: for a track its fader and meter, solo, mute, pan, number and icon; for

@@ -1,5 +1,6 @@
 // The rows of the library's two trees: shortened names, presets dropped on a pack row, the new-pack
-// row, pack export through the FLAC question, user folder rows opening and their subfolders.
+// row, pack export through the FLAC question, user folder rows opening and their subfolders, the
+// selected folder row surviving a rebuild of the list.
 #include "BrowserTestSupport.h"
 
 #include "testing/MessageLoop.h"
@@ -139,4 +140,58 @@ TEST_F(BrowserRowsTest, UserFolderRowsOpenOnTheirLeftPartAndListSubfoldersNatura
     press(treeWidth / 10);
     EXPECT_FALSE(row->isOpen());
     EXPECT_EQ(row->getNumSubItems(), 3) << "closing keeps the rows";
+}
+
+// Opening the page rebuilds the folder list; the row of the folder shown is selected again, found
+// by its path, for a user folder and for subfolders at any depth below open rows.
+TEST_F(BrowserRowsTest, TheSelectedFolderRowSurvivesARebuildOfTheList)
+{
+    const auto kits = home.getChildFile("Kits");
+    kits.getChildFile("Kit 1/Deep").createDirectory();
+    kits.getChildFile("Kit 2").createDirectory();
+    panel->showBrowser(true);
+    samples().addDirectory(vek::File(kits));
+    pump();
+
+    // Opens the rows down to the folder's, as clicks on their arrows would.
+    const auto rowOf = [&](const juce::File& folder) -> SampleRow*
+    {
+        juce::TreeViewItem* parent = panel->sampleRoot.get();
+        for (;;)
+        {
+            SampleRow* next = nullptr;
+            for (int i = 0; i < parent->getNumSubItems() && next == nullptr; ++i)
+                if (auto* r = dynamic_cast<SampleRow*>(parent->getSubItem(i));
+                    r != nullptr && r->kind == 6 &&
+                    (r->folder.file == folder || folder.isAChildOf(r->folder.file)))
+                    next = r;
+            if (next == nullptr || next->folder.file == folder)
+                return next;
+            next->setOpen(true);
+            parent = next;
+        }
+    };
+    const auto selectedRows = [&]
+    {
+        std::vector<juce::String> paths;
+        for (int i = 0; i < panel->sampleTree->getNumSelectedItems(); ++i)
+            if (auto* r = dynamic_cast<SampleRow*>(panel->sampleTree->getSelectedItem(i)))
+                paths.push_back(r->path);
+        return paths;
+    };
+
+    for (const auto& folder : {kits, kits.getChildFile("Kit 2"), kits.getChildFile("Kit 1/Deep")})
+    {
+        auto* row = rowOf(folder);
+        ASSERT_NE(row, nullptr) << folder.getFullPathName();
+        row->setSelected(true, true); // a click: the browser shows the folder
+        ASSERT_EQ(samples().browserFolderFile.file, folder);
+
+        panel->showBrowser(true);
+        pump();
+        EXPECT_EQ(samples().browserFolder, KXSampleManager::UserFolder) << folder.getFullPathName();
+        EXPECT_EQ(samples().browserFolderFile.file, folder);
+        EXPECT_EQ(selectedRows(), std::vector<juce::String>{folder.getFullPathName()})
+            << "rebuilt, selected again";
+    }
 }

@@ -1,10 +1,12 @@
 // The mixer strip and the level meter: each meter bar follows its own channel of a processed block
-// (silence on one side included), pan texts both ways, the fader's undo steps and host gestures.
+// (silence on one side included) and repaints only what moved, pan texts both ways, the fader's undo
+// steps and host gestures.
 #include <gtest/gtest.h>
 
 #include "engine/SampleTestAudio.h"
 #include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
+#include "support/tables/KXColourTables.h"
 #include "testing/MessageLoop.h"
 #include "testing/Pixels.h"
 #include "ui/sequencer/KXVolumeChannelView.h"
@@ -103,6 +105,47 @@ TEST_F(VolumeViews, QuietLevelsDrawEmptyBars)
     const auto image = testing_support::paintToImage(meter);
     EXPECT_EQ(barHeight(image, 5), 0) << "below 0.01 counts as nothing";
     EXPECT_EQ(barHeight(image, 95), 30);
+}
+
+// Every 20 ms tick repaints only the rows between a bar's old and new top, in that bar's column;
+// a colour change repaints the whole meter, a still level nothing.
+TEST_F(VolumeViews, ATickRepaintsOnlyTheChangedStripOfABar)
+{
+    build(false);
+    auto& track = *model().getTrack(2);
+    track.peakLeft.store(0.0f);
+    track.peakRight.store(0.0f);
+    KXVolumeMeterView meter(model(), 2, false);
+    meter.setBounds(0, 0, 50, 64); // bars 17 pixels wide, 64 high
+
+    EXPECT_EQ(meter.refresh().getBounds(), meter.getLocalBounds()) << "the first tick paints it whole";
+    EXPECT_TRUE(meter.refresh().isEmpty()) << "silence stays as it is";
+
+    // Levels move half-way to the peak with each tick; these peaks keep the heights whole pixels.
+    struct Tick
+    {
+        float peakLeft, peakRight;
+        std::vector<juce::Rectangle<int>> repainted;
+    };
+    const std::vector<Tick> ticks = {
+        {1.0f, 0.0f, {{0, 32, 17, 32}}},                 // left to 32 pixels: its bottom rows
+        {1.0f, 0.0f, {{0, 16, 17, 16}}},                 // 48: the rows above
+        {1.0f, 0.5f, {{0, 8, 17, 8}, {33, 48, 17, 16}}}, // 56, and the right bar to 16
+        {1.0f, 0.5f, {{0, 4, 17, 4}, {33, 40, 17, 8}}},  // 60 and 24
+        {0.0f, 0.5f, {{0, 4, 17, 30}, {33, 36, 17, 4}}}, // falling to 30; 28
+        {0.475f, 0.4375f, {}},                           // under a quarter pixel: nothing
+    };
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        track.peakLeft.store(ticks[i].peakLeft);
+        track.peakRight.store(ticks[i].peakRight);
+        const auto repainted = meter.refresh();
+        EXPECT_EQ(std::vector<juce::Rectangle<int>>(repainted.begin(), repainted.end()), ticks[i].repainted)
+            << "tick " << i << ": " << repainted.getBounds().toString();
+    }
+
+    track.setColourIndex((uint8_t)((track.getColourIndex() + 1) % kx::NumTrackColours));
+    EXPECT_EQ(meter.refresh().getBounds(), meter.getLocalBounds()) << "a new colour repaints it whole";
 }
 
 TEST(VolumeChannelView, PanTextsRunFromL50ThroughCToR50)
