@@ -107,7 +107,7 @@ float clampUnit(float v)
 KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
     : juce::AudioProcessorParameter(parameterId == ComplexityParameter ? 2 : 1), owner(o), id(parameterId),
       kind(kindOf(parameterId)), defaultValue(defaultValueOf(parameterId)), name(nameOf(parameterId)),
-      slot((int8_t)trackIndex())
+      slot((int8_t)trackIndex()), trackSlot(slot >= 0 ? &o.manager.getTracks()[(size_t)slot] : nullptr)
 {
 }
 
@@ -192,7 +192,7 @@ int KXControlsManager::ExposedParameter::trackIndex() const
 
 KXTrack* KXControlsManager::ExposedParameter::track() const
 {
-    return slot >= 0 ? owner.manager.getTracks()[(size_t)slot].get() : nullptr;
+    return trackSlot != nullptr ? trackSlot->get() : nullptr;
 }
 
 float KXControlsManager::ExposedParameter::getValue() const
@@ -283,7 +283,7 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
         break;
     }
 
-    if (slot >= 0 && track() == nullptr)
+    if (trackSlot != nullptr && track() == nullptr)
         return;
     // A stored value is what the model holds now.
     if (store(v))
@@ -292,11 +292,15 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
         return;
     }
     const float held = heldFor(v);
-    if (getValue() != held)
+    float holds = getValue();
+    if (holds != held)
+    {
         apply(v);
+        holds = getValue();
+    }
     // Noted only when the model holds the value; a change made meanwhile moved the epoch past the
     // one read before.
-    noted.store(getValue() == held ? note : 0, std::memory_order_relaxed);
+    noted.store(holds == held ? note : 0, std::memory_order_relaxed);
 }
 
 bool KXControlsManager::ExposedParameter::store(float v)

@@ -82,6 +82,9 @@ private:
     const juce::String name;
     // trackIndex(), worked out once: it is needed with every value the host sends.
     const int8_t slot;
+    // The model's place for the track of that slot (null for the instrument-wide ones): the track
+    // in it changes when tracks are swapped, the place does not.
+    const std::unique_ptr<KXTrack>* const trackSlot;
     // Randomize triggers act on the rising edge only: the level last written by the host.
     std::atomic<bool> triggerHeld{false};
     // Hosts send every parameter with every block, mostly unchanged: the value is noted with the

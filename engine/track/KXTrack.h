@@ -27,7 +27,8 @@ class KXPlayhead;
 // One of the eight tracks: a 32-step pattern with the settings that say how it is played, its
 // sample voice, its generator and its filter. Every setter compares, stores under the track's
 // lock and notifies exactly one listener callback once the lock is released: at once on the
-// message thread, queued from any other thread.
+// message thread, queued from any other thread. Host automation's continuous values are the
+// exception (storeHostValue).
 class KXTrack : public KXTrackBase
 {
 public:

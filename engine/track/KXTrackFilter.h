@@ -15,7 +15,8 @@ enum KXFilterType : uint8_t
 };
 
 // The smoothed state-variable filter of a live track. The track's setters write the requested
-// values under the track mutex; process runs on the audio thread once per block. While a ramp runs,
+// values under the track mutex, host automation requests frequency and resonance without any lock;
+// process runs on the audio thread once per block and takes up what was requested at its start. While a ramp runs,
 // parameters are taken per sub-block of at most 16 samples, and switching on or off cross-fades dry
 // and filtered sound over the ramp length, so automation never clicks. At rest a block is filtered
 // in one pass, and a filter that is off and faded out is not run at all.
