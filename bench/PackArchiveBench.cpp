@@ -189,6 +189,26 @@ static void BM_ReferenceCopy(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ... and copied, then each copy brought to the disk ("sync" of every file), as the import does with
+// what it installs before it renames it into place: what the disk itself allows.
+static void BM_ReferenceCopySynced(benchmark::State& state)
+{
+    auto& f = fixture();
+    const auto dest = f.source.folder.getChildFile("copy");
+    for (auto _ : state)
+    {
+        dest.deleteRecursively();
+        dest.createDirectory();
+        runShell("cp -r '" + f.source.music.getFullPathName() + "' '" +
+                 f.source.appData.getChildFile("Presets/User").getFullPathName() + "' '" + dest.getFullPathName() +
+                 "' && find '" + dest.getFullPathName() + "' -type f -exec sync {} +");
+        state.PauseTiming();
+        dest.deleteRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReferenceCopySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // ... and packed with "zip -1".
 static void BM_ReferenceZip(benchmark::State& state)
 {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ccache
-  juce-modules-source libboost-dev libminizip-dev zlib1g-dev
+  juce-modules-source libboost-dev libminizip-dev zlib1g-dev libdeflate-dev
   libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev

@@ -4,6 +4,7 @@
 #include "support/zip/ArchiveReadCache.h"
 #include "support/zip/ZipIo.h"
 
+#include <libdeflate.h> // its CRC-32 is several times faster than zlib's
 #include <unzip.h>
 #include <zlib.h>
 
@@ -185,7 +186,7 @@ struct ZipInputStream::Handle
     bool streamEnded = false;
     bool entryOpen = false;
     z_stream z{};
-    uLong crc = 0;
+    uint32_t crc = 0; // CRC-32 of what was delivered so far
     uint32_t expectedCrc = 0;
     std::vector<Bytef> input;
 
@@ -217,7 +218,7 @@ int ZipInputStream::Handle::read(void* dest, int numBytes)
             return -1;
         next += n;
         remaining -= n;
-        crc = crc32(crc, static_cast<const Bytef*>(dest), (uInt)n);
+        crc = libdeflate_crc32(crc, dest, (size_t)n);
         return n;
     }
 
@@ -244,7 +245,7 @@ int ZipInputStream::Handle::read(void* dest, int numBytes)
             return -1;
     }
     const int produced = numBytes - (int)z.avail_out;
-    crc = crc32(crc, static_cast<const Bytef*>(dest), (uInt)produced);
+    crc = libdeflate_crc32(crc, dest, (size_t)produced);
     return produced;
 }
 
@@ -276,7 +277,7 @@ bool ZipInputStream::finishAndVerify()
         ok = h.read(&probe, 1) == 0;
     h.entryOpen = false;
     // A stored entry must also use up every stored byte it declared.
-    return ok && (uint32_t)h.crc == h.expectedCrc && (h.deflated ? h.streamEnded : h.remaining == 0);
+    return ok && h.crc == h.expectedCrc && (h.deflated ? h.streamEnded : h.remaining == 0);
 }
 
 ZipReader::ZipReader(juce::InputStream* source, bool deleteSource)
@@ -393,7 +394,6 @@ std::unique_ptr<ZipInputStream> ZipReader::createInputStream(int index) const
         d.next = at.localHeader + 30 + u16(26) + u16(28);
         d.remaining = e->compressedSize;
         d.deflated = at.method == Z_DEFLATED;
-        d.crc = crc32(0, nullptr, 0);
         d.expectedCrc = e->crc;
         if (d.deflated)
         {

@@ -174,12 +174,12 @@ KXLibraryPanel::KXLibraryPanel(KXManager& m, juce::ColourGradient& gradient, KXT
     presetManager->addListener(this);
     sampleManager->listeners.add(&sampleLibraryRelay);
     manager.addListener(this);
-    startTimer(33);
+    tick.start();
 }
 
 KXLibraryPanel::~KXLibraryPanel()
 {
-    stopTimer();
+    tick.stop();
     presetManager->removeListener(this);
     sampleManager->listeners.remove(&sampleLibraryRelay);
     manager.removeListener(this);
@@ -442,7 +442,7 @@ void KXLibraryPanel::tracksSwapped(uint8_t a, uint8_t b)
 //==============================================================================
 // Lane activity and the dice cascade
 
-void KXLibraryPanel::timerCallback()
+void KXLibraryPanel::tickCallback()
 {
     // Written by the audio thread; only lights buttons, so relaxed atomic reads are enough.
     const bool playing = manager.getTransport().playing.load(std::memory_order_relaxed);

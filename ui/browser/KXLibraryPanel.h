@@ -7,6 +7,7 @@
 #include "library/KXPresetManager.h"
 #include "library/KXSampleManager.h"
 #include "state/KXManager.h"
+#include "support/gui/DisplayTick.h"
 #include "ui/browser/KXGenreFilter.h"
 #include "ui/browser/KXPresetList.h"
 #include "ui/browser/KXSampleList.h"
@@ -26,7 +27,6 @@ class KXTagSelectorPanel;
 class KXLibraryPanel : public juce::Component,
                        public juce::DragAndDropContainer,
                        private KXPresetManager::Listener,
-                       private juce::Timer,
                        private KXManager::Listener
 {
 public:
@@ -107,7 +107,7 @@ private:
     // The row of a user folder or of a subfolder listed under an open row, by path.
     static BrowserSampleItem* findFolderRow(juce::TreeViewItem& parent, const juce::String& path);
     void smartChanged() override;
-    void timerCallback() override;
+    void tickCallback();
     void tracksSwapped(uint8_t a, uint8_t b) override;
     void selectedTrackChanged(uint8_t) override;
 
@@ -123,4 +123,7 @@ private:
 
     BrowserPresetItem* getPresetFolderRow(int folder) const;
     void selectPresetFolderRow(bool notify);
+
+    // Lights the track buttons and follows the import on the editor's shared 20 ms clock.
+    vek::DisplayTick tick{[this] { tickCallback(); }};
 };

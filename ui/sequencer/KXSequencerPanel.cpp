@@ -58,12 +58,12 @@ KXSequencerPanel::KXSequencerPanel(KXManager& m) : manager(m)
         column.toFront(false);
     }
 
-    startTimer(20);
+    highlightTick.start();
 }
 
 KXSequencerPanel::~KXSequencerPanel()
 {
-    stopTimer();
+    highlightTick.stop();
     for (int k = 0; k < NumTracks; ++k)
     {
         auto& track = *manager.getTrack(k);

@@ -2,6 +2,7 @@
 
 #include "engine/track/KXPlayhead.h"
 #include "state/KXManager.h"
+#include "support/gui/DisplayTick.h"
 #include "ui/sequencer/KXColumnComponent.h"
 #include "ui/sequencer/KXLaneHeader.h"
 #include "ui/sequencer/KXRangeBar.h"
@@ -31,7 +32,6 @@ class KXSequencerPanel : public juce::Component,
                          private KXTrack::Listener,
                          private KXDice::Listener,
                          private KXSample::Listener,
-                         private juce::Timer,
                          private juce::Button::Listener,
                          private KXPlayhead::Listener
 {
@@ -156,7 +156,6 @@ private:
     // KXPlayhead::Listener
     void playingChanged(bool playing) override;
 
-    void timerCallback() override { updateStepHighlights(); }
     void buttonClicked(juce::Button*) override {}
 
     KXManager& manager;
@@ -173,6 +172,8 @@ private:
     uint8_t fileTargetRow = 255;
     bool isAudio = false;
     bool isMidi = false;
+    // Follows the playing steps on the editor's shared 20 ms clock.
+    vek::DisplayTick highlightTick{[this] { updateStepHighlights(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXSequencerPanel)
 };

@@ -58,10 +58,10 @@ KXVolumeMeterView::KXVolumeMeterView(KXManager& m, uint8_t c, bool narrow)
     : manager(m), channel(c), isMaster(c == masterChannel), narrowBars(narrow)
 {
     setInterceptsMouseClicks(false, false);
-    startTimer(20);
+    tick.start();
 }
 
-void KXVolumeMeterView::timerCallback()
+void KXVolumeMeterView::tickCallback()
 {
     if (!isInVisibleWindow())
     {

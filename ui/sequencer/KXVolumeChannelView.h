@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "state/KXManager.h"
+#include "support/gui/DisplayTick.h"
 #include "ui/shell/KXButton.h"
 #include "ui/shell/KXDiceSliderLAF.h"
 
@@ -21,7 +22,7 @@ public:
 
 // Two bars following the peak levels of a track's last block (or of the instrument's output for
 // channel 9), polled 50 times a second while showing. Left is channel 0, right channel 1.
-class KXVolumeMeterView : public juce::Component, private juce::Timer
+class KXVolumeMeterView : public juce::Component
 {
 public:
     KXVolumeMeterView(KXManager& manager, uint8_t channel, bool narrowBars);
@@ -39,7 +40,7 @@ public:
     static constexpr uint8_t masterChannel = 9;
 
 private:
-    void timerCallback() override;
+    void tickCallback();
     juce::Colour barColour() const;
     // The two bars' heights in pixels, as paint draws them.
     std::array<float, 2> barHeights() const;
@@ -58,6 +59,7 @@ private:
     int shownForHeight = -1;
     bool isMaster;
     bool narrowBars;
+    vek::DisplayTick tick{[this] { tickCallback(); }};
 };
 
 // One strip of the mixer page: for a track its fader and meter, solo, mute, pan, number and icon; for

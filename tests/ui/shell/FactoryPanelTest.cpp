@@ -107,11 +107,12 @@ TEST_F(FactoryPrompt, SkipStopsTheDownloadAndTheOffer)
 
     click(panel.skipButton);
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_TRUE(runMessagesUntil([&] { return !presets().isFactoryImportRunning(); }, 20000))
-        << "the download stops by itself once asked";
     EXPECT_FALSE(presets().shouldDownloadFactory);
-    runMessagesFor(50);
-    EXPECT_TRUE(panel.downloadButton.isEnabled()) << "the completion restores the offer for next time";
+    // Skip only asks the download to stop (the message thread never waits on it); it ends soon after.
+    EXPECT_TRUE(runMessagesUntil([&] { return !presets().isFactoryImportRunning(); }, 20000))
+        << "the download stops after a skip";
+    EXPECT_TRUE(runMessagesUntil([&] { return panel.downloadButton.isEnabled(); }, 5000))
+        << "the completion restores the offer for next time";
     EXPECT_EQ(panel.downloadButton.getButtonText(), "DOWNLOAD");
     EXPECT_FALSE(panel.getProgressBar().isVisible());
     EXPECT_FALSE(presets().isFactoryContentInstalled());
