@@ -9,6 +9,8 @@ KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
     parameters.reserve(NumExposedParameters);
     for (auto& flag : pending)
         flag.store(false);
+    for (auto& flag : unannounced)
+        flag.store(false);
 
     // The parameters read the model only when asked, so they may exist before the tracks do.
     if (auto* processor = manager.getProcessor(); processor != nullptr && hasHostParameters())
@@ -67,6 +69,32 @@ void KXControlsManager::pushPending(int id)
                                    : pendingValues[(size_t)id].load(std::memory_order_relaxed));
 }
 
+void KXControlsManager::announceLater(int id)
+{
+    // Already waiting: nothing to do, which is what a host moving a value in every block meets.
+    if (unannounced[(size_t)id].load(std::memory_order_relaxed))
+        return;
+    unannounced[(size_t)id].store(true);
+    if (announcementDue.load() || announcementDue.exchange(true))
+        return;
+    // On the message thread a posted message waits for the next turn of its loop; elsewhere the
+    // inbox queues without locking or allocating. Both die with this object.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        announcer.triggerAsyncUpdate();
+    else
+        inbox.post([this] { announceNow(); });
+}
+
+void KXControlsManager::announceNow()
+{
+    // Cleared first: a value stored from here on schedules the next announcement.
+    announcementDue.store(false);
+    for (int id = 0; id < NumExposedParameters; ++id)
+        if (unannounced[(size_t)id].load(std::memory_order_relaxed) && unannounced[(size_t)id].exchange(false))
+            if (auto* exposed = dynamic_cast<ExposedParameter*>(getHostParameter(id)))
+                exposed->announce();
+}
+
 void KXControlsManager::setTemporarilyRandomForTrack(bool on, int track, bool notify, bool fromHost)
 {
     if (track < 0)
@@ -100,7 +128,10 @@ void KXControlsManager::pushNow(int id, float value)
     const bool gesture = !parameter->isBoolean() && (exposed == nullptr || !exposed->inGesture.load());
     if (gesture)
         parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(value);
+    if (exposed != nullptr)
+        exposed->sendToHost(value);
+    else
+        parameter->setValueNotifyingHost(value);
     if (gesture)
         parameter->endChangeGesture();
 }

@@ -44,6 +44,11 @@ public:
     // thread.
     void setValueNotifyingHost(KXExposedParameterId id, float value);
 
+    // After host automation stored a value without the model's setters (any thread, the audio
+    // thread included: no lock, no allocation): the model's listeners hear of parameter id on the
+    // message thread, once for however many values arrive until then.
+    void announceLater(int id);
+
     // Temporary randomisation on or off: track -1 is the selected-track byte, 0 every track, 1..8
     // one track. Unless the call came from the host, the new state is pushed to the host parameter
     // of that choice.
@@ -106,6 +111,15 @@ private:
     // the message thread.
     void randomizeFromHost(uint8_t scope);
 
+    // Message thread: tells the listeners of every parameter announceLater collected.
+    void announceNow();
+    struct Announcer : juce::AsyncUpdater
+    {
+        explicit Announcer(KXControlsManager& m) : manager(m) {}
+        void handleAsyncUpdate() override { manager.announceNow(); }
+        KXControlsManager& manager;
+    };
+
     bool generating = false;
     KXPatternPicker patternPicker;
 
@@ -114,6 +128,9 @@ private:
     std::array<std::atomic<float>, NumExposedParameters> pendingValues{};
     std::array<std::atomic<bool>, NumExposedParameters> pending{};
     KXMessageThreadInbox inbox;
+    std::array<std::atomic<bool>, NumExposedParameters> unannounced{};
+    std::atomic<bool> announcementDue{false};
+    Announcer announcer{*this};
     std::atomic<uint32_t> generationCount{0};
 
     JUCE_DECLARE_NON_COPYABLE(KXControlsManager)

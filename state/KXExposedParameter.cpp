@@ -241,6 +241,17 @@ float KXControlsManager::ExposedParameter::getValue() const
 
 void KXControlsManager::ExposedParameter::setValue(float newValue)
 {
+    // The host's repeat of the value it sent last, with nothing else changed meanwhile: one load
+    // of the epoch and one of the note.
+    uint32_t bits = 0;
+    std::memcpy(&bits, &newValue, sizeof bits);
+    const uint64_t note = (uint64_t)bits << 32 | kx::hostValueEpoch::current();
+    if (noted.load(std::memory_order_relaxed) != note)
+        receive(newValue, note);
+}
+
+void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
+{
     const float v = clampUnit(newValue);
     auto& manager = owner.manager;
 
@@ -249,16 +260,11 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     case Kind::Randomize:
         // Only a press starts a generation: a held trigger, a replayed 0 or a project restoring the
         // parameter start nothing.
-        // A repeated level costs a plain load, not a locked exchange.
         if (const bool on = v != 0.0f; triggerHeld.load(std::memory_order_relaxed) != on &&
                                        !triggerHeld.exchange(on) && on)
             owner.randomizeFromHost(id == RandomizeAllParameter ? manager.selectedTrack.load()
                                                                 : (uint8_t)(trackIndex() + 1));
-        return;
-    case Kind::MasterVolume:
-    case Kind::Complexity:
-        if (getValue() != heldFor(v))
-            apply(v);
+        noted.store(note, std::memory_order_relaxed);
         return;
     case Kind::TemporarilyRandomize:
         if (id == TemporarilyRandomizeAllParameter)
@@ -269,6 +275,7 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
             const bool changed = allSwitchHeld.load(std::memory_order_relaxed) != on && allSwitchHeld.exchange(on) != on;
             if (changed || getValue() != v)
                 apply(v);
+            noted.store(getValue() == heldFor(v) ? note : 0, std::memory_order_relaxed);
             return;
         }
         break;
@@ -276,20 +283,93 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
         break;
     }
 
-    auto* t = track();
-    if (t == nullptr)
+    if (slot >= 0 && track() == nullptr)
         return;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    const auto note = [bits](uint32_t stamp) { return (uint64_t)bits << 32 | stamp; };
-    if (noted.load(std::memory_order_relaxed) == note(t->getHostValueStamp()))
+    // A stored value is what the model holds now.
+    if (store(v))
+    {
+        noted.store(note, std::memory_order_relaxed);
         return;
+    }
     const float held = heldFor(v);
     if (getValue() != held)
         apply(v);
-    // Noted only when the model holds the value; a change after the stamp was read moves the stamp.
-    const auto stamp = t->getHostValueStamp();
-    noted.store(getValue() == held ? note(stamp) : 0, std::memory_order_relaxed);
+    // Noted only when the model holds the value; a change made meanwhile moved the epoch past the
+    // one read before.
+    noted.store(getValue() == held ? note : 0, std::memory_order_relaxed);
+}
+
+bool KXControlsManager::ExposedParameter::store(float v)
+{
+    using Value = KXTrack::HostValue;
+    const auto storeInTrack = [this](Value which, float value)
+    {
+        auto* t = track();
+        return t != nullptr && t->storeHostValue(which, value);
+    };
+
+    bool changed = false;
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+        changed = owner.manager.storeMasterVolumeFromHost(v);
+        break;
+    case Kind::Volume:
+        changed = storeInTrack(Value::volume, v);
+        break;
+    case Kind::Pan:
+        changed = storeInTrack(Value::pan, (float)kx::host::panFromValue(v));
+        break;
+    case Kind::FilterFrequency:
+        changed = storeInTrack(Value::filterFrequency, kx::host::hertzFromValue(v));
+        break;
+    case Kind::FilterResonance:
+        changed = storeInTrack(Value::filterResonance, kx::host::resonanceFromValue(v));
+        break;
+    default:
+        return false;
+    }
+    if (changed)
+        owner.announceLater(id);
+    return true;
+}
+
+void KXControlsManager::ExposedParameter::sendToHost(float value)
+{
+    const auto hostNote = noted.load(std::memory_order_relaxed);
+    setValueNotifyingHost(value);
+    noted.store(hostNote, std::memory_order_relaxed);
+}
+
+void KXControlsManager::ExposedParameter::announce()
+{
+    using Value = KXTrack::HostValue;
+    const auto announceTrack = [this](Value which)
+    {
+        if (auto* t = track())
+            t->announceHostValue(which);
+    };
+
+    switch (kind)
+    {
+    case Kind::MasterVolume:
+        owner.manager.announceMasterVolume();
+        break;
+    case Kind::Volume:
+        announceTrack(Value::volume);
+        break;
+    case Kind::Pan:
+        announceTrack(Value::pan);
+        break;
+    case Kind::FilterFrequency:
+        announceTrack(Value::filterFrequency);
+        break;
+    case Kind::FilterResonance:
+        announceTrack(Value::filterResonance);
+        break;
+    default:
+        break;
+    }
 }
 
 float KXControlsManager::ExposedParameter::heldFor(float v) const
@@ -316,15 +396,13 @@ float KXControlsManager::ExposedParameter::heldFor(float v) const
     }
 }
 
+// The kinds store does not take: through the model's setters, marked as coming from the host.
 void KXControlsManager::ExposedParameter::apply(float v)
 {
     const bool on = v != 0.0f;
     auto& manager = owner.manager;
     switch (kind)
     {
-    case Kind::MasterVolume:
-        manager.setMasterVolume(v, true);
-        return;
     case Kind::Complexity:
         manager.setGlobalComplexityPercentage(kx::host::percentFromValue(v), true, true);
         return;
@@ -340,20 +418,8 @@ void KXControlsManager::ExposedParameter::apply(float v)
         return;
     switch (kind)
     {
-    case Kind::Volume:
-        t->setVolume(v, true, true);
-        break;
-    case Kind::Pan:
-        t->setPan((int8_t)kx::host::panFromValue(v), true, true);
-        break;
     case Kind::Quantization:
         t->setQuantization((KXNoteLength)kx::host::noteLengthFromValue(v), true, true);
-        break;
-    case Kind::FilterFrequency:
-        t->setFilterFrequency(kx::host::hertzFromValue(v), true, true);
-        break;
-    case Kind::FilterResonance:
-        t->setFilterResonance(kx::host::resonanceFromValue(v), true, true);
         break;
     case Kind::Mute:
         t->setMute(on, true, false, true);

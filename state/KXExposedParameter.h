@@ -48,6 +48,13 @@ public:
     float getValueForText(const juce::String& text) const override;
     bool isMetaParameter() const override;
 
+    // Message thread: the model's listeners hear of the value a lock-free host write stored.
+    void announce();
+    // Message thread: the model's value to the host (setValue, then the host's listeners). What the
+    // host itself sent last stays noted: its next repeat is weighed against that, not against what
+    // the model told it.
+    void sendToHost(float value);
+
     KXExposedParameterId getId() const { return id; }
     Kind getKind() const { return kind; }
 
@@ -59,6 +66,11 @@ private:
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;
     KXTrack* track() const;
+    // setValue past the repeat check; note is what the value is noted with once the model holds it.
+    void receive(float newValue, uint64_t note);
+    // The continuous values: stored without locks or notifications, then announced. False for the
+    // kinds that go through the model's setters.
+    bool store(float value);
     void apply(float value);
     // What getValue reads once the model holds the host's value.
     float heldFor(float value) const;
@@ -72,9 +84,9 @@ private:
     const int8_t slot;
     // Randomize triggers act on the rising edge only: the level last written by the host.
     std::atomic<bool> triggerHeld{false};
-    // Hosts send every parameter with every block, mostly unchanged: a per-track value is noted
-    // with the track's stamp once the model holds it, and the same value under the same stamp is
-    // dropped without asking the model. 0 notes nothing.
+    // Hosts send every parameter with every block, mostly unchanged: the value is noted with the
+    // host-value epoch once the model holds it, and the same value in the same epoch is dropped
+    // without asking the model. 0 notes nothing.
     std::atomic<uint64_t> noted{0};
     // The level the "All" temporary randomisation switch was last written with.
     std::atomic<bool> allSwitchHeld{false};

@@ -6,6 +6,7 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXOfflineProcessor.h"
 #include "state/KXProcessor.h"
+#include "support/KXHostValueEpoch.h"
 
 KXManager::KXManager(KXProcessor* owner, KXPlayhead* transport)
     : processor(owner), playhead(transport), popupController(std::make_unique<KXPopupController>()),
@@ -122,8 +123,23 @@ void KXManager::setMasterVolume(float volume, bool fromHost)
         return;
     const std::lock_guard<vek::RecursiveMutex> lock(mutex);
     masterVolume = volume;
+    if (!fromHost)
+        kx::hostValueEpoch::advance();
     if (KXControlsManager::hasHostParameters() && !fromHost)
         controlsManager.setValueNotifyingHost(MasterVolumeParameter, volume);
+    listeners.call([this](Listener& l) { l.masterVolumeChanged(masterVolume.load()); });
+}
+
+bool KXManager::storeMasterVolumeFromHost(float volume)
+{
+    if (masterVolume.load(std::memory_order_relaxed) == volume)
+        return false;
+    masterVolume.store(volume, std::memory_order_relaxed);
+    return true;
+}
+
+void KXManager::announceMasterVolume()
+{
     listeners.call([this](Listener& l) { l.masterVolumeChanged(masterVolume.load()); });
 }
 
@@ -132,6 +148,8 @@ void KXManager::setGlobalComplexityPercentage(uint8_t percent, bool notify, bool
     if (percent == globalComplexityPercentage.load())
         return;
     globalComplexityPercentage = percent;
+    if (!fromHost)
+        kx::hostValueEpoch::advance();
     if (KXControlsManager::hasHostParameters() && !fromHost)
         controlsManager.setValueNotifyingHost(ComplexityParameter, (float)percent / 100.0f);
     if (notify)

@@ -128,6 +128,10 @@ public:
     // Instrument-wide settings. Each compares, stores, tells the host when the setting is a host
     // parameter and notifies once; none opens an undo step.
     void setMasterVolume(float volume, bool fromHost);
+    // Host automation's master volume: stored without the lock and without notifying (any thread);
+    // true when it changed. announceMasterVolume then tells the listeners (message thread).
+    bool storeMasterVolumeFromHost(float volume);
+    void announceMasterVolume();
     void setGlobalComplexityPercentage(uint8_t percent, bool notify, bool fromHost);
     void setCurrentEditorPanel(KXEditorPanel panel);
     // Asks the open editor, if any, to switch between its two sizes; from any thread.

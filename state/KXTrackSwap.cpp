@@ -1,4 +1,5 @@
 #include "state/KXManager.h"
+#include "support/KXHostValueEpoch.h"
 
 #include <optional>
 
@@ -26,6 +27,8 @@ void KXManager::swapTracks(uint8_t a, uint8_t b)
             track.getDice().trackIndex = slot;
         }
     }
+    // What the host noted for a slot belonged to the track that left it.
+    kx::hostValueEpoch::advance();
 
     // Colour and icon belong to the row: give them back.
     auto& trackA = *tracks[a];

@@ -67,8 +67,9 @@ void KXRenderTrack::prepareToPlay(int samplesPerBlockExpected)
         // Kept inside what the live filter uses: at or above half the sample rate the filter's
         // coefficients blow up. The rate is single precision, as the live filter keeps it.
         filter.reset();
-        filter.setParameters(KXTrackFilter::clampCutoff(filterFrequency, (float)sampleRate),
-                             std::isfinite(filterResonance) ? std::max(filterResonance, 1.0f) : 1.0f,
+        const float resonance = filterResonance.load();
+        filter.setParameters(KXTrackFilter::clampCutoff(filterFrequency.load(), (float)sampleRate),
+                             std::isfinite(resonance) ? std::max(resonance, 1.0f) : 1.0f,
                              (float)sampleRate);
     }
 }

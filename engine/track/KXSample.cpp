@@ -300,6 +300,8 @@ void KXSample::restoreSound(const Sound& before)
         track->setFilterResonance(before.filterResonance, true, true);
     if (track->getFilterType() == reset.filterType)
         track->setFilterType(before.filterType, true);
+    // Not the host's doing, though the host is not told: its next repeats override it.
+    KXTrack::hostValuesChanged();
 }
 
 void KXSample::retire(Retired&& r, bool messageThread)
@@ -582,6 +584,7 @@ void KXSample::resetTrackSound(Sound* before)
     track->setFilterFrequency(150.0f, true, true);
     track->setFilterResonance(1.0f, true, true);
     track->setFilterType(FilterLowPass, true);
+    KXTrack::hostValuesChanged();
 }
 
 bool KXSample::isParamsLocked() const

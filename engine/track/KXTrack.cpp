@@ -72,15 +72,6 @@ void KXTrack::prepareToPlay(int samplesPerBlockExpected)
     KXAudioSource::ensure(voiceSource, sample, samplesPerBlockExpected, sampleRate);
 }
 
-void KXTrack::hostValuesChanged()
-{
-    static std::atomic<uint32_t> lastStamp{0};
-    uint32_t stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (stamp == 0) // after 2^32 changes
-        stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
-    hostValueStamp.store(stamp, std::memory_order_release);
-}
-
 void KXTrack::pushToHost(int parameterBase, float value)
 {
     if (manager.hasHostParameters())
@@ -419,11 +410,11 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
         std::swap(range.start, range.end);
     notify([this](Listener& l) { l.rangeChanged(index, range); });
 
-    volume = source->volume;
+    volume = source->getVolume();
     hostValuesChanged();
     notify([this](Listener& l) { l.volumeChanged(index, (double)volume); });
 
-    pan = source->pan;
+    pan = source->getPan();
     hostValuesChanged();
     notify([this](Listener& l) { l.panChanged(index, (double)pan); });
 
@@ -529,7 +520,7 @@ void KXTrack::setQuantization(KXNoteLength noteLength, bool notifyListeners, boo
         return;
 
     quantization = noteLength;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     const bool triplet = isTripletNoteLength(noteLength);
     if (triplet != tripletMode)
         setTripletMode(triplet);
@@ -631,7 +622,7 @@ void KXTrack::setVolume(float newVolume, bool notifyListeners, bool fromHost)
     if (newVolume == volume)
         return;
     volume = newVolume;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     if (!fromHost)
         pushToHost(TrackVolumeParameter, newVolume);
     if (notifyListeners)
@@ -644,7 +635,7 @@ void KXTrack::setPan(int8_t newPan, bool notifyListeners, bool fromHost)
     if (newPan == pan)
         return;
     pan = newPan;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     if (!fromHost)
         pushToHost(TrackPanParameter, (float)(newPan + 50) / 100.0f);
     if (notifyListeners)
@@ -657,7 +648,7 @@ void KXTrack::setFilterFrequency(float hertz, bool notifyListeners, bool fromHos
     if (hertz == filterFrequency)
         return;
     filterFrequency = hertz;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     filter.setFrequency(hertz);
     if (!fromHost)
         pushToHost(TrackFilterFrequencyParameter, (hertz - 20.0f) / 19980.0f);
@@ -671,12 +662,66 @@ void KXTrack::setFilterResonance(float resonance, bool notifyListeners, bool fro
     if (resonance == filterResonance)
         return;
     filterResonance = resonance;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     filter.setResonance(resonance);
     if (!fromHost)
         pushToHost(TrackFilterResonanceParameter, (resonance - 1.0f) / 14.0f);
     if (notifyListeners)
         notify([this](Listener& l) { l.filterResonanceChanged(index, filterResonance); });
+}
+
+bool KXTrack::storeHostValue(HostValue which, float value)
+{
+    const auto store = [](std::atomic<float>& field, float v)
+    {
+        if (field.load(std::memory_order_relaxed) == v)
+            return false;
+        field.store(v, std::memory_order_relaxed);
+        return true;
+    };
+    switch (which)
+    {
+    case HostValue::volume:
+        return store(volume, value);
+    case HostValue::pan:
+    {
+        const auto newPan = (int8_t)value;
+        if (pan.load(std::memory_order_relaxed) == newPan)
+            return false;
+        pan.store(newPan, std::memory_order_relaxed);
+        return true;
+    }
+    case HostValue::filterFrequency:
+        if (!store(filterFrequency, value))
+            return false;
+        filter.requestFrequency(value);
+        return true;
+    case HostValue::filterResonance:
+        if (!store(filterResonance, value))
+            return false;
+        filter.requestResonance(value);
+        return true;
+    }
+    return false;
+}
+
+void KXTrack::announceHostValue(HostValue which)
+{
+    switch (which)
+    {
+    case HostValue::volume:
+        notify([this](Listener& l) { l.volumeChanged(index, (double)getVolume()); });
+        break;
+    case HostValue::pan:
+        notify([this](Listener& l) { l.panChanged(index, (double)getPan()); });
+        break;
+    case HostValue::filterFrequency:
+        notify([this](Listener& l) { l.filterFrequencyChanged(index, getFilterFrequency()); });
+        break;
+    case HostValue::filterResonance:
+        notify([this](Listener& l) { l.filterResonanceChanged(index, getFilterResonance()); });
+        break;
+    }
 }
 
 void KXTrack::setFilterType(KXFilterType type, bool notifyListeners)
@@ -696,7 +741,7 @@ void KXTrack::setFilterActive(bool on, bool notifyListeners, bool fromHost)
     if (on == filterActive)
         return;
     filterActive = on;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     filter.setActive(on);
     if (!fromHost)
         pushToHost(TrackFilterActiveParameter, on ? 1.0f : 0.0f);
@@ -710,14 +755,17 @@ void KXTrack::setSolo(bool newSolo, bool notifyListeners, bool, bool fromHost)
     if (newSolo == solo)
         return;
     solo = newSolo;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     if (!fromHost)
         pushToHost(TrackSoloParameter, newSolo ? 1.0f : 0.0f);
     if (notifyListeners)
         notify([this](Listener& l) { l.soloChanged(index, solo); });
     // Solo and mute exclude each other; the partner is cleared with its own push and notification.
     if (solo && mute)
+    {
+        const juce::ScopedValueSetter<bool> cause(partnerOfHostWrite, fromHost);
         setMute(false, true, false, false);
+    }
 }
 
 void KXTrack::setMute(bool newMute, bool notifyListeners, bool, bool fromHost)
@@ -726,13 +774,16 @@ void KXTrack::setMute(bool newMute, bool notifyListeners, bool, bool fromHost)
     if (newMute == mute)
         return;
     mute = newMute;
-    hostValuesChanged();
+    changedBesideHost(fromHost);
     if (!fromHost)
         pushToHost(TrackMuteParameter, newMute ? 1.0f : 0.0f);
     if (notifyListeners)
         notify([this](Listener& l) { l.muteChanged(index, mute); });
     if (solo && mute)
+    {
+        const juce::ScopedValueSetter<bool> cause(partnerOfHostWrite, fromHost);
         setSolo(false, true, false, false);
+    }
 }
 
 void KXTrack::setLockTrack(bool locked, bool, bool)

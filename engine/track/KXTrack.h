@@ -16,6 +16,7 @@
 #include "engine/track/KXTrackBase.h"
 #include "engine/track/KXTrackFilter.h"
 #include "engine/track/KXTrackStateRecord.h"
+#include "support/KXHostValueEpoch.h"
 #include "support/ListenerList.h"
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
@@ -240,10 +241,21 @@ public:
     KXTrackFilter& getFilter() { return filter; }
     vek::RecursiveMutex& getMutex() { return mutex; }
 
-    // Changes whenever a value that a host parameter shows (mixer, filter, switches, temporary
-    // randomisation) may have changed. Stamps are unique among all tracks, so a track moved into
-    // another slot never matches what was noted for the slot's previous track. Never 0.
-    uint32_t getHostValueStamp() const { return hostValueStamp.load(std::memory_order_acquire); }
+    // The continuous values host automation moves with every block. The host's writes store them
+    // without the track's lock, for playback to pick up at its next block; they neither push back to
+    // the host nor notify: the writer collects what changed and calls announceHostValue on the
+    // message thread, once for however many values arrived meanwhile.
+    enum class HostValue : uint8_t
+    {
+        volume,
+        pan,
+        filterFrequency,
+        filterResonance
+    };
+    // Any thread; true when the value changed. Pan is -50..50.
+    bool storeHostValue(HostValue which, float value);
+    // Message thread: the listeners hear of the value the track holds now.
+    void announceHostValue(HostValue which);
 
     bool isSolo() const { return solo.load(std::memory_order_relaxed); }
     bool isMute() const { return mute.load(std::memory_order_relaxed); }
@@ -259,8 +271,8 @@ public:
     juce::String getIconName() const { return iconName; }
     BeatGroups getBeatGroups() const { return beatGroups; }
     uint8_t getLastPlayableStep() const { return lastPlayableStep(tripletMode); }
-    float getFilterFrequency() const { return filterFrequency; }
-    float getFilterResonance() const { return filterResonance; }
+    float getFilterFrequency() const { return filterFrequency.load(std::memory_order_relaxed); }
+    float getFilterResonance() const { return filterResonance.load(std::memory_order_relaxed); }
     KXFilterType getFilterType() const { return filterType; }
     bool isFilterActive() const { return filterActive; }
 
@@ -398,9 +410,20 @@ private:
     std::atomic<juce::Thread::ThreadID> editingThread{nullptr};
     std::vector<std::function<void(Listener&)>> deferredNotifications;
 
-    // After a value behind getHostValueStamp was stored.
-    void hostValuesChanged();
-    std::atomic<uint32_t> hostValueStamp{0};
+public:
+    // After a value that a host parameter shows was stored other than by storeHostValue.
+    static void hostValuesChanged() { kx::hostValueEpoch::advance(); }
+
+private:
+    // The same for the setters a host parameter drives: the host's own writes, and a switch cleared
+    // because the host set its partner, are what the host sent, not changes made beside it.
+    void changedBesideHost(bool fromHost)
+    {
+        if (!fromHost && !partnerOfHostWrite)
+            hostValuesChanged();
+    }
+    // Set (under the lock) while mute or solo clears its partner because the host set it.
+    bool partnerOfHostWrite = false;
 
     // ---- Playback (audio thread, under the track's lock; KXTrackPlayback.cpp) --------------------
 public:

@@ -88,8 +88,8 @@ public:
     KXNoteLength getQuantization() const { return quantization; }
     double getShuffle() const { return shuffle; }
     double getSwing() const { return swing; }
-    float getVolume() const { return volume; }
-    int8_t getPan() const { return pan; }
+    float getVolume() const { return volume.load(std::memory_order_relaxed); }
+    int8_t getPan() const { return pan.load(std::memory_order_relaxed); }
     int32_t getDelay() const { return delay; }
     int32_t getDelayInSamples() const { return delayInSamples; }
     int32_t getTune() const { return tune; }
@@ -115,8 +115,10 @@ public:
     KXTrackRange range;
     KXNoteLength quantization = NoteLength1_16;
     double shuffle = 0.0;
-    float volume = 0.9f;
-    int8_t pan = 0;
+    // Volume and pan, like the filter's frequency and resonance below, are written by host
+    // automation without the track's lock: atomic.
+    std::atomic<float> volume{0.9f};
+    std::atomic<int8_t> pan{0};
     double swing = 0.5;
     bool flamHalvesVelocity = true;
     int32_t delay = 0;
@@ -132,8 +134,8 @@ public:
     uint8_t joinPosition = 0;
 
     // Filter settings as set.
-    float filterFrequency = 150.0f;
-    float filterResonance = 1.0f;
+    std::atomic<float> filterFrequency{150.0f};
+    std::atomic<float> filterResonance{1.0f};
     KXFilterType filterType = FilterLowPass;
     bool filterActive = false;
 

@@ -698,8 +698,8 @@ void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
     resonanceRamp.reset(rampLength);
     mix.reset(rampLength);
 
-    cutoff.setCurrentAndTargetValue(clampCutoff(frequency, sampleRate));
-    resonanceRamp.setCurrentAndTargetValue(std::max(resonance, 1.0f));
+    cutoff.setCurrentAndTargetValue(clampCutoff(frequency.load(), sampleRate));
+    resonanceRamp.setCurrentAndTargetValue(std::max(resonance.load(), 1.0f));
     mix.setCurrentAndTargetValue(active ? 1.0f : 0.0f);
 }
 
@@ -716,6 +716,7 @@ bool KXTrackFilter::process(juce::AudioBuffer<float>& buffer, OutputGains& outpu
 bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* output)
 {
     const juce::SpinLock::ScopedLockType sl(lock);
+    takeRequests();
 
     const int numChannels = std::min(buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
@@ -785,15 +786,36 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
 void KXTrackFilter::setFrequency(float hertz)
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    frequency = hertz;
+    frequency.store(hertz, std::memory_order_relaxed);
     retarget(cutoff, clampCutoff(hertz, sampleRate));
 }
 
 void KXTrackFilter::setResonance(float newResonance)
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    resonance = newResonance;
+    resonance.store(newResonance, std::memory_order_relaxed);
     retarget(resonanceRamp, std::max(newResonance, 1.0f));
+}
+
+void KXTrackFilter::requestFrequency(float hertz)
+{
+    frequency.store(hertz, std::memory_order_relaxed);
+    requestPending.store(true, std::memory_order_release);
+}
+
+void KXTrackFilter::requestResonance(float newResonance)
+{
+    resonance.store(newResonance, std::memory_order_relaxed);
+    requestPending.store(true, std::memory_order_release);
+}
+
+void KXTrackFilter::takeRequests()
+{
+    // Cleared before the values are read: a request stored meanwhile is taken by the next block.
+    if (!requestPending.load(std::memory_order_relaxed) || !requestPending.exchange(false, std::memory_order_acquire))
+        return;
+    retarget(cutoff, clampCutoff(frequency.load(std::memory_order_relaxed), sampleRate));
+    retarget(resonanceRamp, std::max(resonance.load(std::memory_order_relaxed), 1.0f));
 }
 
 void KXTrackFilter::setType(KXFilterType newType)

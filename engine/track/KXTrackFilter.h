@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Filter type of a track; the numbers are stored in documents.
@@ -132,12 +133,15 @@ public:
     // Setters; each takes the filter's spin lock for its few stores.
     void setFrequency(float hertz);
     void setResonance(float resonance);
+    // The same for host automation, without the lock: the value is taken up by the next process.
+    void requestFrequency(float hertz);
+    void requestResonance(float resonance);
     void setType(KXFilterType type);
     void setActive(bool active);
 
     KXFilterType getType() const { return type; }
-    float getFrequency() const { return frequency; }
-    float getResonance() const { return resonance; }
+    float getFrequency() const { return frequency.load(std::memory_order_relaxed); }
+    float getResonance() const { return resonance.load(std::memory_order_relaxed); }
     bool isActive() const { return active; }
 
     float getSampleRate() const { return sampleRate; }
@@ -162,6 +166,7 @@ private:
         return cutoff.isSmoothing() || resonanceRamp.isSmoothing() || mix.isSmoothing();
     }
     void updateCore();
+    void takeRequests();
     bool processWith(juce::AudioBuffer<float>& buffer, OutputGains* output);
 
     juce::SpinLock lock;
@@ -170,8 +175,10 @@ private:
     // The filter state is stale: it was not run while off and faded out.
     bool idle = false;
     KXFilterType type = FilterLowPass;
-    float frequency = 150.0f;
-    float resonance = 1.0f;
+    std::atomic<float> frequency{150.0f};
+    std::atomic<float> resonance{1.0f};
+    // A requested value waits for process to retarget its ramp.
+    std::atomic<bool> requestPending{false};
     bool active = false;
     int rampLength = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff{1.0f};

@@ -654,9 +654,10 @@ void KXTrack::endPreview(const juce::AudioSourceChannelInfo& info)
 void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
 {
     auto& buffer = *info.buffer;
-    const float from = lastVolume, to = volume;
+    // Read once: host automation may store new values while the block runs.
+    const float from = lastVolume, to = getVolume();
     const bool stereo = buffer.getNumChannels() == 2;
-    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)pan / 50.0f);
+    const float p = isBypassPan() ? 0.0f : juce::jlimit(-1.0f, 1.0f, (float)getPan() / 50.0f);
     const float panGains[2] = {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
 
     // A preview plays through the filter only: it is no part of the mix.
@@ -690,7 +691,7 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
     if (!mixed)
         return;
 
-    lastVolume = volume;
+    lastVolume = to;
     if (weighed)
     {
         peakLeft.store(output.peaks[0], std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 // generation triggers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -269,6 +270,99 @@ TEST_F(HostParameters, RepeatedValuesStillOverrideChangesMadeMeanwhile)
     EXPECT_EQ(track->getVolume(), 0.3f);
     EXPECT_TRUE(track->isMute());
     deliverQueued();
+}
+
+// Automation moving values with every block: the model holds each value at once, and its listeners
+// hear of it once per turn of the message loop, with the value held then.
+TEST_F(HostParameters, MovingValuesReachTheListenersOncePerTurnOfTheMessageLoop)
+{
+    struct Heard : KXTrack::Listener, KXManager::Listener
+    {
+        void volumeChanged(uint8_t, double v) override { calls.push_back("volume " + juce::String(v, 3)); }
+        void panChanged(uint8_t, double v) override { calls.push_back("pan " + juce::String(v, 0)); }
+        void filterFrequencyChanged(uint8_t, float v) override
+        {
+            calls.push_back("frequency " + juce::String(v, 0));
+        }
+        void filterResonanceChanged(uint8_t, float v) override
+        {
+            calls.push_back("resonance " + juce::String(v, 2));
+        }
+        void masterVolumeChanged(float v) override { calls.push_back("master " + juce::String(v, 3)); }
+        std::vector<juce::String> calls;
+    } heard;
+    deliverQueued();
+    auto& track = *model.getTrack(1);
+    track.addListener(&heard);
+    model.addListener(&heard);
+    listen();
+
+    const auto automate = [&](float from)
+    {
+        for (int block = 0; block <= 20; ++block)
+        {
+            const float v = from + 0.01f * (float)block;
+            for (int id : {(int)MasterVolumeParameter, TrackVolumeParameter + 1, TrackPanParameter + 1,
+                           TrackFilterFrequencyParameter + 1, TrackFilterResonanceParameter + 1})
+                parameter(id).setValue(v);
+        }
+    };
+    for (const bool otherThread : {false, true})
+    {
+        SCOPED_TRACE(otherThread ? "host thread" : "message thread");
+        const float from = otherThread ? 0.3f : 0.5f;
+        if (otherThread)
+            std::thread([&] { automate(from); }).join();
+        else
+            automate(from);
+        const float last = from + 0.2f;
+        EXPECT_EQ(model.masterVolume.load(), last);
+        EXPECT_EQ(track.getVolume(), last);
+        EXPECT_EQ(track.getPan(), kx::host::panFromValue(last));
+        EXPECT_EQ(track.getFilterFrequency(), kx::host::hertzFromValue(last));
+        EXPECT_EQ(track.getFilterResonance(), kx::host::resonanceFromValue(last));
+        EXPECT_TRUE(heard.calls.empty()) << "told before the message loop turned";
+
+        deliverQueued();
+        std::sort(heard.calls.begin(), heard.calls.end());
+        const std::vector<juce::String> once = {
+            "frequency " + juce::String(kx::host::hertzFromValue(last), 0),
+            "master " + juce::String(last, 3),
+            "pan " + juce::String(kx::host::panFromValue(last)),
+            "resonance " + juce::String(kx::host::resonanceFromValue(last), 2),
+            "volume " + juce::String(last, 3),
+        };
+        EXPECT_EQ(std::exchange(heard.calls, {}), once);
+        EXPECT_EQ(takeHostCalls(), std::vector<std::string>{}) << "nothing goes back to the host";
+    }
+    stopListening();
+    model.removeListener(&heard);
+    track.removeListener(&heard);
+}
+
+// Mute and solo exclude each other. A host that holds both on for a track settles on its last write
+// (solo) and hears once that the mute gave way, rather than both flipping with every block.
+TEST_F(HostParameters, MuteAndSoloHeldOnTogetherSettle)
+{
+    auto& track = *model.getTrack(1);
+    listen();
+    for (int block = 0; block < 5; ++block)
+    {
+        parameter(TrackMuteParameter + 1).setValue(1.0f);
+        parameter(TrackSoloParameter + 1).setValue(1.0f);
+    }
+    deliverQueued();
+    EXPECT_TRUE(track.isSolo());
+    EXPECT_FALSE(track.isMute());
+    EXPECT_EQ(takeHostCalls(), (std::vector<std::string>{"value 42 0.0000"}));
+
+    // Switched off beside the host, the solo comes back with the host's next repeat.
+    track.setSolo(false, true, false, false);
+    EXPECT_EQ(takeHostCalls(), (std::vector<std::string>{"value 50 0.0000"}));
+    parameter(TrackMuteParameter + 1).setValue(1.0f);
+    parameter(TrackSoloParameter + 1).setValue(1.0f);
+    EXPECT_TRUE(track.isSolo());
+    stopListening();
 }
 
 TEST_F(HostParameters, ModelChangesReachTheHostOnce)

@@ -190,6 +190,39 @@ TEST(KXTrackFilter, CutoffMovesMultiplicatively)
     EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
 }
 
+// Host automation requests values without the filter's lock; the next block takes them up as if
+// they had been set.
+TEST(KXTrackFilter, RequestedValuesMoveTheRampFromTheNextBlockAsSetOnesDo)
+{
+    for (const bool requested : {false, true})
+    {
+        SCOPED_TRACE(requested ? "requested" : "set");
+        KXTrackFilter filter;
+        filter.setFrequency(100.0f);
+        filter.prepare(44100.0, 512);
+        if (requested)
+        {
+            filter.requestFrequency(10000.0f);
+            filter.requestResonance(4.0f);
+        }
+        else
+        {
+            filter.setFrequency(10000.0f);
+            filter.setResonance(4.0f);
+        }
+        EXPECT_EQ(filter.getFrequency(), 10000.0f);
+        EXPECT_EQ(filter.getResonance(), 4.0f);
+
+        juce::AudioBuffer<float> buffer(2, 110);
+        buffer.clear();
+        testing_support::ScopedAllocationCount count;
+        filter.process(buffer); // half of the 220-sample ramp
+        EXPECT_EQ(count.count(), 0u);
+        EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
+        EXPECT_EQ(filter.getResonanceTarget(), 4.0f);
+    }
+}
+
 TEST(KXTrackFilter, ProcessDoesNotAllocate)
 {
     KXTrackFilter filter;
