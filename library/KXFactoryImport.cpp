@@ -8,6 +8,7 @@
 #include "state/KXAppSettings.h"
 #include "state/KXManager.h"
 #include "support/ApplicationDataFolder.h"
+#include "support/DecodedAudio.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 #include "support/zip/ZipReader.h"
@@ -177,10 +178,11 @@ private:
             auto in = std::make_unique<juce::FileInputStream>(source.url.getLocalFile());
             return in->openedOk() ? std::move(in) : nullptr;
         }
-        auto in = source.url.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-                                                   .withConnectionTimeoutMs(connectionTimeoutMs)
-                                                   .withNumRedirectsToFollow(maxRedirects)
-                                                   .withStatusCode(&status));
+        auto in = source.url.createInputStream(
+            juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
+                .withConnectionTimeoutMs(connectionTimeoutMs)
+                .withNumRedirectsToFollow(maxRedirects)
+                .withStatusCode(&status));
         return status == 200 ? std::move(in) : nullptr;
     }
 
@@ -248,7 +250,8 @@ private:
 
     Outcome swapAndInstall()
     {
-        const auto samplesFolder = KXLibraryLocations::get().getLibraryFolder().getChildFile(kx::FactorySamplesFolderName);
+        const auto samplesFolder =
+            KXLibraryLocations::get().getLibraryFolder().getChildFile(kx::FactorySamplesFolderName);
         const auto presetsFolder = factoryFolder;
         SetAside oldSamples, oldPresets;
         if (!oldSamples.putAside(samplesFolder) || !oldPresets.putAside(presetsFolder))
@@ -258,10 +261,11 @@ private:
             return Outcome::failed;
         }
 
-        // Every installation keeps its own default preset.
+        // Every installation keeps its own default preset. Only a plain file is copied: a named pipe
+        // or device in its place would hold the copy for good.
         const auto emptyPreset = juce::String(kx::EmptyPresetName) + kx::PresetFileExtension;
         const auto oldEmpty = oldPresets.aside.getChildFile(emptyPreset);
-        const bool emptyKept = oldEmpty.existsAsFile() && presetsFolder.createDirectory() &&
+        const bool emptyKept = vek::isRegularFile(oldEmpty) && presetsFolder.createDirectory() &&
                                oldEmpty.copyFileTo(presetsFolder.getChildFile(emptyPreset));
 
         // A stop that came while the new set was written brings the old one back too.
@@ -329,9 +333,9 @@ juce::File KXPresetManager::findShippedFactoryPack()
     // The standalone program has it beside itself; the plug-in in its bundle's resources
     // ("Brevonix 4.vst3/Contents/Resources" beside "Contents/x86_64-linux/Brevonix 4.so").
     const auto binary = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    for (const auto& candidate : {binary.getSiblingFile(kx::FactoryPackFileName),
-                                  binary.getParentDirectory().getSiblingFile("Resources").getChildFile(
-                                      kx::FactoryPackFileName)})
+    for (const auto& candidate :
+         {binary.getSiblingFile(kx::FactoryPackFileName),
+          binary.getParentDirectory().getSiblingFile("Resources").getChildFile(kx::FactoryPackFileName)})
         if (candidate.existsAsFile())
             return candidate;
     return {};

@@ -92,6 +92,11 @@ void KXIndexWriter::writePending()
     drain(*state);
 }
 
+std::function<void()> KXIndexWriter::pendingWriter() const
+{
+    return [s = state] { drain(*s); };
+}
+
 bool KXIndexWriter::drain(State& s, int waitMs)
 {
     std::unique_lock<std::timed_mutex> w(s.writing, std::defer_lock);

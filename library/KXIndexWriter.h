@@ -27,6 +27,8 @@ public:
     bool flush();
     // Writes everything queued so far, like flush, but leaves a failure to be told by flush.
     void writePending();
+    // writePending for a job that may outlive the writer: the call holds the queue, not the writer.
+    std::function<void()> pendingWriter() const;
 
 private:
     struct State;

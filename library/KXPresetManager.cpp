@@ -6,6 +6,7 @@
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
 #include "support/DecodedAudio.h"
+#include "support/ThreadPool.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 
@@ -23,6 +24,22 @@ static_assert(genreTagsKey == 0x0630D5C9u && complexityKey == 0xE3BEF409u, "pres
 constexpr uint8_t maxComplexity = 5;
 
 using ContentLock = std::lock_guard<vek::RecursiveMutex>;
+
+// Where the preset of that key lives, given the three preset folders.
+juce::File presetFileIn(const juce::File& factoryFolder, const juce::File& userFolder,
+                        const juce::File& importedFolder, const juce::String& key)
+{
+    const auto path = KXPresetKeys::relativePathOf(key);
+    if (path.isEmpty())
+        return {};
+
+    const auto& folder = KXPresetKeys::isImportedKey(key)  ? importedFolder
+                         : KXPresetKeys::isFactoryKey(key) ? factoryFolder
+                                                           : userFolder;
+    if (folder.getFullPathName().isEmpty())
+        return {};
+    return folder.getChildFile(path + kx::PresetFileExtension);
+}
 } // namespace
 
 KXPresetManager::KXPresetManager(KXManager& m)
@@ -79,16 +96,7 @@ void KXPresetManager::saveDefaultPreset()
 
 juce::File KXPresetManager::getPresetFile(const juce::String& key) const
 {
-    const auto path = KXPresetKeys::relativePathOf(key);
-    if (path.isEmpty())
-        return {};
-
-    const auto& folder = KXPresetKeys::isImportedKey(key)  ? importedFolder
-                         : KXPresetKeys::isFactoryKey(key) ? factoryFolder
-                                                           : userFolder;
-    if (folder.getFullPathName().isEmpty())
-        return {};
-    return folder.getChildFile(path + kx::PresetFileExtension);
+    return presetFileIn(factoryFolder, userFolder, importedFolder, key);
 }
 
 juce::String KXPresetManager::getPresetDisplayName(const juce::String& key) const
@@ -179,53 +187,85 @@ std::optional<KXPresetManager::PresetInfo> KXPresetManager::readPresetInfo(const
 //==============================================================================
 // Rebuilding the library
 
-void KXPresetManager::indexScanned(const juce::String& key, const juce::File& file,
-                                   std::unordered_map<juce::String, PresetInfo>& infos,
-                                   KXGeneratorIndex& index, KXGenreRandomTags& genres, bool withReports)
+class KXPresetManager::ContentScan
+{
+public:
+    juce::File factoryFolder, userFolder, importedFolder, imageCacheFolder, libraryFile;
+    std::shared_ptr<ScanCache> cache;
+    // The presets of the packs in memory, for a library file that names no packs.
+    std::vector<juce::String> packKeys;
+    // Told of each damaged preset; none: damaged presets pass silently.
+    std::function<void(const juce::String& key)> onDamaged;
+
+    ScannedContent scan(bool withImages) const;
+    void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
+                    std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
+                    KXGenreRandomTags& genres) const;
+
+private:
+    juce::File presetFile(const juce::String& key) const;
+    void indexScanned(const juce::String& key, const juce::File& file,
+                      std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
+                      KXGenreRandomTags& genres) const;
+    std::optional<PresetInfo> readScanned(const juce::File& file, juce::Time modified, int64_t size,
+                                          bool& damaged) const;
+};
+
+juce::File KXPresetManager::ContentScan::presetFile(const juce::String& key) const
+{
+    return presetFileIn(factoryFolder, userFolder, importedFolder, key);
+}
+
+void KXPresetManager::ContentScan::indexScanned(const juce::String& key, const juce::File& file,
+                                                std::unordered_map<juce::String, PresetInfo>& infos,
+                                                KXGeneratorIndex& index, KXGenreRandomTags& genres) const
 {
     bool damaged = false;
     const auto info = readPresetInfo(file, damaged);
     if (!info)
     {
-        if (damaged && withReports)
-            reportLoadError(key);
+        if (damaged && onDamaged)
+            onDamaged(key);
         return;
     }
     infos[key] = *info;
     KXGeneratorIndexing::add(index, genres, key, info->complexity, info->genreTags);
 }
 
-std::optional<KXPresetManager::PresetInfo> KXPresetManager::readScanned(const juce::File& file, juce::Time modified,
-                                                                       int64_t size, bool& damaged)
+std::optional<KXPresetManager::PresetInfo> KXPresetManager::ContentScan::readScanned(const juce::File& file,
+                                                                                     juce::Time modified,
+                                                                                     int64_t size,
+                                                                                     bool& damaged) const
 {
     const auto path = file.getFullPathName();
     {
-        const std::lock_guard<std::mutex> l(scanCacheMutex);
-        if (const auto it = scanCache.find(path);
-            it != scanCache.end() && it->second.modified == modified && it->second.size == size)
+        const std::lock_guard<std::mutex> l(cache->mutex);
+        if (const auto it = cache->files.find(path);
+            it != cache->files.end() && it->second.modified == modified && it->second.size == size)
             return it->second.info;
     }
     const auto info = readPresetInfo(file, damaged);
     // A file written within the last second may be written again within the same tick of the file
     // system's clock, keeping its time and size: it is read again next time.
     const bool settled = juce::Time::getCurrentTime() - modified > juce::RelativeTime::seconds(1.0);
-    const std::lock_guard<std::mutex> l(scanCacheMutex);
+    const std::lock_guard<std::mutex> l(cache->mutex);
     if (info && settled)
-        scanCache[path] = {modified, size, *info};
+        cache->files[path] = {modified, size, *info};
     else
-        scanCache.erase(path);
+        cache->files.erase(path);
     return info;
 }
 
 void KXPresetManager::forgetScanned(const juce::File& file)
 {
-    const std::lock_guard<std::mutex> l(scanCacheMutex);
-    scanCache.erase(file.getFullPathName());
+    const std::lock_guard<std::mutex> l(scanCache->mutex);
+    scanCache->files.erase(file.getFullPathName());
 }
 
-void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
-                                 std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                                 KXGenreRandomTags& genres, bool withReports)
+void KXPresetManager::ContentScan::scanFolder(const juce::File& folder, juce::juce_wchar prefix,
+                                              KXPresetKeySet& keys,
+                                              std::unordered_map<juce::String, PresetInfo>& infos,
+                                              KXGeneratorIndex& index, KXGenreRandomTags& genres) const
 {
     if (!folder.isDirectory())
         return;
@@ -244,8 +284,8 @@ void KXPresetManager::scanFolder(const juce::File& folder, juce::juce_wchar pref
         const auto info = readScanned(file, entry.getModificationTime(), entry.getFileSize(), damaged);
         if (!info)
         {
-            if (damaged && withReports)
-                reportLoadError(key);
+            if (damaged && onDamaged)
+                onDamaged(key);
             continue;
         }
         infos[key] = *info;
@@ -263,13 +303,14 @@ struct KXPresetManager::ScannedContent
     KXGenreRandomTags genres;
 };
 
-KXPresetManager::ScannedContent KXPresetManager::scanContent(bool withImages, bool withReports)
+KXPresetManager::ScannedContent KXPresetManager::ContentScan::scan(bool withImages) const
 {
     ScannedContent scanned;
     auto& stored = scanned.stored;
     {
+        // A named pipe or device in its place would hold the read until something writes to it.
         juce::MemoryBlock bytes;
-        if (libraryFile.existsAsFile() && libraryFile.loadFileAsData(bytes))
+        if (vek::isRegularFile(libraryFile) && libraryFile.loadFileAsData(bytes))
             stored = KXLibraryIndexFile::read(bytes.getData(), bytes.getSize());
     }
 
@@ -293,16 +334,17 @@ KXPresetManager::ScannedContent KXPresetManager::scanContent(bool withImages, bo
             const auto imageFile = KXPresetKeys::isValidName(p.image)
                                        ? imageCacheFolder.getChildFile(p.image + ".png")
                                        : juce::File();
-            if (imageFile.existsAsFile())
-                record->image = {p.image, withImages ? juce::ImageFileFormat::loadFrom(imageFile) : juce::Image()};
+            if (vek::isRegularFile(imageFile))
+                record->image = {p.image,
+                                 withImages ? juce::ImageFileFormat::loadFrom(imageFile) : juce::Image()};
 
             for (const auto& key : p.presets)
             {
-                const auto file = getPresetFile(key);
+                const auto file = presetFile(key);
                 if (!file.existsAsFile())
                     continue;
                 record->presets.insert(key);
-                indexScanned(key, file, infos, index, genres, withReports);
+                indexScanned(key, file, infos, index, genres);
             }
 
             if (record->presets.empty())
@@ -317,19 +359,36 @@ KXPresetManager::ScannedContent KXPresetManager::scanContent(bool withImages, bo
     else
     {
         // The packs in memory stay; their presets are indexed again.
-        std::vector<juce::String> keys;
-        {
-            const ContentLock l(contentLock);
-            for (const auto& pack : packList)
-                keys.insert(keys.end(), pack->presets.begin(), pack->presets.end());
-        }
-        for (const auto& key : keys)
-            indexScanned(key, getPresetFile(key), infos, index, genres, withReports);
+        for (const auto& key : packKeys)
+            indexScanned(key, presetFile(key), infos, index, genres);
     }
 
-    scanFolder(userFolder, KXPresetKeys::userPrefix, scanned.users, infos, index, genres, withReports);
-    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, scanned.factory, infos, index, genres, withReports);
+    scanFolder(userFolder, KXPresetKeys::userPrefix, scanned.users, infos, index, genres);
+    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, scanned.factory, infos, index, genres);
     return scanned;
+}
+
+KXPresetManager::ContentScan KXPresetManager::makeContentScan() const
+{
+    ContentScan scan;
+    scan.factoryFolder = factoryFolder;
+    scan.userFolder = userFolder;
+    scan.importedFolder = importedFolder;
+    scan.imageCacheFolder = imageCacheFolder;
+    scan.libraryFile = libraryFile;
+    scan.cache = scanCache;
+    const ContentLock l(contentLock);
+    for (const auto& pack : packList)
+        scan.packKeys.insert(scan.packKeys.end(), pack->presets.begin(), pack->presets.end());
+    return scan;
+}
+
+KXPresetManager::ScannedContent KXPresetManager::scanContent(bool withImages, bool withReports)
+{
+    auto scan = makeContentScan();
+    if (withReports)
+        scan.onDamaged = [this](const juce::String& key) { reportLoadError(key); };
+    return scan.scan(withImages);
 }
 
 bool KXPresetManager::applyContent(ScannedContent&& scanned)
@@ -373,7 +432,8 @@ bool KXPresetManager::matchesContent(const ScannedContent& scanned) const
         return false;
     if ((stored.shouldDownloadFactory && *stored.shouldDownloadFactory != shouldDownloadFactory) ||
         (stored.factoryFileCount && *stored.factoryFileCount != factoryFileCount) ||
-        (stored.favorites && *stored.favorites != favoritePresets) || (stored.smart && *stored.smart != smartPresets))
+        (stored.favorites && *stored.favorites != favoritePresets) ||
+        (stored.smart && *stored.smart != smartPresets))
         return false;
     if (!scanned.packs)
         return true;
@@ -405,17 +465,27 @@ void KXPresetManager::updateContent()
 //==============================================================================
 // Checking the library against its files
 
-class KXPresetManager::RefreshContentJob : public juce::ThreadPoolJob
+// Self-contained: it scans copies of the folders and of the pack list and shares only the scan
+// cache, so teardown may leave it behind in a file call that hangs. Its result goes to the message
+// thread, where it is dropped when the manager has gone.
+class KXPresetManager::RefreshContentJob : public vek::SelfContainedJob
 {
 public:
-    explicit RefreshContentJob(KXPresetManager& m) : juce::ThreadPoolJob("preset-library-check"), owner(m) {}
+    RefreshContentJob(ContentScan s, std::function<void()> pending, std::shared_ptr<KXPresetManager*> a)
+        : vek::SelfContainedJob("preset-library-check"), scan(std::move(s)), writePending(std::move(pending)),
+          alive(std::move(a))
+    {
+    }
 
     JobStatus runJob() override
     {
-        owner.indexWriter.writePending();
-        auto scanned = std::make_shared<ScannedContent>(owner.scanContent(false, false));
+        // A save of this library still queued would otherwise be read back as it was before.
+        writePending();
+        auto scanned = std::make_shared<ScannedContent>(scan.scan(false));
+        if (shouldExit())
+            return jobHasFinished;
         juce::MessageManager::callAsync(
-            [alive = owner.self, scanned]
+            [alive = alive, scanned]
             {
                 if (auto* presets = *alive)
                     presets->contentChecked(*scanned);
@@ -424,14 +494,17 @@ public:
     }
 
 private:
-    KXPresetManager& owner;
+    const ContentScan scan;
+    const std::function<void()> writePending;
+    const std::shared_ptr<KXPresetManager*> alive;
 };
 
 void KXPresetManager::refreshContent()
 {
     auto expected = RefreshState::idle;
     if (refreshState.compare_exchange_strong(expected, RefreshState::checking))
-        manager.getPool().addJob(new RefreshContentJob(*this), true);
+        manager.getPool().addJob(new RefreshContentJob(makeContentScan(), indexWriter.pendingWriter(), self),
+                                 true);
     else
         refreshState = RefreshState::checkingAgain;
 }
@@ -479,7 +552,9 @@ void KXPresetManager::rescanFactoryPresets()
     std::unordered_map<juce::String, PresetInfo> infos;
     KXGeneratorIndex unused;
     KXGenreRandomTags unusedGenres;
-    scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, factory, infos, unused, unusedGenres);
+    auto scan = makeContentScan();
+    scan.onDamaged = [this](const juce::String& key) { reportLoadError(key); };
+    scan.scanFolder(factoryFolder, KXPresetKeys::factoryPrefix, factory, infos, unused, unusedGenres);
 
     {
         const ContentLock l(contentLock);

@@ -74,7 +74,10 @@ public:
         KXGenreTags genreTags{};
         uint8_t complexity = 0;
 
-        bool operator==(const PresetInfo& o) const { return genreTags == o.genreTags && complexity == o.complexity; }
+        bool operator==(const PresetInfo& o) const
+        {
+            return genreTags == o.genreTags && complexity == o.complexity;
+        }
         bool operator!=(const PresetInfo& o) const { return !(*this == o); }
     };
 
@@ -235,8 +238,8 @@ public:
                     bool convertToFlac);
     // The same for a record that need not be in the library (the factory set's generator). With
     // undated the archive's entries carry no file times, so the same files give the same bytes.
-    void exportPackRecord(const KXPackRecord& pack, const juce::File& target, std::function<void(bool)> onDone,
-                          bool convertToFlac, bool undated = false);
+    void exportPackRecord(const KXPackRecord& pack, const juce::File& target,
+                          std::function<void(bool)> onDone, bool convertToFlac, bool undated = false);
 
     // Sets (or, with no file and a null image, clears) the image of pack packIndex; a negative index
     // means the pack being created, whose image the manager keeps in newPackImage until the record
@@ -349,7 +352,6 @@ public:
     uint8_t lastSelectedGenre = 0;
     std::vector<std::unique_ptr<KXPackRecord>> packList;
 
-
     // Browser state; message thread.
     juce::String filterText;
     KXGenreTags filterTags{};
@@ -411,20 +413,28 @@ private:
 
     // What the last scans read from each preset file, by path, with the file's time and size then: a
     // rebuild opens only the files that changed since (opening the library page rescans thousands).
+    // Shared with the library check, which may outlive the manager.
     struct ScannedFile
     {
         juce::Time modified;
         int64_t size = 0;
         PresetInfo info;
     };
-    std::optional<PresetInfo> readScanned(const juce::File& file, juce::Time modified, int64_t size, bool& damaged);
+    struct ScanCache
+    {
+        std::mutex mutex;
+        std::unordered_map<juce::String, ScannedFile> files;
+    };
     void forgetScanned(const juce::File& file);
-    std::mutex scanCacheMutex;
-    std::unordered_map<juce::String, ScannedFile> scanCache;
+    const std::shared_ptr<ScanCache> scanCache = std::make_shared<ScanCache>();
 
     // Everything a rebuild reads from disk, gathered without holding contentLock. Pack images are
     // decoded only withImages; damaged presets are reported only withReports.
     struct ScannedContent;
+    // The reading side of a rebuild: works on copies of the folders and of the pack list, so that it
+    // needs nothing of the manager while it runs. Opens only plain files.
+    class ContentScan;
+    ContentScan makeContentScan() const;
     ScannedContent scanContent(bool withImages, bool withReports);
     // Takes a scan over; true when the set of genres changed.
     bool applyContent(ScannedContent&& scanned);
@@ -441,12 +451,6 @@ private:
     std::atomic<RefreshState> refreshState{RefreshState::idle};
     std::unique_ptr<KXFolderFileCount> factoryFileCounter;
 
-    void scanFolder(const juce::File& folder, juce::juce_wchar prefix, KXPresetKeySet& keys,
-                    std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                    KXGenreRandomTags& genres, bool withReports = true);
-    void indexScanned(const juce::String& key, const juce::File& file,
-                      std::unordered_map<juce::String, PresetInfo>& infos, KXGeneratorIndex& index,
-                      KXGenreRandomTags& genres, bool withReports);
     void createFolders();
     void saveDefaultPreset();
 
@@ -503,7 +507,8 @@ private:
     juce::PNGImageFormat pngFormat;
     // Keeps posted results of image jobs away from a manager that has gone.
     std::shared_ptr<KXPresetManager*> self = std::make_shared<KXPresetManager*>(this);
-    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> jobLink = vek::OwnerLink<KXPresetManager>::to(*this);
+    const std::shared_ptr<vek::OwnerLink<KXPresetManager>> jobLink =
+        vek::OwnerLink<KXPresetManager>::to(*this);
 
     JUCE_DECLARE_NON_COPYABLE(KXPresetManager)
 };

@@ -5,6 +5,7 @@
 
 #include "library/KXPackArchive.h"
 #include "state/KXAppSettings.h"
+#include "support/DecodedAudio.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 #include "testing/LocalHttpServer.h"
@@ -70,7 +71,8 @@ protected:
         }
         const auto archive = home.getChildFile("made.qzpack");
         std::atomic<int> result{-1};
-        presets().exportPackRecord(record, archive, [&result](bool ok) { result = ok ? 1 : 0; }, false);
+        presets().exportPackRecord(
+            record, archive, [&result](bool ok) { result = ok ? 1 : 0; }, false);
         waitForJobs();
         EXPECT_EQ(result, 1);
         dismissPopups();
@@ -150,8 +152,7 @@ TEST_F(FactoryDownload, InstallsTheServedPackInPlaceOfTheOldContent)
     EXPECT_TRUE(popupTypes().empty());
     EXPECT_DOUBLE_EQ(presets().importProgress.load(), 1.0);
     EXPECT_FALSE(downloadTarget().exists());
-    EXPECT_EQ(presets().factoryPresets,
-              (KXPresetKeySet{"FEmpty", "FGroove 0", "FGroove 1", "FGroove 2"}));
+    EXPECT_EQ(presets().factoryPresets, (KXPresetKeySet{"FEmpty", "FGroove 0", "FGroove 1", "FGroove 2"}));
     EXPECT_FALSE(music.getChildFile("Factory Samples/Old Kick.wav").exists()) << "the old set was replaced";
     EXPECT_TRUE(music.getChildFile("Factory Samples/Hit 0.wav").existsAsFile());
     EXPECT_TRUE(presets().packList.empty()) << "the factory set is no pack of the browser";
@@ -230,7 +231,12 @@ TEST_F(FactoryDownload, ADownloadThatFailsItsChecksKeepsTheOldContent)
         {"a truncated archive", truncated, kx::FactoryContentPath, 0, {}, host},
         {"another author", otherAuthor, kx::FactoryContentPath, 0, {}, host},
         {"another pack name", otherName, kx::FactoryContentPath, 0, {}, host},
-        {"a size the settings don't expect", pack, kx::FactoryContentPath, (juce::int64)pack.getSize() + 1, {}, host},
+        {"a size the settings don't expect",
+         pack,
+         kx::FactoryContentPath,
+         (juce::int64)pack.getSize() + 1,
+         {},
+         host},
         {"a SHA-256 the settings don't expect", pack, kx::FactoryContentPath, 0, sha256Hex(garbage), host},
         {"a missing file (404)", pack, "/elsewhere.qzpack", 0, {}, host},
         {"plain HTTP to another machine", pack, kx::FactoryContentPath, 0, {}, "http://example.invalid"},
@@ -286,7 +292,8 @@ TEST_F(FactoryDownload, CancellingDuringTheInstallIsNoFailure)
     server.serve(kx::FactoryContentPath, pack);
 
     startDownload(server.getHost());
-    for (int i = 0; i < 20000 && presets().importProgress.load() < 0.8 && presets().isFactoryImportRunning(); ++i)
+    for (int i = 0; i < 20000 && presets().importProgress.load() < 0.8 && presets().isFactoryImportRunning();
+         ++i)
         juce::Thread::sleep(1);
     ASSERT_TRUE(presets().isFactoryImportRunning()) << "the install ended before the cancel";
     presets().cancelFactoryImport(true);
@@ -349,46 +356,57 @@ TEST_F(FactoryDownload, AFreshLibraryHasNoFactorySetInstalled)
     EXPECT_FALSE(presets().isFactoryContentInstalled());
     // However many files the folder happens to hold.
     for (int i = 0; i < 5; ++i)
-        writePresetFile(presetsFolder().getChildFile("Factory/Extra " + juce::String(i) + ".kxp"), {1, 0, 0}, 1);
+        writePresetFile(presetsFolder().getChildFile("Factory/Extra " + juce::String(i) + ".kxp"), {1, 0, 0},
+                        1);
     EXPECT_FALSE(presets().isFactoryContentInstalled());
 }
 
-// A file call that hangs once the old content has been put aside (a named pipe as the old default
-// preset stands for a file on a hung mount: copying it waits for a writer). Teardown leaves the
-// install behind; once the call returns the job brings the old content back by itself, without the
-// manager, and nothing of the new set or of its download is left.
-TEST_F(FactoryDownload, TeardownLeavesAHangingInstallBehindAndTheOldContentComesBack)
+// A source that hangs in its open (a named pipe stands for a file on a hung mount). Teardown leaves
+// the install behind; once the call returns the job ends by itself, without the manager, and the
+// old content stays as it was, with nothing of the download left.
+TEST_F(FactoryDownload, TeardownLeavesAHangingInstallBehindAndTheOldContentStays)
 {
-    const auto pack = makeFactoryPack();
-    server.serve(kx::FactoryContentPath, pack);
+    const testing_support::NamedPipe source(home.getChildFile("stuck.qzpack"));
+    ASSERT_TRUE(source.wasMade());
+    KXPresetManager::FactorySource stuck;
+    stuck.url = juce::URL(source.file);
+    ASSERT_TRUE(presets().importFactory(stuck, &presets().importProgress));
+    juce::Thread::sleep(200); // into the open of the pipe
+    const int before = vek::ThreadPool::getNumLeftBehind();
+
+    testing_support::Watchdog watchdog([&] { source.release(); });
+    destroy();
+    ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck install";
+    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
+
+    ASSERT_TRUE(source.release());
+    ASSERT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
+    EXPECT_FALSE(downloadTarget().exists());
+    EXPECT_EQ(factoryContent(), oldContent);
+}
+
+// An old default preset that is no plain file (a named pipe, a device) is never copied: the install
+// goes on without waiting in its open and makes a new default preset, as a library without one gets.
+TEST_F(FactoryDownload, AnOldDefaultThatIsNoPlainFileIsNotCopied)
+{
+    server.serve(kx::FactoryContentPath, makeFactoryPack());
     const auto factoryPresets = presetsFolder().getChildFile(kx::FactoryPresetsFolderName);
     const auto oldDefault = factoryPresets.getChildFile(juce::String(kx::EmptyPresetName) + ".kxp");
     ASSERT_TRUE(oldDefault.deleteFile());
     const testing_support::NamedPipe pipe(oldDefault);
     ASSERT_TRUE(pipe.wasMade());
-
-    startDownload(server.getHost());
     const auto putAside = factoryPresets.getSiblingFile("." + factoryPresets.getFileName() + " (previous)");
-    ASSERT_TRUE(sample_test::waitUntil([&] { return putAside.isDirectory(); }, 20000));
-    juce::Thread::sleep(200); // into the copy of the pipe
-    const int before = vek::ThreadPool::getNumLeftBehind();
 
-    // The pipe went aside with its folder.
-    const auto stuck = putAside.getChildFile(oldDefault.getFileName());
-    testing_support::Watchdog watchdog([&] { testing_support::releasePipe(stuck); });
-    destroy();
-    ASSERT_TRUE(watchdog.returned()) << "teardown waited for the stuck install";
-    EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
-
-    ASSERT_TRUE(testing_support::releasePipe(stuck));
-    ASSERT_TRUE(sample_test::waitUntil([&] { return vek::ThreadPool::getNumLeftBehind() == before; }, 20000));
-
+    {
+        testing_support::Watchdog watchdog(
+            [&] { testing_support::releasePipe(putAside.getChildFile(oldDefault.getFileName())); }, 15000);
+        download(server.getHost());
+        ASSERT_TRUE(watchdog.returned()) << "the install waited in the open of the old default";
+    }
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_TRUE(vek::isRegularFile(oldDefault)) << "a new default preset";
+    EXPECT_EQ(presets().factoryPresets.count("F" + juce::String(kx::EmptyPresetName)), 1u);
     EXPECT_FALSE(putAside.exists());
-    EXPECT_FALSE(downloadTarget().exists());
-    ASSERT_TRUE(oldDefault.deleteFile()) << "the old folder is back, pipe and all";
-    auto expected = oldContent;
-    expected.erase("presets/" + oldDefault.getFileName());
-    EXPECT_EQ(factoryContent(), expected);
 }
 
 // The user's cancel while the install hangs returns at once; the job ends by itself once the call
