@@ -170,8 +170,8 @@ static void BM_PackImport(benchmark::State& state)
 }
 BENCHMARK(BM_PackImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// What the file system takes for the same bytes: the samples and presets copied with "cp -r".
-static void BM_ReferenceCopy(benchmark::State& state)
+// Copies the samples and presets with "cp -r", then runs `after` on the copy (if any), timed as one.
+static void copyLikeTheShell(benchmark::State& state, const juce::String& after)
 {
     auto& f = fixture();
     const auto dest = f.source.folder.getChildFile("copy");
@@ -179,13 +179,20 @@ static void BM_ReferenceCopy(benchmark::State& state)
     {
         dest.deleteRecursively();
         dest.createDirectory();
+        const auto target = "'" + dest.getFullPathName() + "'";
         runShell("cp -r '" + f.source.music.getFullPathName() + "' '" +
-                 f.source.appData.getChildFile("Presets/User").getFullPathName() + "' '" + dest.getFullPathName() +
-                 "'");
+                 f.source.appData.getChildFile("Presets/User").getFullPathName() + "' " + target +
+                 after.replace("$DEST", target));
         state.PauseTiming();
         dest.deleteRecursively();
         state.ResumeTiming();
     }
+}
+
+// What the file system takes for the same bytes: the samples and presets copied with "cp -r".
+static void BM_ReferenceCopy(benchmark::State& state)
+{
+    copyLikeTheShell(state, {});
 }
 BENCHMARK(BM_ReferenceCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -193,19 +200,7 @@ BENCHMARK(BM_ReferenceCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 // what it installs before it renames it into place: what the disk itself allows.
 static void BM_ReferenceCopySynced(benchmark::State& state)
 {
-    auto& f = fixture();
-    const auto dest = f.source.folder.getChildFile("copy");
-    for (auto _ : state)
-    {
-        dest.deleteRecursively();
-        dest.createDirectory();
-        runShell("cp -r '" + f.source.music.getFullPathName() + "' '" +
-                 f.source.appData.getChildFile("Presets/User").getFullPathName() + "' '" + dest.getFullPathName() +
-                 "' && find '" + dest.getFullPathName() + "' -type f -exec sync {} +");
-        state.PauseTiming();
-        dest.deleteRecursively();
-        state.ResumeTiming();
-    }
+    copyLikeTheShell(state, " && find $DEST -type f -exec sync {} +");
 }
 BENCHMARK(BM_ReferenceCopySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
