@@ -12,12 +12,26 @@
 
 namespace
 {
+void setAllToDefaults(const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto* p : parameters)
+        p->setValue(p->getDefaultValue());
+}
+
+// Every parameter at its default, and what that set off handled, before the timing starts.
+const juce::Array<juce::AudioProcessorParameter*>& startFromDefaults(KXProcessor& processor)
+{
+    const auto& parameters = processor.getParameters();
+    setAllToDefaults(parameters);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return parameters;
+}
+
 // What the host sends before a block (see above).
 void automate(const juce::Array<juce::AudioProcessorParameter*>& parameters, int64_t automation, float& phase)
 {
     if (automation == 1)
-        for (auto* p : parameters)
-            p->setValue(p->getDefaultValue());
+        setAllToDefaults(parameters);
     else if (automation == 2)
     {
         phase = phase >= 1.0f ? 0.0f : phase + 0.001f;
@@ -45,10 +59,7 @@ static void BM_ProcessorBlock(benchmark::State& state)
     }
     juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
     juce::MidiBuffer midi;
-    const auto& parameters = processor.getParameters();
-    for (auto* p : parameters)
-        p->setValue(p->getDefaultValue());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const auto& parameters = startFromDefaults(processor);
 
     float phase = 0.0f;
     for (auto _ : state)
@@ -67,10 +78,7 @@ static void BM_HostParameterWrites(benchmark::State& state)
     const auto automation = state.range(0);
     KXProcessor processor;
     processor.prepareToPlay(48000.0, 64);
-    const auto& parameters = processor.getParameters();
-    for (auto* p : parameters)
-        p->setValue(p->getDefaultValue());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const auto& parameters = startFromDefaults(processor);
 
     float phase = 0.0f;
     for (auto _ : state)

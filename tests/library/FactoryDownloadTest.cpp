@@ -124,6 +124,17 @@ protected:
     // The download target in the application-data folder exists only while a download runs.
     juce::File downloadTarget() const { return appData.getChildFile(kx::FactoryPackFileName); }
 
+    // Starts an install from a source that hangs in its open, and gives the job time to get there.
+    bool installFromStuckSource(const testing_support::NamedPipe& source)
+    {
+        KXPresetManager::FactorySource stuck;
+        stuck.url = juce::URL(source.file);
+        if (!presets().importFactory(stuck, &presets().importProgress))
+            return false;
+        juce::Thread::sleep(200); // into the open of the pipe
+        return true;
+    }
+
     void expectOldContentKept()
     {
         EXPECT_EQ(factoryContent(), oldContent);
@@ -368,10 +379,7 @@ TEST_F(FactoryDownload, TeardownLeavesAHangingInstallBehindAndTheOldContentStays
 {
     const testing_support::NamedPipe source(home.getChildFile("stuck.qzpack"));
     ASSERT_TRUE(source.wasMade());
-    KXPresetManager::FactorySource stuck;
-    stuck.url = juce::URL(source.file);
-    ASSERT_TRUE(presets().importFactory(stuck, &presets().importProgress));
-    juce::Thread::sleep(200); // into the open of the pipe
+    ASSERT_TRUE(installFromStuckSource(source));
     const int before = vek::ThreadPool::getNumLeftBehind();
 
     testing_support::Watchdog watchdog([&] { source.release(); });
@@ -415,10 +423,7 @@ TEST_F(FactoryDownload, CancelWhileASourceHangsReturnsAtOnce)
 {
     const testing_support::NamedPipe source(home.getChildFile("stuck.qzpack"));
     ASSERT_TRUE(source.wasMade());
-    KXPresetManager::FactorySource stuck;
-    stuck.url = juce::URL(source.file);
-    ASSERT_TRUE(presets().importFactory(stuck, &presets().importProgress));
-    juce::Thread::sleep(200); // into the open of the pipe
+    ASSERT_TRUE(installFromStuckSource(source));
 
     {
         testing_support::Watchdog watchdog([&] { source.release(); }, 1000);
@@ -426,7 +431,7 @@ TEST_F(FactoryDownload, CancelWhileASourceHangsReturnsAtOnce)
         ASSERT_TRUE(watchdog.returned()) << "the cancel waited for the stuck download";
     }
     EXPECT_TRUE(presets().isFactoryImportRunning()) << "the job is still in its open";
-    EXPECT_FALSE(presets().importFactory(stuck, &presets().importProgress)) << "no second install meanwhile";
+    EXPECT_FALSE(installFromStuckSource(source)) << "no second install meanwhile";
 
     ASSERT_TRUE(source.release());
     waitForJobs();

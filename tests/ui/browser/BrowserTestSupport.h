@@ -122,7 +122,7 @@ protected:
         BrowserFixture::SetUp();
         panel = std::make_unique<KXLibraryPanel>(*manager, gradient, &tagSelector);
         panel->setSize(1000, 700);
-        panel->setVisible(true);
+        panel->setVisible(showsPanel);
         pump();
     }
 
@@ -132,6 +132,7 @@ protected:
         BrowserFixture::TearDown();
     }
 
+    bool showsPanel = true; // false: the page as the editor builds it, before it is shown
     juce::ColourGradient gradient{juce::Colour(0xff5a5c7c), 0, 0, juce::Colour(0xff4e506c), 0, 700, false};
     std::unique_ptr<KXLibraryPanel> panel;
 };

@@ -11,25 +11,11 @@ using namespace browser_testing;
 
 namespace
 {
-class LibraryPanelTest : public BrowserFixture
+// The page as the editor builds it, before it is shown.
+class LibraryPanelTest : public LibraryPanelFixture
 {
 protected:
-    void SetUp() override
-    {
-        BrowserFixture::SetUp();
-        panel = std::make_unique<KXLibraryPanel>(*manager, gradient, &tagSelector);
-        panel->setSize(1000, 700);
-        pump();
-    }
-
-    void TearDown() override
-    {
-        panel.reset();
-        BrowserFixture::TearDown();
-    }
-
-    juce::ColourGradient gradient{juce::Colour(0xff5a5c7c), 0, 0, juce::Colour(0xff4e506c), 0, 700, false};
-    std::unique_ptr<KXLibraryPanel> panel;
+    LibraryPanelTest() { showsPanel = false; }
 };
 } // namespace
 
