@@ -1,93 +1,223 @@
-// One audio block of the whole instrument; automation 1: the host sends all 84 parameters before
-// every block with the values they hold (as many hosts do); automation 2: every parameter moves
-// with every block, a slow ramp (the generation triggers then fire now and then). busy 1: the eight
-// busy tracks of the playback bench play meanwhile, as in a session. BM_HostParameterWrites: the
-// host's writes of one block alone, the same two patterns, to set against the block's time; its
-// automation 0 runs the same loop over the parameters reading each default without writing it, the
-// cost of the host's own calls.
+// One audio block of the whole instrument, with and without host automation. The host keeps the
+// value of every parameter in its own array, as a host reads its automation lanes, and sends all
+// 84 with setValue before each block; sending nothing is the baseline. Arguments: busy 0 plays
+// nothing, busy 1 plays the eight busy tracks of the playback bench, as in a session; block is the
+// block size in samples.
+//
+// BM_ProcessorBlock — every parameter at its default:
+//   automation 0  nothing sent (baseline);
+//   automation 1  all 84 re-sent unchanged every block, as many hosts do;
+//   automation 2  full sweep, for information only: every parameter ramps 0..1 and back to 0
+//                 together, so filters switch on, notes go to 1/64, mutes and solos toggle and the
+//                 randomize triggers fire generations. That is different music, not overhead.
+// BM_AutomationOverhead — the fair comparison, at a fixed operating point (mixed volumes, pans
+// spread, filters on at about 2 kHz with a little resonance, 1/16 notes, complexity 40 %, no
+// mute, solo or randomisation):
+//   automation 0  the point held, nothing sent (baseline);
+//   automation 1  all 84 re-sent unchanged every block;
+//   automation 2  all 84 sent every block; every continuous one (master volume, volumes, pans,
+//                 filter frequencies and resonances) moves every block within +-1 % of its range
+//                 around the point, the discrete and boolean ones are re-sent unchanged.
+// Overhead is automation 1 or 2 set against automation 0 of the same benchmark and arguments.
+// BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
+//   automation 0  the host's own loop over its lanes, reading each value without sending it;
+//   automation 1  defaults re-sent unchanged; 2 the full sweep; 3 the moving operating point.
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 #include "BusyTracks.h"
 #include "state/KXProcessor.h"
+#include "support/KXExposedParameterId.h"
 
 namespace
 {
-void setAllToDefaults(const juce::Array<juce::AudioProcessorParameter*>& parameters)
-{
-    for (auto* p : parameters)
-        p->setValue(p->getDefaultValue());
-}
+using Parameters = std::array<juce::AudioProcessorParameter*, NumExposedParameters>;
 
-// Every parameter at its default, and what that set off handled, before the timing starts.
-const juce::Array<juce::AudioProcessorParameter*>& startFromDefaults(KXProcessor& processor)
+// The host's side: one value per parameter in its own memory, sent with every block.
+struct HostLanes
 {
-    const auto& parameters = processor.getParameters();
-    setAllToDefaults(parameters);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    return parameters;
-}
+    Parameters parameters{};
+    std::array<float, NumExposedParameters> values{};
+    // Where each continuous lane moves around, and whether it moves at all.
+    std::array<float, NumExposedParameters> centre{};
+    std::array<bool, NumExposedParameters> moves{};
+    float phase = 0.0f;
 
-// What the host sends before a block (see above).
-void automate(const juce::Array<juce::AudioProcessorParameter*>& parameters, int64_t automation, float& phase)
-{
-    if (automation == 1)
-        setAllToDefaults(parameters);
-    else if (automation == 2)
+    explicit HostLanes(KXProcessor& processor)
+    {
+        const auto& all = processor.getParameters();
+        for (int id = 0; id < NumExposedParameters; ++id)
+        {
+            parameters[(size_t)id] = all[id];
+            values[(size_t)id] = all[id]->getDefaultValue();
+        }
+    }
+
+    void send() const
+    {
+        for (size_t id = 0; id < parameters.size(); ++id)
+            parameters[id]->setValue(values[id]);
+    }
+
+    // The old full sweep: a slow ramp of every lane together, the switches following its half.
+    void sweep()
     {
         phase = phase >= 1.0f ? 0.0f : phase + 0.001f;
-        for (auto* p : parameters)
-            p->setValue(p->isBoolean() ? (phase > 0.5f ? 1.0f : 0.0f) : phase);
+        for (size_t id = 0; id < parameters.size(); ++id)
+            values[id] = parameters[id]->isBoolean() ? (phase > 0.5f ? 1.0f : 0.0f) : phase;
     }
+
+    // The operating point (see above); its continuous lanes move from here on.
+    void holdOperatingPoint()
+    {
+        const auto set = [this](int id, float value, bool moving)
+        {
+            values[(size_t)id] = centre[(size_t)id] = value;
+            moves[(size_t)id] = moving;
+        };
+        set(MasterVolumeParameter, 0.8f, true);
+        for (int t = 0; t < NumTracks; ++t)
+        {
+            set(trackParameterId(TrackVolumeParameter, t), 0.6f + 0.04f * (float)t, true);
+            set(trackParameterId(TrackPanParameter, t), 0.5f + 0.05f * (float)(t - 4), true); // -20..15
+            set(trackParameterId(TrackQuantizationParameter, t), (float)NoteLength1_16 / 11.0f, false);
+            set(trackParameterId(TrackFilterFrequencyParameter, t), 0.08f + 0.005f * (float)t, true); // ~1.6..2.3 kHz
+            set(trackParameterId(TrackFilterResonanceParameter, t), 0.1f, true);
+            set(trackParameterId(TrackMuteParameter, t), 0.0f, false);
+            set(trackParameterId(TrackSoloParameter, t), 0.0f, false);
+            set(trackParameterId(TrackFilterActiveParameter, t), 1.0f, false);
+        }
+        for (int i = 0; i <= NumTracks; ++i)
+        {
+            set(RandomizeAllParameter + i, 0.0f, false);
+            set(TemporarilyRandomizeAllParameter + i, 0.0f, false);
+        }
+        set(ComplexityParameter, 0.4f, false);
+    }
+
+    // Every moving lane one step further along a triangle within +-1 % of the range around its
+    // point, 40 blocks a cycle; neighbouring lanes move in opposite directions.
+    void wobble()
+    {
+        phase = phase >= 4.0f ? phase - 4.0f + 0.1f : phase + 0.1f;
+        const float offset = 0.01f * (phase < 2.0f ? phase - 1.0f : 3.0f - phase);
+        for (size_t id = 0; id < parameters.size(); ++id)
+            if (moves[id])
+                values[id] = centre[id] + ((id & 1) != 0 ? offset : -offset);
+    }
+};
+
+// What the host's lanes hold sent, and what that set off handled, before the timing starts.
+void settle(const HostLanes& host)
+{
+    host.send();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+// One processor with the tracks the busy argument asks for, its parameters at their defaults.
+struct Session
+{
+    KXProcessor processor;
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("brevonix-bench", "");
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    HostLanes host{processor};
+
+    Session(bool busy, int blockSize) : buffer(processor.getTotalNumOutputChannels(), blockSize)
+    {
+        processor.prepareToPlay(48000.0, blockSize);
+        if (busy)
+        {
+            folder.createDirectory();
+            bench::setUpBusyTracks(processor.getManager(), folder, 48000.0, blockSize, false);
+            auto& transport = processor.getManager().getTransport();
+            transport.setSyncToHost(false, false);
+            transport.setPlaying(true, false, true);
+        }
+        settle(host);
+    }
+
+    ~Session()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        folder.deleteRecursively();
+    }
+
+    void processBlock()
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+};
+
+void blockArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2}, {0, 1}, {64, 512}});
 }
 } // namespace
 
 static void BM_ProcessorBlock(benchmark::State& state)
 {
     const auto automation = state.range(0);
-    const bool busy = state.range(1) != 0;
-    KXProcessor processor;
-    processor.prepareToPlay(48000.0, 64);
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("brevonix-bench", "");
-    if (busy)
-    {
-        folder.createDirectory();
-        bench::setUpBusyTracks(processor.getManager(), folder, 48000.0, 64, false);
-        auto& transport = processor.getManager().getTransport();
-        transport.setSyncToHost(false, false);
-        transport.setPlaying(true, false, true);
-    }
-    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
-    juce::MidiBuffer midi;
-    const auto& parameters = startFromDefaults(processor);
+    Session session(state.range(1) != 0, (int)state.range(2));
+    auto& host = session.host;
 
-    float phase = 0.0f;
     for (auto _ : state)
     {
-        automate(parameters, automation, phase);
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        if (automation == 2)
+            host.sweep();
+        if (automation != 0)
+            host.send();
+        session.processBlock();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    folder.deleteRecursively();
 }
-BENCHMARK(BM_ProcessorBlock)->ArgNames({"automation", "busy"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(BM_ProcessorBlock)->Apply(blockArguments);
+
+static void BM_AutomationOverhead(benchmark::State& state)
+{
+    const auto automation = state.range(0);
+    Session session(state.range(1) != 0, (int)state.range(2));
+    auto& host = session.host;
+    host.holdOperatingPoint();
+    settle(host);
+
+    for (auto _ : state)
+    {
+        if (automation == 2)
+            host.wobble();
+        if (automation != 0)
+            host.send();
+        session.processBlock();
+    }
+}
+BENCHMARK(BM_AutomationOverhead)->Apply(blockArguments);
 
 static void BM_HostParameterWrites(benchmark::State& state)
 {
     const auto automation = state.range(0);
     KXProcessor processor;
     processor.prepareToPlay(48000.0, 64);
-    const auto& parameters = startFromDefaults(processor);
+    HostLanes host(processor);
+    if (automation == 3)
+        host.holdOperatingPoint();
+    settle(host);
 
-    float phase = 0.0f;
     for (auto _ : state)
     {
         if (automation == 0)
-            for (auto* p : parameters)
-                benchmark::DoNotOptimize(p->getDefaultValue());
-        automate(parameters, automation, phase);
+            for (const float value : host.values)
+                benchmark::DoNotOptimize(value);
+        else
+        {
+            if (automation == 2)
+                host.sweep();
+            else if (automation == 3)
+                host.wobble();
+            host.send();
+        }
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
-BENCHMARK(BM_HostParameterWrites)->ArgName("automation")->DenseRange(0, 2);
+BENCHMARK(BM_HostParameterWrites)->ArgName("automation")->DenseRange(0, 3);

@@ -16,7 +16,7 @@ KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
     if (auto* processor = manager.getProcessor(); processor != nullptr && hasHostParameters())
         for (int id = 0; id < NumExposedParameters; ++id)
         {
-            auto parameter = std::make_unique<ExposedParameter>(*this, (KXExposedParameterId)id);
+            auto parameter = ExposedParameter::create(*this, (KXExposedParameterId)id);
             parameters.push_back(parameter.get());
             processor->addParameter(parameter.release());
         }
@@ -69,11 +69,8 @@ void KXControlsManager::pushPending(int id)
                                    : pendingValues[(size_t)id].load(std::memory_order_relaxed));
 }
 
-void KXControlsManager::announceLater(int id)
+void KXControlsManager::scheduleAnnouncement(int id)
 {
-    // Already waiting: nothing to do, which is what a host moving a value in every block meets.
-    if (unannounced[(size_t)id].load(std::memory_order_relaxed))
-        return;
     unannounced[(size_t)id].store(true);
     if (announcementDue.load() || announcementDue.exchange(true))
         return;

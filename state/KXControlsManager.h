@@ -47,7 +47,12 @@ public:
     // After host automation stored a value without the model's setters (any thread, the audio
     // thread included: no lock, no allocation): the model's listeners hear of parameter id on the
     // message thread, once for however many values arrive until then.
-    void announceLater(int id);
+    void announceLater(int id)
+    {
+        // Already waiting: nothing to do, which is what a host moving a value in every block meets.
+        if (!unannounced[(size_t)id].load(std::memory_order_relaxed))
+            scheduleAnnouncement(id);
+    }
 
     // Temporary randomisation on or off: track -1 is the selected-track byte, 0 every track, 1..8
     // one track. Unless the call came from the host, the new state is pushed to the host parameter
@@ -111,6 +116,7 @@ private:
     // the message thread.
     void randomizeFromHost(uint8_t scope);
 
+    void scheduleAnnouncement(int id);
     // Message thread: tells the listeners of every parameter announceLater collected.
     void announceNow();
     struct Announcer : juce::AsyncUpdater

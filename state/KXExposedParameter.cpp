@@ -10,10 +10,12 @@ namespace kx::host
 {
 double roundHalfToEven(double x)
 {
-    const double r = std::round(x);
-    if (std::abs(x - std::trunc(x)) == 0.5)
-        return 2.0 * std::round(x * 0.5);
-    return r;
+    // Adding and taking away 1.5 * 2^52 leaves no bits below the units, and the addition rounds
+    // ties to even as floating point does by default: no library call on every pan a host sends.
+    constexpr double shifter = 6755399441055744.0;
+    if (!(std::abs(x) < 0x1p51))
+        return x; // already whole, or not a number
+    return (x + shifter) - shifter;
 }
 
 int panFromValue(float v)
@@ -103,6 +105,92 @@ float clampUnit(float v)
     return std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : 0.0f;
 }
 } // namespace
+
+uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (uint64_t)bits << 32 | kx::hostValueEpoch::current();
+}
+
+// A continuous value: the host's value converted and stored in the model without a lock, the
+// model's listeners told later on the message thread. A stored value is what the model holds, so it
+// is noted at once.
+template <KXControlsManager::ExposedParameter::Kind K>
+class KXControlsManager::ExposedParameter::Continuous final : public ExposedParameter
+{
+public:
+    Continuous(KXControlsManager& o, KXExposedParameterId parameterId) : ExposedParameter(o, parameterId) {}
+
+    void setValue(float newValue) override
+    {
+        const uint64_t note = noteOf(newValue);
+        if (noted.load(std::memory_order_relaxed) == note)
+            return;
+        const float v = clampUnit(newValue);
+        bool changed = false;
+        if constexpr (K == Kind::MasterVolume)
+            changed = owner.manager.storeMasterVolumeFromHost(v);
+        else
+        {
+            auto* t = trackSlot->get();
+            if (t == nullptr)
+                return;
+            using Value = KXTrack::HostValue;
+            if constexpr (K == Kind::Volume)
+                changed = t->storeHostValue(Value::volume, v);
+            else if constexpr (K == Kind::Pan)
+                changed = t->storeHostValue(Value::pan, (float)kx::host::panFromValue(v));
+            else if constexpr (K == Kind::FilterFrequency)
+                changed = t->storeHostValue(Value::filterFrequency, kx::host::hertzFromValue(v));
+            else
+                changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
+        }
+        if (changed)
+            owner.announceLater(id);
+        noted.store(note, std::memory_order_relaxed);
+    }
+
+    float getValue() const override
+    {
+        if constexpr (K == Kind::MasterVolume)
+            return owner.manager.masterVolume.load(std::memory_order_relaxed);
+        else
+        {
+            const auto* t = trackSlot->get();
+            if (t == nullptr)
+                return defaultValue;
+            if constexpr (K == Kind::Volume)
+                return t->getVolume();
+            else if constexpr (K == Kind::Pan)
+                return kx::host::valueFromPan(t->getPan());
+            else if constexpr (K == Kind::FilterFrequency)
+                return kx::host::valueFromHertz(t->getFilterFrequency());
+            else
+                return kx::host::valueFromResonance(t->getFilterResonance());
+        }
+    }
+};
+
+std::unique_ptr<KXControlsManager::ExposedParameter>
+KXControlsManager::ExposedParameter::create(KXControlsManager& o, KXExposedParameterId parameterId)
+{
+    switch (kindOf(parameterId))
+    {
+    case Kind::MasterVolume:
+        return std::make_unique<Continuous<Kind::MasterVolume>>(o, parameterId);
+    case Kind::Volume:
+        return std::make_unique<Continuous<Kind::Volume>>(o, parameterId);
+    case Kind::Pan:
+        return std::make_unique<Continuous<Kind::Pan>>(o, parameterId);
+    case Kind::FilterFrequency:
+        return std::make_unique<Continuous<Kind::FilterFrequency>>(o, parameterId);
+    case Kind::FilterResonance:
+        return std::make_unique<Continuous<Kind::FilterResonance>>(o, parameterId);
+    default:
+        return std::unique_ptr<ExposedParameter>(new ExposedParameter(o, parameterId));
+    }
+}
 
 KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
     : juce::AudioProcessorParameter(parameterId == ComplexityParameter ? 2 : 1), owner(o), id(parameterId),
@@ -197,9 +285,8 @@ KXTrack* KXControlsManager::ExposedParameter::track() const
 
 float KXControlsManager::ExposedParameter::getValue() const
 {
+    // The continuous kinds read their own (see Continuous).
     auto& manager = owner.manager;
-    if (kind == Kind::MasterVolume)
-        return manager.masterVolume.load();
     if (kind == Kind::Complexity)
         return (float)manager.globalComplexityPercentage.load() / 100.0f;
     if (kind == Kind::Randomize)
@@ -216,16 +303,8 @@ float KXControlsManager::ExposedParameter::getValue() const
         return defaultValue;
     switch (kind)
     {
-    case Kind::Volume:
-        return t->getVolume();
-    case Kind::Pan:
-        return kx::host::valueFromPan(t->getPan());
     case Kind::Quantization:
         return (float)t->getQuantization() / 11.0f;
-    case Kind::FilterFrequency:
-        return kx::host::valueFromHertz(t->getFilterFrequency());
-    case Kind::FilterResonance:
-        return kx::host::valueFromResonance(t->getFilterResonance());
     case Kind::Mute:
         return t->isMute() ? 1.0f : 0.0f;
     case Kind::Solo:
@@ -242,10 +321,8 @@ float KXControlsManager::ExposedParameter::getValue() const
 void KXControlsManager::ExposedParameter::setValue(float newValue)
 {
     // The host's repeat of the value it sent last, with nothing else changed meanwhile: one load
-    // of the epoch and one of the note.
-    uint32_t bits = 0;
-    std::memcpy(&bits, &newValue, sizeof bits);
-    const uint64_t note = (uint64_t)bits << 32 | kx::hostValueEpoch::current();
+    // of the epoch and one of the note, no lock.
+    const uint64_t note = noteOf(newValue);
     if (noted.load(std::memory_order_relaxed) != note)
         receive(newValue, note);
 }
@@ -285,12 +362,6 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
 
     if (trackSlot != nullptr && track() == nullptr)
         return;
-    // A stored value is what the model holds now.
-    if (store(v))
-    {
-        noted.store(note, std::memory_order_relaxed);
-        return;
-    }
     const float held = heldFor(v);
     float holds = getValue();
     if (holds != held)
@@ -301,41 +372,6 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
     // Noted only when the model holds the value; a change made meanwhile moved the epoch past the
     // one read before.
     noted.store(holds == held ? note : 0, std::memory_order_relaxed);
-}
-
-bool KXControlsManager::ExposedParameter::store(float v)
-{
-    using Value = KXTrack::HostValue;
-    const auto storeInTrack = [this](Value which, float value)
-    {
-        auto* t = track();
-        return t != nullptr && t->storeHostValue(which, value);
-    };
-
-    bool changed = false;
-    switch (kind)
-    {
-    case Kind::MasterVolume:
-        changed = owner.manager.storeMasterVolumeFromHost(v);
-        break;
-    case Kind::Volume:
-        changed = storeInTrack(Value::volume, v);
-        break;
-    case Kind::Pan:
-        changed = storeInTrack(Value::pan, (float)kx::host::panFromValue(v));
-        break;
-    case Kind::FilterFrequency:
-        changed = storeInTrack(Value::filterFrequency, kx::host::hertzFromValue(v));
-        break;
-    case Kind::FilterResonance:
-        changed = storeInTrack(Value::filterResonance, kx::host::resonanceFromValue(v));
-        break;
-    default:
-        return false;
-    }
-    if (changed)
-        owner.announceLater(id);
-    return true;
 }
 
 void KXControlsManager::ExposedParameter::sendToHost(float value)
@@ -380,14 +416,8 @@ float KXControlsManager::ExposedParameter::heldFor(float v) const
 {
     switch (kind)
     {
-    case Kind::Pan:
-        return kx::host::valueFromPan(kx::host::panFromValue(v));
     case Kind::Quantization:
         return (float)kx::host::noteLengthFromValue(v) / 11.0f;
-    case Kind::FilterFrequency:
-        return kx::host::valueFromHertz(kx::host::hertzFromValue(v));
-    case Kind::FilterResonance:
-        return kx::host::valueFromResonance(kx::host::resonanceFromValue(v));
     case Kind::Complexity:
         return (float)kx::host::percentFromValue(v) / 100.0f;
     case Kind::Mute:
@@ -400,7 +430,7 @@ float KXControlsManager::ExposedParameter::heldFor(float v) const
     }
 }
 
-// The kinds store does not take: through the model's setters, marked as coming from the host.
+// The kinds without a lock-free store: through the model's setters, marked as coming from the host.
 void KXControlsManager::ExposedParameter::apply(float v)
 {
     const bool on = v != 0.0f;

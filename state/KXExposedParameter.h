@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "state/KXControlsManager.h"
 
 // One automatable host parameter. It keeps no model state of its own: getValue reads the model and
 // setValue writes it through the model's setters, marked as coming from the host so that nothing is
-// pushed back. The id is also the parameter's index in the host.
+// pushed back. The id is also the parameter's index in the host. Hosts send every parameter with
+// every block: the continuous values (master volume, volumes, pans, filter frequencies and
+// resonances) are a class of their own per kind, whose setValue goes straight from the host's value
+// to a lock-free store in the model; the others go through the model's setters when they change.
 class KXControlsManager::ExposedParameter : public juce::AudioProcessorParameter
 {
 public:
@@ -30,7 +34,8 @@ public:
         Complexity
     };
 
-    ExposedParameter(KXControlsManager& owner, KXExposedParameterId id);
+    // The parameter for an id, of the class its kind takes.
+    static std::unique_ptr<ExposedParameter> create(KXControlsManager& owner, KXExposedParameterId id);
 
     static Kind kindOf(int id);
     static juce::String nameOf(int id);
@@ -62,15 +67,23 @@ public:
     // updates in between are then not wrapped in gestures of their own.
     std::atomic<bool> inGesture{false};
 
+protected:
+    ExposedParameter(KXControlsManager& owner, KXExposedParameterId id);
+
 private:
+    // The continuous kinds: setValue and getValue without asking for the kind.
+    template <Kind>
+    class Continuous;
+
+    // What a host value is noted with in the current host-value epoch.
+    static uint64_t noteOf(float value);
+
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;
     KXTrack* track() const;
-    // setValue past the repeat check; note is what the value is noted with once the model holds it.
+    // setValue past the repeat check of the kinds that go through the model's setters; note is what
+    // the value is noted with once the model holds it.
     void receive(float newValue, uint64_t note);
-    // The continuous values: stored without locks or notifications, then announced. False for the
-    // kinds that go through the model's setters.
-    bool store(float value);
     void apply(float value);
     // What getValue reads once the model holds the host's value.
     float heldFor(float value) const;

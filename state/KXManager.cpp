@@ -130,14 +130,6 @@ void KXManager::setMasterVolume(float volume, bool fromHost)
     listeners.call([this](Listener& l) { l.masterVolumeChanged(masterVolume.load()); });
 }
 
-bool KXManager::storeMasterVolumeFromHost(float volume)
-{
-    if (masterVolume.load(std::memory_order_relaxed) == volume)
-        return false;
-    masterVolume.store(volume, std::memory_order_relaxed);
-    return true;
-}
-
 void KXManager::announceMasterVolume()
 {
     listeners.call([this](Listener& l) { l.masterVolumeChanged(masterVolume.load()); });

@@ -130,7 +130,13 @@ public:
     void setMasterVolume(float volume, bool fromHost);
     // Host automation's master volume: stored without the lock and without notifying (any thread);
     // true when it changed. announceMasterVolume then tells the listeners (message thread).
-    bool storeMasterVolumeFromHost(float volume);
+    bool storeMasterVolumeFromHost(float volume)
+    {
+        if (masterVolume.load(std::memory_order_relaxed) == volume)
+            return false;
+        masterVolume.store(volume, std::memory_order_relaxed);
+        return true;
+    }
     void announceMasterVolume();
     void setGlobalComplexityPercentage(uint8_t percent, bool notify, bool fromHost);
     void setCurrentEditorPanel(KXEditorPanel panel);

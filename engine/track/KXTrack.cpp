@@ -670,41 +670,6 @@ void KXTrack::setFilterResonance(float resonance, bool notifyListeners, bool fro
         notify([this](Listener& l) { l.filterResonanceChanged(index, filterResonance); });
 }
 
-bool KXTrack::storeHostValue(HostValue which, float value)
-{
-    const auto store = [](std::atomic<float>& field, float v)
-    {
-        if (field.load(std::memory_order_relaxed) == v)
-            return false;
-        field.store(v, std::memory_order_relaxed);
-        return true;
-    };
-    switch (which)
-    {
-    case HostValue::volume:
-        return store(volume, value);
-    case HostValue::pan:
-    {
-        const auto newPan = (int8_t)value;
-        if (pan.load(std::memory_order_relaxed) == newPan)
-            return false;
-        pan.store(newPan, std::memory_order_relaxed);
-        return true;
-    }
-    case HostValue::filterFrequency:
-        if (!store(filterFrequency, value))
-            return false;
-        filter.requestFrequency(value);
-        return true;
-    case HostValue::filterResonance:
-        if (!store(filterResonance, value))
-            return false;
-        filter.requestResonance(value);
-        return true;
-    }
-    return false;
-}
-
 void KXTrack::announceHostValue(HostValue which)
 {
     switch (which)

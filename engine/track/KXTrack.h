@@ -254,7 +254,34 @@ public:
         filterResonance
     };
     // Any thread; true when the value changed. Pan is -50..50.
-    bool storeHostValue(HostValue which, float value);
+    bool storeHostValue(HostValue which, float value)
+    {
+        const auto store = [](auto& field, auto v)
+        {
+            if (field.load(std::memory_order_relaxed) == v)
+                return false;
+            field.store(v, std::memory_order_relaxed);
+            return true;
+        };
+        switch (which)
+        {
+        case HostValue::volume:
+            return store(volume, value);
+        case HostValue::pan:
+            return store(pan, (int8_t)value);
+        case HostValue::filterFrequency:
+            if (!store(filterFrequency, value))
+                return false;
+            filter.requestFrequency(value);
+            return true;
+        case HostValue::filterResonance:
+            if (!store(filterResonance, value))
+                return false;
+            filter.requestResonance(value);
+            return true;
+        }
+        return false;
+    }
     // Message thread: the listeners hear of the value the track holds now.
     void announceHostValue(HostValue which);
 

@@ -797,18 +797,6 @@ void KXTrackFilter::setResonance(float newResonance)
     retarget(resonanceRamp, std::max(newResonance, 1.0f));
 }
 
-void KXTrackFilter::requestFrequency(float hertz)
-{
-    frequency.store(hertz, std::memory_order_relaxed);
-    requestPending.store(true, std::memory_order_release);
-}
-
-void KXTrackFilter::requestResonance(float newResonance)
-{
-    resonance.store(newResonance, std::memory_order_relaxed);
-    requestPending.store(true, std::memory_order_release);
-}
-
 void KXTrackFilter::takeRequests()
 {
     // Cleared before the values are read: a request stored meanwhile is taken by the next block.

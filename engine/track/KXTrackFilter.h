@@ -135,8 +135,16 @@ public:
     void setFrequency(float hertz);
     void setResonance(float resonance);
     // The same for host automation, without the lock: the value is taken up by the next process.
-    void requestFrequency(float hertz);
-    void requestResonance(float resonance);
+    void requestFrequency(float hertz)
+    {
+        frequency.store(hertz, std::memory_order_relaxed);
+        requestPending.store(true, std::memory_order_release);
+    }
+    void requestResonance(float newResonance)
+    {
+        resonance.store(newResonance, std::memory_order_relaxed);
+        requestPending.store(true, std::memory_order_release);
+    }
     void setType(KXFilterType type);
     void setActive(bool active);
 

@@ -154,7 +154,8 @@ TEST_F(HostParameters, RoundingTiesToEvenForStepsAndTruncatesComplexity)
         double x, rounded;
     };
     for (const auto& t : {Tie{0.5, 0.0}, Tie{1.5, 2.0}, Tie{2.5, 2.0}, Tie{-0.5, 0.0}, Tie{-1.5, -2.0},
-                          Tie{-12.5, -12.0}, Tie{2.4, 2.0}, Tie{2.6, 3.0}})
+                          Tie{-12.5, -12.0}, Tie{2.4, 2.0}, Tie{2.6, 3.0}, Tie{0x1p52 + 1.0, 0x1p52 + 1.0},
+                          Tie{-0x1p60, -0x1p60}})
         EXPECT_EQ(kx::host::roundHalfToEven(t.x), t.rounded) << t.x;
 
     auto& track = *model.getTrack(2);
