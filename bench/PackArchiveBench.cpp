@@ -1,12 +1,15 @@
 // Pack export and import of a 200-preset pack playing 300 samples (about 150 MB of WAV), beside what
 // copying the same files with "cp -r" and packing them with "zip -1" take on this machine: the pack
 // jobs should stay within 1.5 times of those. Also how long the message thread spends starting
-// either job (counter "startMs"; at most 16 ms).
+// either job (counter "startMs"; at most 16 ms). The import is timed until the pack is usable; its
+// counter "durableMs" tells when the index naming it reached the disk, after the pack's files.
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <unistd.h>
+
+#include <atomic>
 
 #include "library/KXLibraryLocations.h"
 #include "library/KXPresetManager.h"
@@ -151,15 +154,24 @@ static void BM_PackImport(benchmark::State& state)
     if (!f.archive.existsAsFile())
         exportOnce(f.source, f.archive);
     Home target("Target");
-    double startMs = 0;
+    std::atomic<bool> finished{false};
+    target.presets().setPackImportCallbacks(nullptr, [&finished] { finished = true; });
+    double startMs = 0, durableMs = 0;
     for (auto _ : state)
     {
+        finished = false;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         target.presets().importPack(juce::URL(f.archive), "", "");
         startMs = std::max(startMs, juce::Time::getMillisecondCounterHiRes() - start);
-        target.waitForJobs();
+        // Timed until the pack is in the library and usable ...
+        while (!finished)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 
         state.PauseTiming();
+        // ... and, beside, until the index naming it is on the disk.
+        target.presets().waitForLibrarySaves();
+        durableMs = std::max(durableMs, juce::Time::getMillisecondCounterHiRes() - start);
+        target.waitForJobs();
         if (target.presets().packList.size() != 1)
             state.SkipWithError("the pack was not imported");
         target.presets().removePack(0, true, true);
@@ -167,6 +179,7 @@ static void BM_PackImport(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["startMs"] = startMs;
+    state.counters["durableMs"] = durableMs;
 }
 BENCHMARK(BM_PackImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

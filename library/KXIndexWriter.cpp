@@ -18,6 +18,7 @@ struct KXIndexWriter::State
     std::timed_mutex writing; // held while a batch is taken and written: one writer, in queue order
     std::mutex queueLock;
     std::vector<Item> pending; // at most one per file, the newest
+    vek::PendingDurability owed;
     bool jobQueued = false;
     bool failed = false;
 };
@@ -97,6 +98,11 @@ std::function<void()> KXIndexWriter::pendingWriter() const
     return [s = state] { drain(*s); };
 }
 
+vek::PendingDurability& KXIndexWriter::pendingDurability()
+{
+    return state->owed;
+}
+
 bool KXIndexWriter::drain(State& s, int waitMs)
 {
     std::unique_lock<std::timed_mutex> w(s.writing, std::defer_lock);
@@ -119,12 +125,14 @@ bool KXIndexWriter::drain(State& s, int waitMs)
             }
         }
 
+        // The files these snapshots name reach the disk before the snapshots do.
+        const bool settled = s.owed.settle();
         for (auto& item : batch)
         {
             bool ok = false;
             try
             {
-                ok = vek::AtomicFileWriter::write(item.target, item.content);
+                ok = settled && vek::AtomicFileWriter::write(item.target, item.content);
             }
             catch (const std::exception&)
             {

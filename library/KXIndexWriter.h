@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PendingDurability.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -8,7 +10,9 @@
 // Rewrites the library's index files on the pool, one write at a time and always from the latest
 // snapshot: a write queued while another waits replaces it, so two writes of a file never overlap
 // and an older state never lands after a newer one. Each file is replaced whole through a
-// temporary file, so a failed write leaves the previous index in place.
+// temporary file, so a failed write leaves the previous index in place. Files put in place without
+// waiting for the disk are owed to it first: each write brings them there before it writes, so an
+// index on disk never names a file whose content could still be lost.
 class KXIndexWriter
 {
 public:
@@ -29,6 +33,9 @@ public:
     void writePending();
     // writePending for a job that may outlive the writer: the call holds the queue, not the writer.
     std::function<void()> pendingWriter() const;
+
+    // What the next write settles before it writes; a failed settle fails that write.
+    vek::PendingDurability& pendingDurability();
 
 private:
     struct State;

@@ -348,8 +348,12 @@ bool KXPresetManager::ImportPackJob::commitStagedFiles()
     // Nothing lands once a cancel or teardown has asked the job to stop.
     if (stopRequested())
         return false;
-    if (staging.commit())
+    if (staging.commit(landed))
+    {
+        for (const auto& folder : createdFolders)
+            landed.addFolder(folder);
         return true;
+    }
     fail(KXPopupType::packImportError);
     revertImport();
     return false;
@@ -523,6 +527,8 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
         [&](KXPresetManager& owner)
         {
             const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+            // Owed before any index can name the pack.
+            owner.indexWriter.pendingDurability().takeOver(landed);
             owner.packList.push_back(std::move(packRecord));
         });
     // The library went while the files landed: they go too, as no index will ever name them.

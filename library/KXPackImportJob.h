@@ -93,8 +93,10 @@ protected:
     std::unique_ptr<KXPackRecord> packRecord;
     juce::URL packUrl;
     juce::Array<juce::File> createdFiles;
-    // A pack's samples and presets wait here until all are written, then reach the disk together.
+    // A pack's samples and presets wait here until all are written, then land together.
     vek::AtomicFileBatch staging;
+    // What landed without waiting for the disk; the index writer takes it over with the pack.
+    vek::PendingDurability landed;
     juce::Array<juce::File> createdFolders;
     std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
     // The bar belongs to the manager: it is written only through the link.

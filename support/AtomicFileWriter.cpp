@@ -1,19 +1,12 @@
 #include "support/AtomicFileWriter.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <unordered_set>
 
 #if JUCE_LINUX
+#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace vek
@@ -48,77 +41,25 @@ bool writeTemporary(const juce::File& temporary, const std::function<bool(juce::
     return temporary.getSize() == written;
 }
 
-// Starts writing the file's content to the disk without waiting for it, so that a later sync finds
-// most of it written already; the disk then works while the next files are being prepared.
-void startWritingToDisk(const juce::File& file)
+// Renames temporary over target in one step; with replaceNothing it fails when target exists.
+bool moveInto(const juce::File& temporary, const juce::File& target, bool replaceNothing)
 {
 #if JUCE_LINUX
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
-#else
-    juce::ignoreUnused(file);
-#endif
-}
-
-// Brings one file's content to the disk.
-bool syncFile(const juce::File& file)
-{
-#if JUCE_LINUX
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-#else
-    juce::FileOutputStream out(file);
-    if (!out.openedOk())
-        return false;
-    out.flush();
-    return !out.getStatus().failed();
-#endif
-}
-
-// Brings the given files to the disk, each by itself: a sync of the whole file system would also
-// wait for everything other programs have written and not yet synced. A few syncs run at once, so
-// that the disk serves their waits together.
-bool syncToDisk(const std::vector<juce::File>& files)
-{
-    constexpr size_t maxSyncsAtOnce = 4;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> ok{true};
-    auto syncSome = [&]
+    const auto& from = temporary.getFullPathName();
+    const auto& to = target.getFullPathName();
+    if (replaceNothing)
     {
-        for (size_t i = next++; ok && i < files.size(); i = next++)
-            if (!syncFile(files[i]))
-                ok = false;
-    };
-    std::vector<std::thread> helpers;
-    try
-    {
-        while (helpers.size() + 1 < std::min(maxSyncsAtOnce, files.size()))
-            helpers.emplace_back(syncSome);
+        if (::renameat2(AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system that cannot refuse: the look just before the rename must do.
+        if (target.exists())
+            return false;
     }
-    catch (const std::system_error&)
-    {
-        // Fewer helpers: the rest is synced here.
-    }
-    syncSome();
-    for (auto& h : helpers)
-        h.join();
-    return ok;
-}
-
-// Renames temporary over target in one step.
-bool replaceWith(const juce::File& temporary, const juce::File& target)
-{
-#if JUCE_LINUX
-    return ::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    return ::rename(from.toRawUTF8(), to.toRawUTF8()) == 0;
 #else
-    return temporary.replaceFileIn(target);
+    return !(replaceNothing && target.exists()) && temporary.moveFileTo(target);
 #endif
 }
 } // namespace
@@ -156,67 +97,6 @@ bool AtomicFileWriter::write(const juce::File& target, const juce::MemoryBlock& 
     return write(target, data.getData(), data.getSize());
 }
 
-//==============================================================================
-// Syncs the files handed to it, one after another, on a thread of its own; the wait for the disk
-// then passes while the batch writes its next files.
-class AtomicFileBatch::BackgroundSync
-{
-public:
-    BackgroundSync() : thread([this] { run(); }) {}
-
-    ~BackgroundSync() { finish(); }
-
-    void add(const juce::File& file)
-    {
-        {
-            const std::lock_guard<std::mutex> l(mutex);
-            queue.push_back(file);
-        }
-        wake.notify_one();
-    }
-
-    // Ends the thread after the file it is syncing; the full paths of the files it has synced.
-    std::unordered_set<juce::String> finish()
-    {
-        {
-            const std::lock_guard<std::mutex> l(mutex);
-            stopping = true;
-        }
-        wake.notify_one();
-        if (thread.joinable())
-            thread.join();
-        return std::move(synced);
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> l(mutex);
-        for (;;)
-        {
-            wake.wait(l, [this] { return stopping || !queue.empty(); });
-            if (stopping)
-                return;
-            const auto file = queue.front();
-            queue.pop_front();
-            l.unlock();
-            const bool ok = syncFile(file);
-            l.lock();
-            if (ok)
-                synced.insert(file.getFullPathName());
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<juce::File> queue;
-    std::unordered_set<juce::String> synced;
-    bool stopping = false;
-    std::thread thread;
-};
-
-AtomicFileBatch::AtomicFileBatch() = default;
-
 AtomicFileBatch::~AtomicFileBatch()
 {
     discard();
@@ -235,26 +115,12 @@ bool AtomicFileBatch::stage(const juce::File& target,
         temporary.deleteFile();
         return false;
     }
-    startWritingToDisk(temporary);
     if (modifiedMs != 0)
     {
         const juce::Time t(modifiedMs);
         temporary.setLastModificationTime(t);
         temporary.setLastAccessTime(t);
     }
-    if (backgroundSync == nullptr)
-    {
-        try
-        {
-            backgroundSync = std::make_unique<BackgroundSync>();
-        }
-        catch (const std::system_error&)
-        {
-            // No thread to spare: the commit syncs everything.
-        }
-    }
-    if (backgroundSync != nullptr)
-        backgroundSync->add(temporary);
     const auto [at, added] = stagedIndex.emplace(target.getFullPathName(), staged.size());
     if (added)
     {
@@ -278,40 +144,48 @@ bool AtomicFileBatch::isStaged(const juce::File& target) const
     return stagedIndex.count(target.getFullPathName()) != 0;
 }
 
-bool AtomicFileBatch::commit()
+bool AtomicFileBatch::commit(PendingDurability& landedUnsynced)
 {
-    // What the background has not synced (or failed to) is synced now. A temporary file that has
-    // gone since fails the batch before anything is renamed.
-    const auto synced =
-        backgroundSync != nullptr ? backgroundSync->finish() : std::unordered_set<juce::String>();
-    backgroundSync.reset();
-    std::vector<juce::File> temporaries;
-    bool complete = true;
+    // New targets first, as their renames alone can be taken back; then the ones that exist, whose
+    // new content must reach the disk before it replaces the old.
+    std::vector<const Staged*> order, existing;
+    PendingDurability replacing;
     for (const auto& s : staged)
     {
-        if (synced.count(s.temporary.getFullPathName()) == 0)
-            temporaries.push_back(s.temporary);
+        if (!s.target.exists())
+            order.push_back(&s);
         else
-            complete = complete && s.temporary.exists();
+        {
+            existing.push_back(&s);
+            replacing.add(s.temporary);
+        }
     }
-    if (!complete || !syncToDisk(temporaries))
-    {
-        discard();
-        return false;
-    }
+    const size_t numNew = order.size();
+    order.insert(order.end(), existing.begin(), existing.end());
 
+    // A temporary file that has gone fails its rename, which takes the batch back.
     size_t renamed = 0;
-    while (renamed < staged.size() && replaceWith(staged[renamed].temporary, staged[renamed].target))
-        ++renamed;
-    const bool ok = renamed == staged.size();
-    staged.erase(staged.begin(), staged.begin() + (std::ptrdiff_t)renamed);
-    discard(); // only what could not be renamed is left
+    if (replacing.settle())
+        while (renamed < order.size() &&
+               moveInto(order[renamed]->temporary, order[renamed]->target, renamed < numNew))
+            ++renamed;
+    const bool ok = renamed == order.size();
+    for (size_t i = 0; i < std::min(renamed, numNew); ++i)
+    {
+        if (ok)
+            landedUnsynced.add(order[i]->target);
+        else
+            order[i]->target.deleteFile();
+    }
+    for (size_t i = renamed; i < order.size(); ++i)
+        order[i]->temporary.deleteFile();
+    staged.clear();
+    stagedIndex.clear();
     return ok;
 }
 
 void AtomicFileBatch::discard()
 {
-    backgroundSync.reset();
     for (const auto& s : staged)
         s.temporary.deleteFile();
     staged.clear();

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/PendingDurability.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,15 +26,16 @@ public:
     static bool write(const juce::File& target, const juce::MemoryBlock& data);
 };
 
-// The same guarantee for many files written together (a pack's samples and presets), without a wait
-// for the disk after each file: stage() writes each file's content to a temporary file beside its
-// target and starts it on its way to the disk; commit() waits until all of them have reached the
-// disk and only then renames them over their targets. What is not committed (a failure, a cancel, the
-// batch going away) is removed, and its targets stay as they were.
+// Writes many files together (a pack's samples and presets) all or nothing, without a wait for the
+// disk after each file: stage() writes each file's content to a temporary file beside its target;
+// commit() renames them over their targets. A target that exists is replaced only once its new
+// content reached the disk, so its old content is never lost; a new target replaces nothing and
+// lands at once, its content owed to the disk (see PendingDurability). What is not committed (a
+// failure, a cancel, the batch going away) is removed, and its targets stay as they were.
 class AtomicFileBatch
 {
 public:
-    AtomicFileBatch();
+    AtomicFileBatch() = default;
     ~AtomicFileBatch();
 
     // False when the content could not be written completely; target is then not part of the batch.
@@ -45,9 +47,10 @@ public:
     bool isStaged(const juce::File& target) const;
     size_t size() const { return staged.size(); }
 
-    // False when the content could not be made durable or a rename failed; what was not renamed
-    // by then is removed.
-    bool commit();
+    // Renames every staged file into place; the new targets are added to landedUnsynced. False when
+    // a content could not be made durable or a rename failed: nothing new is left then (what was
+    // renamed of new targets is removed again) and what was not renamed is removed.
+    bool commit(PendingDurability& landedUnsynced);
     // Removes every staged temporary file.
     void discard();
 
@@ -56,11 +59,8 @@ private:
     {
         juce::File target, temporary;
     };
-    class BackgroundSync;
 
     std::vector<Staged> staged;
-    // Syncs the staged files while the next ones are being written; nullptr until the first.
-    std::unique_ptr<BackgroundSync> backgroundSync;
     std::unordered_map<juce::String, size_t> stagedIndex; // target's full path -> its place in staged
 
     JUCE_DECLARE_NON_COPYABLE(AtomicFileBatch)

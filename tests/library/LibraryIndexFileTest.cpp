@@ -232,3 +232,52 @@ TEST(IndexWriter, TeardownLeavesAHangingWriteBehindAndTheIndexWhole)
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary is left";
     folder.deleteRecursively();
 }
+
+// Files put in place unsynced are owed to the disk: a write of the index first brings them there,
+// on the pool as in the teardown's last write, so the index never reaches the disk before the files
+// it names. A sync that fails fails the write (the old index stays) and keeps the files owed.
+TEST(IndexWriter, AWriteFirstBringsTheFilesItOwesToTheDisk)
+{
+    for (const bool atTeardown : {false, true})
+        for (const bool syncable : {true, false})
+        {
+            SCOPED_TRACE(juce::String(atTeardown ? "at teardown, " : "on the pool, ") +
+                         (syncable ? "syncable" : "unsyncable"));
+            const auto folder = testing_support::makeUniqueTempFolder("IndexWriterOwed");
+            const auto target = folder.getChildFile("index.kxb");
+            ASSERT_TRUE(target.replaceWithText("old"));
+            const auto sample = folder.getChildFile("pack/a.wav");
+            ASSERT_TRUE(sample.create().wasOk());
+
+            std::atomic<int> ran{0};
+            std::atomic<bool> owedNothingWhenRan{false};
+            juce::WaitableEvent release;
+            juce::ThreadPool pool(1);
+            if (atTeardown)
+                pool.addJob([&release] { release.wait(); }); // the writer's own job never gets to run
+            {
+                KXIndexWriter writer(pool);
+                auto& owed = writer.pendingDurability();
+                owed.add(syncable ? sample : sample.getChildFile("below a file"));
+                writer.write(target,
+                             [&](juce::OutputStream& out)
+                             {
+                                 owedNothingWhenRan = owed.isEmpty();
+                                 ++ran;
+                                 return out.writeText("new", false, false, nullptr);
+                             });
+                if (!atTeardown)
+                {
+                    EXPECT_EQ(writer.flush(), syncable);
+                    EXPECT_EQ(owed.isEmpty(), syncable);
+                }
+            }
+            release.signal();
+            pool.removeAllJobs(true, 5000);
+
+            EXPECT_EQ(ran.load(), syncable ? 1 : 0);
+            EXPECT_EQ(owedNothingWhenRan.load(), syncable);
+            EXPECT_EQ(target.loadFileAsString(), syncable ? "new" : "old");
+            folder.deleteRecursively();
+        }
+}

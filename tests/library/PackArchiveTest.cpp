@@ -357,6 +357,38 @@ TEST_F(PackArchive, ImportsStartedTogetherAllReachTheSavedIndex)
     destroy();
 }
 
+// Quitting as soon as an import has ended, before the index naming the pack was written, keeps the
+// pack: teardown writes the index, after bringing the pack's files to the disk. The next start
+// lists the pack, and its presets load and play its samples.
+TEST_F(PackArchive, QuittingRightAfterAnImportKeepsThePack)
+{
+    makePack();
+    const auto archive = home.getChildFile("out/quit.qzpack");
+    ASSERT_TRUE(exportPackNow(0, archive, false));
+    const auto original = decode(music.getChildFile("Factory Samples/Kit/kick.wav"));
+
+    destroy();
+    const auto secondHome = home.getChildFile("Second");
+    vek::ScopedApplicationDataFolderOverride appDataB{secondHome.getChildFile("AppData")};
+    const auto musicB = secondHome.getChildFile("Music/Brevonix 4");
+    KXLibraryLocations::ScopedDefaultLibraryFolderOverride libraryB{musicB};
+    build();
+    std::atomic<bool> finished{false};
+    presets().onPackImportFinished = [&finished] { finished = true; };
+    presets().importPack(juce::URL(archive), "", "");
+    ASSERT_TRUE(sample_test::waitUntil([&] { return finished.load(); }, 20000));
+    destroy();
+
+    build();
+    ASSERT_EQ(presets().packList.size(), 1u);
+    EXPECT_EQ(presets().packList[0]->presets, (KXPresetKeySet{"IBeat Pack/Groove One", "IBeat Pack/Groove Two"}));
+    presets().loadPreset("IBeat Pack/Groove One", LoadingMode::Everything);
+    const auto kick = musicB.getChildFile("Imported Samples/Beat Pack/kick.wav");
+    ASSERT_TRUE(sample_test::waitUntil([&] { return fileOf(0) == kick && track(0).getSample().isLoaded(); }));
+    EXPECT_TRUE(sameAudio(decode(kick), original));
+    destroy();
+}
+
 // A pack removed with its samples right after its import takes its sample folder along, so that
 // importing it again gives its samples their own names, not numbered copies.
 TEST_F(PackArchive, RemovingAFreshlyImportedPackRemovesItsSamples)

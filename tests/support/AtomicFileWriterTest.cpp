@@ -106,7 +106,8 @@ TEST_F(AtomicFileWriterTest, DocumentFilesReadBack)
 }
 
 // Staged files stay out of sight until the commit; whatever ends the batch without a commit leaves
-// the old content and no temporary file behind.
+// the old content and no temporary file behind. A commit lists the targets it created as owed to
+// the disk; a target it replaced is not owed, as its content reached the disk before the rename.
 TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
 {
     enum class End
@@ -121,6 +122,7 @@ TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
         const auto other = folder.getChildFile("other.kxp");
         ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
         other.deleteFile();
+        vek::PendingDurability landed;
         {
             vek::AtomicFileBatch batch;
             ASSERT_TRUE(batch.stage(target, "first", 5));
@@ -135,7 +137,7 @@ TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
             EXPECT_FALSE(other.exists());
 
             if (end == End::commit)
-                EXPECT_TRUE(batch.commit());
+                EXPECT_TRUE(batch.commit(landed));
             else if (end == End::discard)
                 batch.discard();
         }
@@ -143,6 +145,7 @@ TEST_F(AtomicFileWriterTest, ABatchReplacesItsTargetsOnlyOnCommit)
         EXPECT_EQ(target.loadFileAsString(), committed ? "new" : "old");
         EXPECT_EQ(other.existsAsFile(), committed);
         EXPECT_EQ(filesInFolder(), committed ? 2 : 1) << "no temporary file is left";
+        EXPECT_EQ(landed.getFiles(), committed ? std::vector<juce::File>{other} : std::vector<juce::File>{});
     }
 }
 
@@ -153,32 +156,73 @@ TEST_F(AtomicFileWriterTest, ABatchFileKeepsTheDateItWasStagedWith)
     vek::AtomicFileBatch batch;
     ASSERT_TRUE(batch.stage(
         target, [](juce::OutputStream& out) { return out.write("new", 3); }, dated));
-    ASSERT_TRUE(batch.commit());
+    vek::PendingDurability landed;
+    ASSERT_TRUE(batch.commit(landed));
     EXPECT_EQ(target.getLastModificationTime().toMilliseconds(), dated);
 }
 
-// The commit brings every staged file to the disk before it renames any: one that cannot be synced
-// or whose temporary file vanished fails the whole batch, and every target keeps its old content.
-TEST_F(AtomicFileWriterTest, ABatchThatCannotSyncRenamesNothing)
+// A rename that fails midway (here: a temporary file that vanished, of a new target or of the
+// one that exists) takes the batch back: no new target is left, the existing target keeps its old
+// content, nothing is owed and no temporary file is left.
+TEST_F(AtomicFileWriterTest, ABatchWhoseRenameFailsLeavesNothingNewBehind)
 {
-    ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
-    vek::AtomicFileBatch batch;
-    std::vector<juce::File> others;
-    for (int i = 0; i < 12; ++i)
+    struct Case
     {
-        others.push_back(folder.getChildFile(i % 2 == 0 ? "a" : "b").getChildFile(juce::String(i) + ".wav"));
-        ASSERT_TRUE(others.back().getParentDirectory().createDirectory());
-        ASSERT_TRUE(batch.stage(others.back(), "sample", 6));
-    }
-    ASSERT_TRUE(batch.stage(target, "new", 3));
-    const auto temporaries =
-        folder.getChildFile("b").findChildFiles(juce::File::findFiles, false, ".kx*.tmp");
-    ASSERT_EQ(temporaries.size(), 6);
-    ASSERT_TRUE(temporaries[3].deleteFile());
+        const char* what;
+        const char* folderOfVanished; // relative to the test folder
+    };
+    for (const auto& c : {Case{"a new target's", "b"}, Case{"the existing target's", ""}})
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(vek::AtomicFileWriter::write(target, "old", 3));
+        vek::AtomicFileBatch batch;
+        std::vector<juce::File> others;
+        for (int i = 0; i < 12; ++i)
+        {
+            others.push_back(folder.getChildFile(i % 2 == 0 ? "a" : "b").getChildFile(juce::String(i) + ".wav"));
+            ASSERT_TRUE(others.back().getParentDirectory().createDirectory());
+            ASSERT_TRUE(batch.stage(others.back(), "sample", 6));
+        }
+        ASSERT_TRUE(batch.stage(target, "new", 3));
+        const auto temporaries =
+            folder.getChildFile(c.folderOfVanished).findChildFiles(juce::File::findFiles, false, ".kx*.tmp");
+        ASSERT_FALSE(temporaries.isEmpty());
+        ASSERT_TRUE(temporaries[temporaries.size() / 2].deleteFile());
 
-    EXPECT_FALSE(batch.commit());
-    EXPECT_EQ(target.loadFileAsString(), "old");
-    for (const auto& f : others)
-        EXPECT_FALSE(f.exists()) << f.getFullPathName();
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, ".kx*.tmp").size(), 0) << "nothing is left";
+        vek::PendingDurability landed;
+        EXPECT_FALSE(batch.commit(landed));
+        EXPECT_EQ(target.loadFileAsString(), "old");
+        for (const auto& f : others)
+            EXPECT_FALSE(f.exists()) << f.getFullPathName();
+        EXPECT_TRUE(landed.isEmpty());
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, ".kx*.tmp").size(), 0) << "nothing is left";
+    }
+}
+
+// A target that appears between the staging and the commit is replaced like any existing one; one
+// the commit must not replace (a link pointing nowhere reads as missing) fails the batch.
+TEST_F(AtomicFileWriterTest, ABatchNeverReplacesWhatItTookForNew)
+{
+    const auto appeared = folder.getChildFile("appeared.kxp");
+    const auto link = folder.getChildFile("link.kxp");
+    {
+        vek::AtomicFileBatch batch;
+        ASSERT_TRUE(batch.stage(appeared, "new", 3));
+        ASSERT_TRUE(appeared.replaceWithText("someone else's"));
+        vek::PendingDurability landed;
+        ASSERT_TRUE(batch.commit(landed));
+        EXPECT_EQ(appeared.loadFileAsString(), "new");
+        EXPECT_TRUE(landed.isEmpty()) << "it replaced a file: synced before, nothing owed";
+    }
+    {
+        vek::AtomicFileBatch batch;
+        ASSERT_TRUE(batch.stage(target, "new", 3));
+        ASSERT_TRUE(batch.stage(link, "new", 3));
+        ASSERT_TRUE(folder.getChildFile("nowhere").createSymbolicLink(link, true));
+        vek::PendingDurability landed;
+        EXPECT_FALSE(batch.commit(landed));
+        EXPECT_FALSE(target.exists()) << "the new target that landed first was taken back";
+        EXPECT_TRUE(link.isSymbolicLink());
+        EXPECT_TRUE(landed.isEmpty());
+    }
 }
