@@ -7,17 +7,20 @@
 // BM_ProcessorBlock — every parameter at its default:
 //   automation 0  nothing sent (baseline);
 //   automation 1  all 84 re-sent unchanged every block, as many hosts do;
-//   automation 2  full sweep, for information only: every parameter ramps 0..1 and back to 0
-//                 together, so filters switch on, notes go to 1/64, mutes and solos toggle and the
-//                 randomize triggers fire generations. That is different music, not overhead.
+//   automation 2  full sweep, for information only: every parameter ramps from 0 to 1 over 1000
+//                 blocks, again and again, the switches off below the middle and on above it, so
+//                 filters switch on, notes go to 1/64, mutes and solos toggle and the randomize
+//                 triggers ask for generations. That is different music, not overhead.
 // BM_AutomationOverhead — the fair comparison, at a fixed operating point (mixed volumes, pans
-// spread, filters on at about 2 kHz with a little resonance, 1/16 notes, complexity 40 %, no
-// mute, solo or randomisation):
+// spread, filters on at about 1.6 to 2.3 kHz with a little resonance, 1/16 notes, complexity 40 %,
+// no mute, solo or randomisation):
 //   automation 0  the point held, nothing sent (baseline);
 //   automation 1  all 84 re-sent unchanged every block;
 //   automation 2  all 84 sent every block; every continuous one (master volume, volumes, pans,
 //                 filter frequencies and resonances) moves every block within +-1 % of its range
-//                 around the point, the discrete and boolean ones are re-sent unchanged.
+//                 around the point, the discrete and boolean ones are re-sent unchanged. This
+//                 includes what following the values costs the sound: the moving filters take new
+//                 coefficients every 16 samples and the moving volumes ramp over each block.
 // Overhead is automation 1 or 2 set against automation 0 of the same benchmark and arguments.
 // BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
 //   automation 0  the host's own loop over its lanes, reading each value without sending it;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/track/KXMultiplicativeRamp.h"
+
 // Filter type of a track; the numbers are stored in documents.
 enum KXFilterType : uint8_t
 {
@@ -190,7 +192,7 @@ private:
     std::atomic<bool> requestPending{false};
     bool active = false;
     int rampLength = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff{1.0f};
+    KXMultiplicativeRamp cutoff{1.0f};
     juce::SmoothedValue<float> resonanceRamp{0.0f};
     juce::SmoothedValue<float> mix{0.0f};
 

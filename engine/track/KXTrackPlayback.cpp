@@ -95,36 +95,53 @@ float scaleAndPeak(float* d, int n, const float (&gains)[2])
     return juce::jmax(low, -low, high, -high); // as the buffer measures its magnitude
 }
 
-// The track volume (a ramp from `from` to `to` over the block when it changed) and the pan gain of
-// one channel, as the buffer's own gain and gain-ramp operations apply them, and the channel's peak.
-float weighAndMeasure(float* d, int n, float from, float to, float panGain)
+// A steady track volume and the pan gain of one channel, as the buffer's own gain operation applies
+// them, and the channel's peak.
+float weighAndMeasure(float* d, int n, float to, float panGain)
 {
-    if (panGain == 0.0f || (from == to && to == 0.0f))
+    if (panGain == 0.0f || to == 0.0f)
     {
         std::fill(d, d + n, 0.0f);
         return 0.0f;
-    }
-    if (from != to)
-    {
-        const float increment = (to - from) / (float)n;
-        float gain = from, low = std::numeric_limits<float>::infinity(), high = -low;
-        for (int i = 0; i < n; ++i)
-        {
-            float v = d[i] * gain;
-            gain += increment;
-            if (panGain != 1.0f)
-                v *= panGain;
-            d[i] = v;
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-        return juce::jmax(low, -low, high, -high);
     }
     if (to != 1.0f && panGain != 1.0f)
         return scaleAndPeak<2>(d, n, {to, panGain});
     if (to != 1.0f || panGain != 1.0f)
         return scaleAndPeak<1>(d, n, {to != 1.0f ? to : panGain, 1.0f});
     return scaleAndPeak<0>(d, n, {1.0f, 1.0f});
+}
+
+// A volume ramp from `from` to `to` over the block on both channels, then each channel's pan gain,
+// as the buffer's own gain-ramp and gain operations apply them, and each channel's peak. The ramp's
+// gains are one long chain of additions: they are stepped once for both channels, a piece at a time.
+void weighRampAndMeasure(float* const (&channels)[2], int n, float from, float to, const float (&panGains)[2],
+                         float (&peaks)[2])
+{
+    constexpr int piece = 64;
+    float gains[piece];
+    const float increment = (to - from) / (float)n;
+    float gain = from;
+    for (int start = 0; start < n; start += piece)
+    {
+        const int k = std::min(piece, n - start);
+        for (int i = 0; i < k; ++i)
+        {
+            gains[i] = gain;
+            gain += increment;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* d = channels[ch] + start;
+            if (const float pan = panGains[ch]; pan != 1.0f)
+                for (int i = 0; i < k; ++i)
+                    d[i] = d[i] * gains[i] * pan;
+            else
+                for (int i = 0; i < k; ++i)
+                    d[i] *= gains[i];
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        peaks[ch] = scaleAndPeak<0>(channels[ch], n, {1.0f, 1.0f});
 }
 } // namespace
 
@@ -718,11 +735,15 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
         return;
     }
 
-    // Volume, pan and the meter peak of each channel in one pass over the block, each sample
-    // weighed in the same order as one stage after the other would.
-    std::atomic<float>* peaks[2] = {&peakLeft, &peakRight};
-    for (int ch = 0; ch < 2; ++ch)
-        peaks[ch]->store(weighAndMeasure(buffer.getWritePointer(ch, info.startSample), info.numSamples, from,
-                                         to, panGains[ch]),
-                         std::memory_order_relaxed);
+    // Volume, pan and the meter peak of each channel, each sample weighed in the same order as one
+    // stage after the other would.
+    float* const channels[2] = {buffer.getWritePointer(0, info.startSample), buffer.getWritePointer(1, info.startSample)};
+    float peaks[2] = {};
+    if (from != to)
+        weighRampAndMeasure(channels, info.numSamples, from, to, panGains, peaks);
+    else
+        for (int ch = 0; ch < 2; ++ch)
+            peaks[ch] = weighAndMeasure(channels[ch], info.numSamples, to, panGains[ch]);
+    peakLeft.store(peaks[0], std::memory_order_relaxed);
+    peakRight.store(peaks[1], std::memory_order_relaxed);
 }

@@ -190,6 +190,44 @@ TEST(KXTrackFilter, CutoffMovesMultiplicatively)
     EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
 }
 
+// The cutoff's own ramp keeps factor^n between steps; it moves exactly as the framework's
+// multiplicative smoothed value does, through retargets in mid-ramp, odd step lengths, steps of
+// nothing, ramps run out and a ramp length of 0.
+TEST(KXTrackFilter, CutoffRampMatchesTheFrameworkSmoothedValue)
+{
+    juce::Random random(7);
+    for (int rampLength : {220, 239, 1, 0})
+    {
+        KXMultiplicativeRamp ours(150.0f);
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> theirs(150.0f);
+        ours.reset(rampLength);
+        theirs.reset(rampLength);
+        for (int op = 0; op < 4000; ++op)
+        {
+            const int choice = random.nextInt(10);
+            if (choice == 0)
+            {
+                const float target = 20.0f + 20000.0f * random.nextFloat();
+                ours.setTargetValue(target);
+                theirs.setTargetValue(target);
+            }
+            else if (choice == 1)
+            {
+                ours.setTargetValue(ours.getTargetValue());
+                theirs.setTargetValue(theirs.getTargetValue());
+            }
+            else
+            {
+                const int n = choice < 8 ? 16 : random.nextInt(40);
+                EXPECT_EQ(ours.skip(n), theirs.skip(n)) << rampLength << " " << op;
+            }
+            ASSERT_EQ(ours.getCurrentValue(), theirs.getCurrentValue()) << rampLength << " " << op;
+            ASSERT_EQ(ours.getTargetValue(), theirs.getTargetValue()) << rampLength << " " << op;
+            ASSERT_EQ(ours.isSmoothing(), theirs.isSmoothing()) << rampLength << " " << op;
+        }
+    }
+}
+
 // Host automation requests values without the filter's lock; the next block takes them up as if
 // they had been set.
 TEST(KXTrackFilter, RequestedValuesMoveTheRampFromTheNextBlockAsSetOnesDo)
