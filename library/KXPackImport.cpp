@@ -424,6 +424,7 @@ void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const j
     if (!target.isAChildOf(cache) || !reader.extractEntry(entry, target))
         return;
     createdFiles.add(target);
+    landed.add(target); // its content is on the disk, its name in the cache folder may not be yet
     packRecord->image = {target.getFileNameWithoutExtension(), juce::ImageFileFormat::loadFrom(target)};
 }
 

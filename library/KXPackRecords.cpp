@@ -124,6 +124,8 @@ bool KXPresetManager::setCurrentPackName(const juce::String& name)
     {
         if (newFolder == juce::File() || newFolder.exists() || !oldFolder.moveFileTo(newFolder))
             return false;
+        // Files of a pack whose import has just ended may still be on their way to the disk.
+        indexWriter.pendingDurability().moved(oldFolder, newFolder);
     }
 
     const auto oldPrefix = juce::String::charToString(KXPresetKeys::importedPrefix) + oldName + "/";
@@ -219,6 +221,7 @@ bool KXPresetManager::addPresetToPack(juce::String& key, int16_t packIndex)
             if (oldFile == juce::File() || newFile == juce::File() || clash || newFile.exists() ||
                 !newFile.getParentDirectory().createDirectory() || !oldFile.moveFileTo(newFile))
                 return false;
+            indexWriter.pendingDurability().moved(oldFile, newFile);
         }
     }
 

@@ -109,6 +109,8 @@ bool KXPresetManager::renamePreset(const juce::String& oldKey, const juce::Strin
         popups.addPopupMessage(KXPopupType::presetSaveError, getPresetDisplayName(oldKey));
         return false;
     }
+    // A preset of a pack whose import has just ended may still be on its way to the disk.
+    indexWriter.pendingDurability().moved(oldFile, newFile);
 
     bool packChanged = false;
     {

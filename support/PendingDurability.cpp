@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -53,9 +54,8 @@ void startWriting(const juce::String& path)
 
 // Syncs each path by itself: a sync of the whole file system would also wait for everything other
 // programs have written. A few syncs run at once, so that the disk serves their waits together.
-bool syncEach(const std::set<juce::String>& paths, bool folders)
+bool syncEach(const std::vector<juce::String>& list, bool folders)
 {
-    const std::vector<juce::String> list(paths.begin(), paths.end());
     constexpr size_t maxSyncsAtOnce = 4;
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
@@ -87,52 +87,90 @@ bool syncEach(const std::set<juce::String>& paths, bool folders)
 }
 } // namespace
 
+void PendingDurability::owe(Owed& owed, const juce::String& path)
+{
+    owed[path] = ++lastOwed;
+}
+
 void PendingDurability::add(const juce::File& file)
 {
     const std::lock_guard<std::mutex> l(lock);
-    files.insert(file.getFullPathName());
-    folders.insert(file.getParentDirectory().getFullPathName());
+    owe(files, file.getFullPathName());
+    owe(folders, file.getParentDirectory().getFullPathName());
 }
 
 void PendingDurability::addFolder(const juce::File& folder)
 {
     const std::lock_guard<std::mutex> l(lock);
-    folders.insert(folder.getFullPathName());
-    folders.insert(folder.getParentDirectory().getFullPathName());
+    owe(folders, folder.getFullPathName());
+    owe(folders, folder.getParentDirectory().getFullPathName());
 }
 
 void PendingDurability::takeOver(PendingDurability& other)
 {
     if (&other == this)
         return;
-    std::set<juce::String> otherFiles, otherFolders;
+    Owed otherFiles, otherFolders;
     {
         const std::lock_guard<std::mutex> l(other.lock);
         otherFiles.swap(other.files);
         otherFolders.swap(other.folders);
     }
     const std::lock_guard<std::mutex> l(lock);
-    files.merge(otherFiles);
-    folders.merge(otherFolders);
+    for (const auto& f : otherFiles)
+        owe(files, f.first);
+    for (const auto& f : otherFolders)
+        owe(folders, f.first);
+}
+
+void PendingDurability::moved(const juce::File& from, const juce::File& to)
+{
+    const auto& fromPath = from.getFullPathName();
+    const auto below = fromPath + juce::File::getSeparatorString();
+    bool any = false;
+    const std::lock_guard<std::mutex> l(lock);
+    for (auto* owed : {&files, &folders})
+    {
+        std::vector<juce::String> movedPaths;
+        for (auto it = owed->begin(); it != owed->end();)
+        {
+            if (it->first == fromPath || it->first.startsWith(below))
+            {
+                movedPaths.push_back(to.getFullPathName() + it->first.substring(fromPath.length()));
+                it = owed->erase(it);
+            }
+            else
+                ++it;
+        }
+        for (const auto& path : movedPaths)
+            owe(*owed, path);
+        any = any || !movedPaths.empty();
+    }
+    if (any)
+        owe(folders, to.getParentDirectory().getFullPathName());
 }
 
 bool PendingDurability::settle()
 {
-    // One settle at a time: a second one must not find the debt empty while the first still syncs it.
-    const std::lock_guard<std::mutex> s(settling);
-    std::set<juce::String> owedFiles, owedFolders;
+    std::vector<juce::String> owedFiles, owedFolders;
+    uint64_t upTo = 0;
     {
         const std::lock_guard<std::mutex> l(lock);
-        owedFiles.swap(files);
-        owedFolders.swap(folders);
+        for (const auto& f : files)
+            owedFiles.push_back(f.first);
+        for (const auto& f : folders)
+            owedFolders.push_back(f.first);
+        upTo = lastOwed;
     }
     // The content first: a folder reaching the disk before it would name files that may be empty.
-    if (syncEach(owedFiles, false) && syncEach(owedFolders, true))
-        return true;
+    if (!syncEach(owedFiles, false) || !syncEach(owedFolders, true))
+        return false;
+    // What was owed (again, or at a new place) while this settle ran stays owed.
     const std::lock_guard<std::mutex> l(lock);
-    files.merge(owedFiles);
-    folders.merge(owedFolders);
-    return false;
+    for (auto* owed : {&files, &folders})
+        for (auto it = owed->begin(); it != owed->end();)
+            it = it->second <= upTo ? owed->erase(it) : std::next(it);
+    return true;
 }
 
 bool PendingDurability::isEmpty() const
@@ -146,7 +184,7 @@ std::vector<juce::File> PendingDurability::getFiles() const
     const std::lock_guard<std::mutex> l(lock);
     std::vector<juce::File> result;
     for (const auto& f : files)
-        result.emplace_back(f);
+        result.emplace_back(f.first);
     return result;
 }
 } // namespace vek

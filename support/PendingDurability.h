@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
-#include <set>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace vek
@@ -21,6 +22,8 @@ public:
     void addFolder(const juce::File& folder);
     // Moves everything other owes into this one.
     void takeOver(PendingDurability& other);
+    // What is owed at or below from (a file or a folder just moved) is owed at its new place.
+    void moved(const juce::File& from, const juce::File& to);
 
     // Brings everything owed so far to the disk: each file's content, then each folder once. What has
     // been removed meanwhile owes nothing. False when a sync failed; then everything stays owed.
@@ -30,8 +33,11 @@ public:
     std::vector<juce::File> getFiles() const;
 
 private:
-    std::mutex settling; // held through a whole settle
+    using Owed = std::map<juce::String, uint64_t>; // full path -> when it was owed
+    void owe(Owed& owed, const juce::String& path);
+
     mutable std::mutex lock;
-    std::set<juce::String> files, folders; // full paths
+    Owed files, folders;
+    uint64_t lastOwed = 0;
 };
 } // namespace vek
