@@ -701,6 +701,8 @@ void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
     cutoff.setCurrentAndTargetValue(clampCutoff(frequency.load(), sampleRate));
     resonanceRamp.setCurrentAndTargetValue(std::max(resonance.load(), 1.0f));
     mix.setCurrentAndTargetValue(active ? 1.0f : 0.0f);
+    // The coefficients belong to the rate: a new rate with the same cutoff needs them again.
+    core.setParameters(cutoff.getCurrentValue(), resonanceRamp.getCurrentValue(), sampleRate);
 }
 
 void KXTrackFilter::process(juce::AudioBuffer<float>& buffer)

@@ -137,6 +137,40 @@ TEST(KXTrackFilter, CrossFadeTakesFiveMillisecondsInSixteenSampleSteps)
     }
 }
 
+// A host that changes the sample rate prepares the filter again with the settings unchanged: the
+// cutoff stays the same frequency in hertz at the new rate.
+TEST(KXTrackFilter, ANewSampleRateKeepsTheCutoffInHertz)
+{
+    KXTrackFilter moved, fresh;
+    for (auto* f : {&moved, &fresh})
+    {
+        f->setType(FilterLowPass);
+        f->setFrequency(1000.0f);
+        f->setResonance(2.0f);
+        f->setActive(true);
+    }
+    juce::AudioBuffer<float> a(2, 256), b(2, 256);
+    moved.prepare(44100.0, 256);
+    for (int block = 0; block < 4; ++block)
+    {
+        fillSine(a, 3000.0, 44100.0, block * 256);
+        moved.process(a);
+    }
+
+    moved.prepare(96000.0, 256);
+    fresh.prepare(96000.0, 256);
+    for (int block = 0; block < 4; ++block)
+    {
+        fillSine(a, 3000.0, 96000.0, block * 256);
+        b.makeCopyOf(a);
+        moved.process(a);
+        fresh.process(b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << block << " " << ch << " " << i;
+    }
+}
+
 TEST(KXTrackFilter, OffAndSettledLeavesTheSignalUntouched)
 {
     KXTrackFilter filter;
