@@ -125,6 +125,18 @@ int ThreadPool::getNumLeftBehind()
     return leftBehind.load();
 }
 
+bool ThreadPool::waitForLeftBehind(int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (leftBehind.load() > 0)
+    {
+        if ((int)(juce::Time::getMillisecondCounter() - start) >= timeoutMs)
+            return false;
+        juce::Thread::sleep(5);
+    }
+    return true;
+}
+
 std::shared_ptr<ThreadPool> ThreadPool::getSharedInstance()
 {
     static juce::SpinLock lock;

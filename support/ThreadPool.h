@@ -41,6 +41,9 @@ public:
 
     // Pools handed to the background thread and not yet deleted, and threads left behind (tests).
     static int getNumLeftBehind();
+    // Waits until nothing is left behind, or timeoutMs has passed; true when nothing is. For a
+    // program about to end, whose end would cut short what teardown left running.
+    static bool waitForLeftBehind(int timeoutMs);
 
     // For a thread of one's own that teardown leaves running, as Retire leaves a pool: the module
     // stays loaded, and the thread counts in getNumLeftBehind until it calls leftBehindEnded.

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "state/KXManager.h"
+#include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 
 namespace
@@ -18,6 +19,9 @@ extern "C" void onTerminationSignal(int)
 {
     terminationRequested = 1;
 }
+
+// How long the program lingers at its end for work that teardown left running.
+constexpr int leftBehindAtExitMs = 10000;
 } // namespace
 
 KXStandaloneWindow::KXStandaloneWindow(const juce::String& title)
@@ -73,6 +77,10 @@ void KXStandaloneApp::shutdown()
         if (auto* holder = window->getHolder())
             holder->saveState();
     window.reset();
+    // Teardown leaves a job behind only when it outlasts a short wait, e.g. the library index that
+    // names a freshly imported pack, written once the pack has reached a slow disk. The window is
+    // gone; the program lingers a little while such work finishes, rather than cutting it short.
+    vek::ThreadPool::waitForLeftBehind(leftBehindAtExitMs);
 }
 
 void KXStandaloneApp::systemRequestedQuit()

@@ -359,7 +359,19 @@ TEST(ThreadPool, RetiringLeavesAStuckSelfContainedJobBehindAndDeletesThePoolLate
     EXPECT_EQ(vek::ThreadPool::getNumLeftBehind(), before + 1);
     EXPECT_EQ(record.finished, 0);
 
-    gate.open();
+    // A program about to end waits for it only as long as it says.
+    EXPECT_FALSE(vek::ThreadPool::waitForLeftBehind(50));
+    EXPECT_EQ(record.finished, 0);
+
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate.open();
+        });
+    if (before == 0)
+        EXPECT_TRUE(vek::ThreadPool::waitForLeftBehind(30000));
+    opener.join();
     EXPECT_TRUE(waitFor([&] { return vek::ThreadPool::getNumLeftBehind() == before; }));
     EXPECT_EQ(record.finished, 1);
     EXPECT_EQ(record.deleted, 1);
