@@ -151,7 +151,6 @@ StateSpace makeStateSpace(double g, double damping, KXFilterType filterType)
     return m;
 }
 
-#if KX_FILTER_WIDE
 // Rows of the eight-lane step, four samples of both channels; see prepareWide.
 enum WideRow
 {
@@ -163,6 +162,8 @@ enum WideRow
     wideStatesFromX0, // .. X3
     wideRowCount = wideStatesFromX0 + 4
 };
+
+#if KX_FILTER_WIDE
 constexpr int wideFrames = 4;
 
 // sum_j rows[j] x[j] over four terms, in two pairs: no long chain of steps waiting on each other.
@@ -175,13 +176,13 @@ KX_FILTER_WIDE_TARGET inline __m256 sumOfProducts(const __m256* rows, const __m2
 // Lanes hold [left n..n+3, right n..n+3]; the states [left s1, left s2, 0, 0, right s1, right s2,
 // 0, 0]. Whole groups of four samples only. A single channel runs in the left half with silence in
 // the right, so it gives the same bits as the left of a pair.
-// With numGains 1 or 2 the output is also multiplied by that many gain rows, lanes [left, right].
-// Measured, lowsHighs takes the minimum and maximum of what each channel stored, [low left, low
-// right, high left, high right], and whether it held a NaN, as 1 or 0.
-template <bool stereo, int numGains = 0, bool measured = false>
+// Weighed (stereo only), the output is multiplied by the volume ramp's gains where it is ramped,
+// stepped one sample at a time, then by numGains gain rows, lanes [left, right]; the weighing's
+// lanes gather the minimum and maximum of what each lane stored, and whether it held a NaN.
+template <bool stereo, int numGains = 0, bool measured = false, bool ramped = false>
 KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], float* s1, float* s2,
                                              float* left, float* right, int grouped,
-                                             const float (*gains)[8] = nullptr, float* lowsHighs = nullptr)
+                                             KXTrackFilter::Core::Weighing* weighing = nullptr)
 {
     // Loaded once, each row the same for both channels: the compiler would reload them after every
     // store to the channels, which might alias them.
@@ -192,9 +193,19 @@ KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], flo
 
     __m256 states =
         _mm256_setr_ps(s1[0], s2[0], 0.0f, 0.0f, stereo ? s1[1] : 0.0f, stereo ? s2[1] : 0.0f, 0.0f, 0.0f);
-    __m256 lows = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-    __m256 highs = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), unordered = _mm256_setzero_ps();
-    juce::ignoreUnused(gains, lowsHighs, lows, highs, unordered);
+    __m256 lows, highs, unordered, gainRows[2];
+    float rampGain = 0.0f, rampIncrement = 0.0f;
+    if constexpr (measured)
+    {
+        lows = _mm256_load_ps(weighing->lows);
+        highs = _mm256_load_ps(weighing->highs);
+        unordered = _mm256_load_ps(weighing->unordered);
+        for (int k = 0; k < numGains; ++k)
+            gainRows[k] = _mm256_load_ps(weighing->gainRows[k]);
+        rampGain = weighing->rampGain;
+        rampIncrement = weighing->rampIncrement;
+    }
+    juce::ignoreUnused(weighing, lows, highs, unordered, gainRows, rampGain, rampIncrement);
     for (int i = 0; i < grouped; i += wideFrames)
     {
         const __m128 l = _mm_loadu_ps(left + i);
@@ -219,10 +230,19 @@ KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], flo
         const __m256 y = _mm256_fmadd_ps(rows[wideOutputsFromS1], fromS1,
                                          _mm256_fmadd_ps(rows[wideOutputsFromS2], fromS2, direct));
         __m256 v = y;
+        if constexpr (ramped)
+        {
+            // The buffer's gain ramp: each gain the one before plus the increment.
+            const float g0 = rampGain, g1 = g0 + rampIncrement, g2 = g1 + rampIncrement,
+                        g3 = g2 + rampIncrement;
+            rampGain = g3 + rampIncrement;
+            const __m128 gains = _mm_setr_ps(g0, g1, g2, g3);
+            v = _mm256_mul_ps(v, _mm256_insertf128_ps(_mm256_castps128_ps256(gains), gains, 1));
+        }
         if constexpr (numGains >= 1)
-            v = _mm256_mul_ps(v, _mm256_loadu_ps(gains[0]));
+            v = _mm256_mul_ps(v, gainRows[0]);
         if constexpr (numGains >= 2)
-            v = _mm256_mul_ps(v, _mm256_loadu_ps(gains[1]));
+            v = _mm256_mul_ps(v, gainRows[1]);
         if constexpr (measured)
         {
             lows = _mm256_min_ps(lows, v);
@@ -235,22 +255,10 @@ KX_FILTER_WIDE_TARGET void processWideGroups(const float (*coefficients)[4], flo
     }
     if constexpr (measured)
     {
-        // Each channel's four lanes folded together: without NaNs the order makes no difference
-        // to the largest magnitude but for the sign of a zero (see processWeighed).
-        lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0x4E));
-        lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0xB1));
-        highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0x4E));
-        highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0xB1));
-        alignas(32) float l[8], h[8];
-        _mm256_store_ps(l, lows);
-        _mm256_store_ps(h, highs);
-        const int nan = _mm256_movemask_ps(unordered);
-        lowsHighs[0] = l[0];
-        lowsHighs[1] = l[4];
-        lowsHighs[2] = h[0];
-        lowsHighs[3] = h[4];
-        lowsHighs[4] = (nan & 0x0F) != 0 ? 1.0f : 0.0f;
-        lowsHighs[5] = (nan & 0xF0) != 0 ? 1.0f : 0.0f;
+        _mm256_store_ps(weighing->lows, lows);
+        _mm256_store_ps(weighing->highs, highs);
+        _mm256_store_ps(weighing->unordered, unordered);
+        weighing->rampGain = rampGain;
     }
 
     alignas(32) float end[8];
@@ -336,9 +344,8 @@ void KXTrackFilter::Core::prepareBlocked(KXFilterType filterType)
     blockedType = filterType;
 }
 
-void KXTrackFilter::Core::prepareWide(KXFilterType filterType)
+void KXTrackFilter::Core::makeWideRows(double g, double damping, KXFilterType filterType, WideRows& rows)
 {
-#if KX_FILTER_WIDE
     static_assert(wideRowCount == numWideRows, "row count in the header");
     const StateSpace m = makeStateSpace(g, damping, filterType);
 
@@ -357,11 +364,11 @@ void KXTrackFilter::Core::prepareWide(KXFilterType filterType)
     const Matrix a2 = m.a * m.a;
     const Matrix a4 = a2 * a2;
 
-    const auto set = [this](int r, double u0, double u1, double u2, double u3)
+    const auto set = [&rows](int r, double u0, double u1, double u2, double u3)
     {
-        // One vector store per row, so that the vector loads of the rows are forwarded.
-        _mm_storeu_ps(wide[r],
-                      _mm_movelh_ps(_mm_cvtpd_ps(_mm_setr_pd(u0, u1)), _mm_cvtpd_ps(_mm_setr_pd(u2, u3))));
+        const double u[4] = {u0, u1, u2, u3};
+        for (int lane = 0; lane < 4; ++lane)
+            rows[r][lane] = (float)u[lane];
     };
     // Lane n is sample n of the group; input j reaches output n >= j through the response n - j.
     const auto responseAt = [&](int n, int j) { return n >= j ? response[n - j] : 0.0; };
@@ -374,8 +381,93 @@ void KXTrackFilter::Core::prepareWide(KXFilterType filterType)
     set(wideStatesFromS2, a4.m12, a4.m22 - 1.0, 0.0, 0.0);
     for (int j = 0; j < 4; ++j)
         set(wideStatesFromX0 + j, inputColumn[3 - j][0], inputColumn[3 - j][1], 0.0, 0.0);
+}
+
+#if KX_FILTER_WIDE
+namespace
+{
+// The square of a 2x2 matrix [11, 12, 21, 22], each element the sum of two products as the matrix
+// product has it.
+__attribute__((target("avx2"))) inline __m256d square(__m256d p)
+{
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_permute_pd(p, 0x0), _mm256_permute2f128_pd(p, p, 0x00)),
+                         _mm256_mul_pd(_mm256_permute_pd(p, 0xF), _mm256_permute2f128_pd(p, p, 0x11)));
+}
+
+// makeWideRows on four doubles at a time: each value comes from the same products and sums in the
+// same order, so it rounds alike. Compiled without FMA, so that no product and sum fuse.
+__attribute__((target("avx2"))) void makeWideRowsOnVectors(double g, double damping, KXFilterType filterType,
+                                                           float (*rows)[4])
+{
+    const StateSpace m = makeStateSpace(g, damping, filterType);
+    const __m256d a = _mm256_setr_pd(m.a.m11, m.a.m12, m.a.m21, m.a.m22);
+
+    // [C A^n, A^n B] one step on: [r1 a11 + r2 a21, r1 a12 + r2 a22, a11 b1 + a12 b2, a21 b1 + a22 b2].
+    const __m256d firstFactors = _mm256_permute4x64_pd(a, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256d secondFactors = _mm256_permute4x64_pd(a, _MM_SHUFFLE(3, 1, 3, 2));
+    __m256d powers[4];
+    powers[0] = _mm256_setr_pd(m.row[0], m.row[1], m.input[0], m.input[1]);
+    for (int n = 1; n < 4; ++n)
+        powers[n] = _mm256_add_pd(_mm256_mul_pd(_mm256_permute_pd(powers[n - 1], 0x0), firstFactors),
+                                  _mm256_mul_pd(_mm256_permute_pd(powers[n - 1], 0xF), secondFactors));
+
+    // A^2 and A^4.
+    const __m256d a4LessI = _mm256_sub_pd(square(square(a)), _mm256_setr_pd(1.0, 0.0, 0.0, 1.0));
+
+    // The responses C A^(n-1) B, the row times the columns of n - 1 = 0, 1 and 2, paired by hadd
+    // into [n = 1, 3, 2, 3]; then [D, 1, 2, 3].
+    const __m256d row = _mm256_setr_pd(m.row[0], m.row[1], m.row[0], m.row[1]);
+    const __m256d paired =
+        _mm256_hadd_pd(_mm256_mul_pd(_mm256_permute2f128_pd(powers[0], powers[1], 0x31), row),
+                       _mm256_mul_pd(_mm256_permute2f128_pd(powers[2], powers[2], 0x11), row));
+    const __m256d response = _mm256_blend_pd(_mm256_permute4x64_pd(paired, _MM_SHUFFLE(1, 2, 0, 0)),
+                                             _mm256_set1_pd(m.direct), 0x1);
+
+    __m128 rounded[4];
+    for (int n = 0; n < 4; ++n)
+        rounded[n] = _mm256_cvtpd_ps(powers[n]); // [C A^n, A^n B]
+    const __m128 firstPairs = _mm_unpacklo_ps(rounded[0], rounded[1]);
+    const __m128 lastPairs = _mm_unpacklo_ps(rounded[2], rounded[3]);
+    _mm_storeu_ps(rows[wideOutputsFromS1], _mm_movelh_ps(firstPairs, lastPairs));
+    _mm_storeu_ps(rows[wideOutputsFromS2], _mm_movehl_ps(lastPairs, firstPairs));
+
+    // Input j reaches output n >= j through the response n - j: the responses moved up j lanes.
+    const __m128i responses = _mm_castps_si128(_mm256_cvtpd_ps(response));
+    _mm_storeu_ps(rows[wideOutputsFromX0], _mm_castsi128_ps(responses));
+    _mm_storeu_ps(rows[wideOutputsFromX0 + 1], _mm_castsi128_ps(_mm_slli_si128(responses, 4)));
+    _mm_storeu_ps(rows[wideOutputsFromX0 + 2], _mm_castsi128_ps(_mm_slli_si128(responses, 8)));
+    _mm_storeu_ps(rows[wideOutputsFromX0 + 3], _mm_castsi128_ps(_mm_slli_si128(responses, 12)));
+
+    const __m128 zero = _mm_setzero_ps(), states = _mm256_cvtpd_ps(a4LessI); // [11, 12, 21, 22]
+    _mm_storeu_ps(rows[wideStatesFromS1], _mm_shuffle_ps(states, zero, _MM_SHUFFLE(0, 0, 2, 0)));
+    _mm_storeu_ps(rows[wideStatesFromS2], _mm_shuffle_ps(states, zero, _MM_SHUFFLE(0, 0, 3, 1)));
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(rows[wideStatesFromX0 + j], _mm_movehl_ps(zero, rounded[3 - j]));
+}
+} // namespace
+#endif
+
+bool KXTrackFilter::Core::makeWideRowsVector(double g, double damping, KXFilterType filterType,
+                                             WideRows& rows)
+{
+#if KX_FILTER_WIDE
+    if (!hasWideStep())
+        return false;
+    makeWideRowsOnVectors(g, damping, filterType, rows);
+    return true;
 #else
-    juce::ignoreUnused(filterType);
+    juce::ignoreUnused(g, damping, filterType, rows);
+    return false;
+#endif
+}
+
+void KXTrackFilter::Core::prepareWide(KXFilterType filterType)
+{
+    // Only reached where the processor has the eight-lane step.
+#if KX_FILTER_WIDE
+    makeWideRowsOnVectors(g, damping, filterType, wide);
+#else
+    makeWideRows(g, damping, filterType, wide);
 #endif
     wideType = filterType;
 }
@@ -525,6 +617,24 @@ void KXTrackFilter::Core::process(KXFilterType filterType, float* left, float* r
 #if KX_FILTER_WIDE
 namespace
 {
+// Each channel's four lanes of a weighing folded together: [low left, low right, high left, high
+// right], and whether each held a NaN, as 1 or 0.
+KX_FILTER_WIDE_TARGET void foldWeighing(const KXTrackFilter::Core::Weighing& weighing, float* lowsHighs)
+{
+    __m256 lows = _mm256_load_ps(weighing.lows), highs = _mm256_load_ps(weighing.highs);
+    lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0x4E));
+    lows = _mm256_min_ps(lows, _mm256_permute_ps(lows, 0xB1));
+    highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0x4E));
+    highs = _mm256_max_ps(highs, _mm256_permute_ps(highs, 0xB1));
+    const int nan = _mm256_movemask_ps(_mm256_load_ps(weighing.unordered));
+    lowsHighs[0] = _mm256_cvtss_f32(lows);
+    lowsHighs[1] = _mm_cvtss_f32(_mm256_extractf128_ps(lows, 1));
+    lowsHighs[2] = _mm256_cvtss_f32(highs);
+    lowsHighs[3] = _mm_cvtss_f32(_mm256_extractf128_ps(highs, 1));
+    lowsHighs[4] = (nan & 0x0F) != 0 ? 1.0f : 0.0f;
+    lowsHighs[5] = (nan & 0xF0) != 0 ? 1.0f : 0.0f;
+}
+
 // The separate pass's measure of samples already weighed, comparison for comparison: one at a time
 // up to a 16-byte boundary, then four lanes each starting from those first samples' minimum and
 // maximum, folded back in lane order, then the samples after the last whole four.
@@ -570,77 +680,129 @@ float measureAsSeparatePass(const float* d, int n)
 bool KXTrackFilter::Core::processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
                                          OutputGains& output)
 {
+    Weighing weighing;
+    if (!beginWeighing(left, right, numSamples, output, weighing))
+        return false;
+    processWeighedPart(filterType, left, right, numSamples, output, weighing);
+    endWeighing(left, right, numSamples, weighing, output);
+    return true;
+}
+
+bool KXTrackFilter::Core::beginWeighing(const float* left, const float* right, int numSamples,
+                                        const OutputGains& output, Weighing& weighing)
+{
 #if KX_FILTER_WIDE
-    float* data[2] = {left, right};
-    if (!hasWideStep() || numSamples <= 0 || reinterpret_cast<uintptr_t>(left) % sizeof(float) != 0 ||
+    if (!hasWideStep() || numSamples <= 0 || left == nullptr || right == nullptr ||
+        reinterpret_cast<uintptr_t>(left) % sizeof(float) != 0 ||
         reinterpret_cast<uintptr_t>(right) % sizeof(float) != 0)
         return false;
+    std::fill(std::begin(weighing.lows), std::end(weighing.lows), std::numeric_limits<float>::infinity());
+    std::fill(std::begin(weighing.highs), std::end(weighing.highs), -std::numeric_limits<float>::infinity());
+    std::fill(std::begin(weighing.unordered), std::end(weighing.unordered), 0.0f);
+    // A channel with fewer gains than the other is multiplied by one, which leaves every value the
+    // filter's arithmetic gives as it is.
+    for (int k = 0; k < 2; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill(weighing.gainRows[k] + 4 * ch, weighing.gainRows[k] + 4 * ch + 4, output.gains[ch][k]);
+    weighing.numGains = std::max(output.numGains[0], output.numGains[1]);
+    // The increment as the buffer's gain ramp works it out.
+    weighing.ramped = output.ramped;
+    weighing.rampGain = output.rampFrom;
+    weighing.rampIncrement = (output.rampTo - output.rampFrom) / (float)numSamples;
+    return true;
+#else
+    juce::ignoreUnused(left, right, numSamples, output, weighing);
+    return false;
+#endif
+}
 
-    float low[2], high[2];
-    bool unordered[2] = {};
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        low[ch] = std::numeric_limits<float>::infinity();
-        high[ch] = -low[ch];
-    }
+void KXTrackFilter::Core::processWeighedPart(KXFilterType filterType, float* left, float* right,
+                                             int numSamples, const OutputGains& output, Weighing& weighing)
+{
+#if KX_FILTER_WIDE
+    if (numSamples <= 0)
+        return;
     const int grouped = numSamples & ~3;
     if (grouped > 0)
     {
         if (wideType != (int)filterType)
             prepareWide(filterType);
-        // A channel with fewer gains than the other is multiplied by one in the groups, which
-        // leaves every value the filter's arithmetic gives as it is.
-        float rows[2][8];
-        for (int k = 0; k < 2; ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                std::fill(rows[k] + 4 * ch, rows[k] + 4 * ch + 4, output.gains[ch][k]);
-        float lanes[6];
-        switch (std::max(output.numGains[0], output.numGains[1]))
+        const auto run = [&](auto numGains)
+        {
+            if (weighing.ramped)
+                processWideGroups<true, decltype(numGains)::value, true, true>(wide, s1, s2, left, right,
+                                                                               grouped, &weighing);
+            else
+                processWideGroups<true, decltype(numGains)::value, true, false>(wide, s1, s2, left, right,
+                                                                                grouped, &weighing);
+        };
+        switch (weighing.numGains)
         {
         case 0:
-            processWideGroups<true, 0, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            run(std::integral_constant<int, 0>());
             break;
         case 1:
-            processWideGroups<true, 1, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            run(std::integral_constant<int, 1>());
             break;
         default:
-            processWideGroups<true, 2, true>(wide, s1, s2, left, right, grouped, rows, lanes);
+            run(std::integral_constant<int, 2>());
             break;
-        }
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            low[ch] = lanes[ch];
-            high[ch] = lanes[2 + ch];
-            unordered[ch] = lanes[4 + ch] != 0.0f;
         }
     }
     if (grouped < numSamples)
     {
+        // The few samples after the last whole group, one at a time; their measure joins the first
+        // lane of each channel.
         processBySample(filterType, left + grouped, right + grouped, numSamples - grouped);
+        float* data[2] = {left, right};
+        const float firstGain = weighing.rampGain;
         for (int ch = 0; ch < 2; ++ch)
+        {
+            float gain = firstGain;
             for (int i = grouped; i < numSamples; ++i)
             {
                 float v = data[ch][i];
+                if (weighing.ramped)
+                {
+                    v *= gain;
+                    gain += weighing.rampIncrement;
+                }
                 for (int k = 0; k < output.numGains[ch]; ++k)
                     v *= output.gains[ch][k];
                 data[ch][i] = v;
-                low[ch] = std::min(low[ch], v);
-                high[ch] = std::max(high[ch], v);
-                unordered[ch] = unordered[ch] || std::isnan(v);
+                float& low = weighing.lows[4 * ch];
+                float& high = weighing.highs[4 * ch];
+                low = std::min(low, v);
+                high = std::max(high, v);
+                if (std::isnan(v))
+                    weighing.unordered[4 * ch] = -1.0f; // the sign bit, as the vector comparison sets it
             }
+            weighing.rampGain = gain;
+        }
     }
+#else
+    juce::ignoreUnused(filterType, left, right, numSamples, output, weighing);
+#endif
+}
 
-    // Without NaNs the largest magnitude does not depend on the order of comparisons, unless it is
-    // zero (then its sign does): those blocks are measured again, as the separate pass would.
+void KXTrackFilter::Core::endWeighing(const float* left, const float* right, int numSamples,
+                                      const Weighing& weighing, OutputGains& output)
+{
+#if KX_FILTER_WIDE
+    const float* data[2] = {left, right};
+    float lowsHighs[6];
+    foldWeighing(weighing, lowsHighs);
     for (int ch = 0; ch < 2; ++ch)
     {
-        const float peak = juce::jmax(low[ch], -low[ch], high[ch], -high[ch]);
-        output.peaks[ch] = unordered[ch] || peak == 0.0f ? measureAsSeparatePass(data[ch], numSamples) : peak;
+        // Without NaNs the largest magnitude does not depend on the order of comparisons, unless it
+        // is zero (then its sign does): those blocks are measured again, as the separate pass would.
+        const float low = lowsHighs[ch], high = lowsHighs[2 + ch];
+        const float peak = juce::jmax(low, -low, high, -high);
+        output.peaks[ch] =
+            lowsHighs[4 + ch] != 0.0f || peak == 0.0f ? measureAsSeparatePass(data[ch], numSamples) : peak;
     }
-    return true;
 #else
-    juce::ignoreUnused(filterType, left, right, numSamples, output);
-    return false;
+    juce::ignoreUnused(left, right, numSamples, weighing, output);
 #endif
 }
 
@@ -752,11 +914,39 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
         return weighed;
     }
 
+    // Fully wet, only the cutoff or resonance moving: no dry signal to keep or fade in, and the
+    // output stage may go along. Once both ramps have ended, the rest of the block is one piece.
+    if (!mix.isSmoothing() && mix.getCurrentValue() >= 1.0f)
+    {
+        Core::Weighing weighing;
+        const bool weighed = output != nullptr && buffer.getNumChannels() == 2 &&
+                             Core::beginWeighing(channels[0], channels[1], numSamples, *output, weighing);
+        for (int start = 0; start < numSamples;)
+        {
+            const int k = cutoff.isSmoothing() || resonanceRamp.isSmoothing()
+                              ? std::min(subBlockSize, numSamples - start)
+                              : numSamples - start;
+            updateCore();
+            cutoff.skip(k);
+            resonanceRamp.skip(k);
+            float* right = numChannels > 1 ? channels[1] + start : nullptr;
+            if (weighed)
+                core.processWeighedPart(type, channels[0] + start, right, k, *output, weighing);
+            else
+                core.process(type, channels[0] + start, right, k);
+            start += k;
+        }
+        if (weighed)
+            Core::endWeighing(channels[0], channels[1], numSamples, weighing, *output);
+        core.snapToZero();
+        return weighed;
+    }
+
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
         const int k = std::min(subBlockSize, numSamples - start);
 
-        // Fully wet (only the cutoff or resonance moving), the dry signal is not needed.
+        // The mix moving: the dry signal is kept for the cross-fade unless the sub-block is fully wet.
         const float wet = juce::jlimit(0.0f, 1.0f, mix.getCurrentValue());
         mix.skip(k);
         if (wet < 1.0f)

@@ -30,13 +30,17 @@ public:
 
     KXTrackFilter();
 
-    // The constant volume and pan of a stereo block, which the filter may apply as it stores its
-    // output (see process): each channel's samples times gains[ch][0], then gains[ch][1], the first
-    // numGains[ch] of them, and the peak magnitude of each channel as the separate pass measures it.
+    // The volume and pan of a stereo block, which the filter may apply as it stores its output
+    // (see process): when ramped, each sample of both channels times the buffer's gain ramp from
+    // rampFrom to rampTo over the block; then each channel's samples times gains[ch][0], then
+    // gains[ch][1], the first numGains[ch] of them. It gives back the peak magnitude of each
+    // channel as the separate pass measures it.
     struct OutputGains
     {
         float gains[2][2] = {{1.0f, 1.0f}, {1.0f, 1.0f}};
         int numGains[2] = {};
+        bool ramped = false;
+        float rampFrom = 1.0f, rampTo = 1.0f;
         float peaks[2] = {};
     };
 
@@ -70,6 +74,25 @@ public:
         // false (nothing done) where the eight-lane step is missing.
         bool processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
                             OutputGains& output);
+
+        // The same in parts, so that the coefficients may change between them: beginWeighing
+        // (false where processWeighed would be), processWeighedPart for consecutive pieces of the
+        // block, then endWeighing on the whole block for the peaks.
+        struct Weighing
+        {
+            // Lanes [left, right]; unordered has the sign bit set where a NaN was stored.
+            alignas(32) float lows[8], highs[8], unordered[8];
+            alignas(32) float gainRows[2][8];
+            int numGains = 0;
+            float rampGain = 1.0f, rampIncrement = 0.0f; // the ramp's gain for the next sample
+            bool ramped = false;
+        };
+        static bool beginWeighing(const float* left, const float* right, int numSamples,
+                                  const OutputGains& output, Weighing& weighing);
+        void processWeighedPart(KXFilterType filterType, float* left, float* right, int numSamples,
+                                const OutputGains& output, Weighing& weighing);
+        static void endWeighing(const float* left, const float* right, int numSamples,
+                                const Weighing& weighing, OutputGains& output);
 
     private:
         // Four-sample step, for one output type. With the states at the start of a group and its
@@ -121,6 +144,13 @@ public:
     public:
         // True where process takes the eight-lane step; decided once per run of the program.
         static bool hasWideStep();
+
+        // The eight-lane step's rows for a g and damping: worked out one value at a time, or with
+        // vectors of doubles as prepareWide does where the processor has AVX2 (false where it has
+        // not). Both give the same bits.
+        using WideRows = float[numWideRows][4];
+        static void makeWideRows(double g, double damping, KXFilterType filterType, WideRows& rows);
+        static bool makeWideRowsVector(double g, double damping, KXFilterType filterType, WideRows& rows);
     };
 
     // Resets the filter state and snaps every ramp to its target.
@@ -128,9 +158,9 @@ public:
 
     // Filters every channel of the buffer in place (audio thread; never allocates).
     void process(juce::AudioBuffer<float>& buffer);
-    // The same, and on a stereo buffer at rest and fully wet also the output stage in the same pass
-    // (the live track's volume and pan: its second pass would re-read the whole block). True when
-    // the output was weighed and its peaks measured; otherwise the caller weighs it.
+    // The same, and on a fully wet stereo buffer also the output stage in the same pass (the live
+    // track's volume and pan: its second pass would re-read the whole block). True when the output
+    // was weighed and its peaks measured; otherwise the caller weighs it.
     bool process(juce::AudioBuffer<float>& buffer, OutputGains& output);
 
     // Setters; each takes the filter's spin lock for its few stores.

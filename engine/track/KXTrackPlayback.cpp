@@ -680,19 +680,24 @@ void KXTrack::applyOutputStage(const juce::AudioSourceChannelInfo& info)
     // A preview plays through the filter only: it is no part of the mix.
     const bool mixed = !previewing.load(std::memory_order_relaxed);
 
-    // A steady volume on a whole stereo block can go along with the filter's own pass, which
-    // weighs and measures to the bit as the pass below does where that measures in four lanes.
-    // Silence is left to the pass below: it writes zeros, not products.
+    // The volume, steady or ramping, and the pan on a whole stereo block can go along with the
+    // filter's own pass, which weighs and measures to the bit as the pass below does where that
+    // measures in four lanes. A steady silence is left to the pass below: it writes zeros, not
+    // products.
     KXTrackFilter::OutputGains output;
     bool weighed = false;
-    if (mixed && stereo && from == to && to != 0.0f && panGains[0] != 0.0f && panGains[1] != 0.0f &&
+    const bool ramped = from != to;
+    if (mixed && stereo && (ramped || (to != 0.0f && panGains[0] != 0.0f && panGains[1] != 0.0f)) &&
         info.startSample == 0 && info.numSamples == buffer.getNumSamples() &&
         juce::dsp::SIMDRegister<float>::size() == 4)
     {
+        output.ramped = ramped;
+        output.rampFrom = from;
+        output.rampTo = to;
         for (int ch = 0; ch < 2; ++ch)
         {
             int k = 0;
-            if (to != 1.0f)
+            if (!ramped && to != 1.0f)
                 output.gains[ch][k++] = to;
             if (panGains[ch] != 1.0f)
                 output.gains[ch][k++] = panGains[ch];

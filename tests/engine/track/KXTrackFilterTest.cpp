@@ -579,6 +579,11 @@ namespace
 float weighAndMeasureAfter(float* d, int n, const KXTrackFilter::OutputGains& gains, int ch)
 {
     using Vec = juce::dsp::SIMDRegister<float>;
+    if (gains.ramped)
+    {
+        juce::AudioBuffer<float> channel(&d, 1, n);
+        channel.applyGainRamp(0, 0, n, gains.rampFrom, gains.rampTo);
+    }
     for (int i = 0; i < n; ++i)
         for (int k = 0; k < gains.numGains[ch]; ++k)
             d[i] *= gains.gains[ch][k];
@@ -613,84 +618,145 @@ uint32_t bitsOf(float v)
 } // namespace
 
 // The output stage taken along with the filter gives the very bits of the separate pass: samples
-// and peaks, for each filter type, gain set, block length and channel alignment, with silence,
-// signed zeros, infinities and NaNs among the inputs.
+// and peaks, for each filter type, gain set (a steady volume or the buffer's gain ramp, then pans),
+// block length and channel alignment, with the filter at rest or its cutoff and resonance moving
+// every block, and with silence, signed zeros, infinities and NaNs among the inputs.
 TEST(KXTrackFilter, WeighedOutputMatchesTheSeparatePass)
 {
     struct GainSet
     {
         float gains[2][2];
         int numGains[2];
+        bool ramped;
+        float from, to;
     };
-    const GainSet gainSets[] = {{{{1.0f, 1.0f}, {1.0f, 1.0f}}, {0, 0}},
-                                {{{0.7f, 1.0f}, {0.7f, 1.0f}}, {1, 1}},
-                                {{{0.8f, 1.0f}, {0.8f, 0.36f}}, {1, 2}},
-                                {{{0.42f, 1.0f}, {1.0f, 1.0f}}, {1, 0}}};
+    const GainSet gainSets[] = {{{{1.0f, 1.0f}, {1.0f, 1.0f}}, {0, 0}, false, 1.0f, 1.0f},
+                                {{{0.7f, 1.0f}, {0.7f, 1.0f}}, {1, 1}, false, 1.0f, 1.0f},
+                                {{{0.8f, 1.0f}, {0.8f, 0.36f}}, {1, 2}, false, 1.0f, 1.0f},
+                                {{{0.42f, 1.0f}, {1.0f, 1.0f}}, {1, 0}, false, 1.0f, 1.0f},
+                                {{{1.0f, 1.0f}, {1.0f, 1.0f}}, {0, 0}, true, 0.5f, 0.8f},
+                                {{{1.0f, 1.0f}, {0.64f, 1.0f}}, {0, 1}, true, 0.93f, 0.21f},
+                                {{{0.3f, 1.0f}, {1.0f, 1.0f}}, {1, 0}, true, 0.7f, 0.0f},
+                                {{{0.0f, 1.0f}, {1.0f, 1.0f}}, {1, 0}, true, 0.0f, 0.45f}};
     const int lengths[] = {64, 61, 3, 128};
-    int weighedBlocks = 0;
-    for (int type = 0; type < 3; ++type)
-        for (const auto& set : gainSets)
-            for (int length : lengths)
-                for (int offset = 0; offset < 4; ++offset)
-                {
-                    KXTrackFilter fused, separate;
-                    for (auto* f : {&fused, &separate})
+    int weighedBlocks = 0, weighedMoving = 0;
+    for (const bool moving : {false, true})
+        for (int type = 0; type < 3; ++type)
+            for (const auto& set : gainSets)
+                for (int length : lengths)
+                    for (int offset = 0; offset < 4; ++offset)
                     {
-                        f->setType((KXFilterType)type);
-                        f->setFrequency(300.0f + 2000.0f * (float)type);
-                        f->setResonance(2.0f);
-                        f->setActive(true);
-                        f->prepare(48000.0, 128);
-                    }
-                    // Channels placed off the vector boundary by 0..3 samples, each its own way.
-                    std::vector<float> storage[2][2];
-                    juce::Random random(length * 7 + offset);
-                    for (int block = 0; block < 8; ++block)
-                    {
-                        float* channels[2][2];
-                        for (int which = 0; which < 2; ++which)
+                        KXTrackFilter fused, separate;
+                        for (auto* f : {&fused, &separate})
+                        {
+                            f->setType((KXFilterType)type);
+                            f->setFrequency(300.0f + 2000.0f * (float)type);
+                            f->setResonance(2.0f);
+                            f->setActive(true);
+                            f->prepare(48000.0, 128);
+                        }
+                        // Channels placed off the vector boundary by 0..3 samples, each its own way.
+                        std::vector<float> storage[2][2];
+                        juce::Random random(length * 7 + offset);
+                        for (int block = 0; block < 8; ++block)
+                        {
+                            float* channels[2][2];
+                            for (int which = 0; which < 2; ++which)
+                                for (int ch = 0; ch < 2; ++ch)
+                                {
+                                    storage[which][ch].assign((size_t)length + 8, 0.0f);
+                                    auto* aligned = reinterpret_cast<float*>(
+                                        (reinterpret_cast<uintptr_t>(storage[which][ch].data()) + 15) &
+                                        ~(uintptr_t)15);
+                                    channels[which][ch] = aligned + (offset + ch * block) % 4;
+                                }
+                            for (int ch = 0; ch < 2; ++ch)
+                                for (int i = 0; i < length; ++i)
+                                {
+                                    float x = random.nextFloat() * 2.0f - 1.0f;
+                                    if (block == 2)
+                                        x = 0.0f; // the states decay to exact silence
+                                    else if (block == 3)
+                                        x = (i % 2 == 0) ? -0.0f : 0.0f;
+                                    else if (block == 5 && i == length / 2)
+                                        x = ch == 0 ? std::numeric_limits<float>::infinity()
+                                                    : std::numeric_limits<float>::quiet_NaN();
+                                    channels[0][ch][i] = channels[1][ch][i] = x;
+                                }
+
+                            if (moving)
+                                for (auto* f : {&fused, &separate})
+                                {
+                                    f->setFrequency(block % 2 == 0 ? 4000.0f + 500.0f * (float)type : 900.0f);
+                                    f->setResonance(block % 2 == 0 ? 3.0f : 1.5f);
+                                }
+                            KXTrackFilter::OutputGains output;
+                            std::memcpy(output.gains, set.gains, sizeof set.gains);
+                            std::memcpy(output.numGains, set.numGains, sizeof set.numGains);
+                            output.ramped = set.ramped;
+                            output.rampFrom = set.from;
+                            output.rampTo = set.to;
+                            juce::AudioBuffer<float> a(channels[0], 2, length), b(channels[1], 2, length);
+                            const bool weighed = fused.process(a, output);
+                            separate.process(b);
+                            if (!weighed)
+                                continue; // the caller weighs: nothing to compare
+                            ++weighedBlocks;
+                            weighedMoving +=
+                                moving && fused.getCurrentCutoff() != fused.getCutoffTarget() ? 1 : 0;
                             for (int ch = 0; ch < 2; ++ch)
                             {
-                                storage[which][ch].assign((size_t)length + 8, 0.0f);
-                                auto* aligned = reinterpret_cast<float*>(
-                                    (reinterpret_cast<uintptr_t>(storage[which][ch].data()) + 15) &
-                                    ~(uintptr_t)15);
-                                channels[which][ch] = aligned + (offset + ch * block) % 4;
+                                const float peak = weighAndMeasureAfter(channels[1][ch], length, output, ch);
+                                EXPECT_EQ(bitsOf(peak), bitsOf(output.peaks[ch]))
+                                    << moving << " " << type << " " << length << " " << offset << " " << block
+                                    << " " << ch << " " << set.from << " " << set.to;
+                                EXPECT_EQ(0, std::memcmp(channels[0][ch], channels[1][ch],
+                                                         sizeof(float) * (size_t)length))
+                                    << moving << " " << type << " " << length << " " << offset << " " << block
+                                    << " " << ch << " " << set.from << " " << set.to;
                             }
-                        for (int ch = 0; ch < 2; ++ch)
-                            for (int i = 0; i < length; ++i)
-                            {
-                                float x = random.nextFloat() * 2.0f - 1.0f;
-                                if (block == 2)
-                                    x = 0.0f; // the states decay to exact silence
-                                else if (block == 3)
-                                    x = (i % 2 == 0) ? -0.0f : 0.0f;
-                                else if (block == 5 && i == length / 2)
-                                    x = ch == 0 ? std::numeric_limits<float>::infinity()
-                                                : std::numeric_limits<float>::quiet_NaN();
-                                channels[0][ch][i] = channels[1][ch][i] = x;
-                            }
-
-                        KXTrackFilter::OutputGains output;
-                        std::memcpy(output.gains, set.gains, sizeof set.gains);
-                        std::memcpy(output.numGains, set.numGains, sizeof set.numGains);
-                        juce::AudioBuffer<float> a(channels[0], 2, length), b(channels[1], 2, length);
-                        const bool weighed = fused.process(a, output);
-                        separate.process(b);
-                        if (!weighed)
-                            continue; // the caller weighs: nothing to compare
-                        ++weighedBlocks;
-                        for (int ch = 0; ch < 2; ++ch)
-                        {
-                            const float peak = weighAndMeasureAfter(channels[1][ch], length, output, ch);
-                            EXPECT_EQ(bitsOf(peak), bitsOf(output.peaks[ch]))
-                                << type << " " << length << " " << offset << " " << block << " " << ch;
-                            EXPECT_EQ(0, std::memcmp(channels[0][ch], channels[1][ch],
-                                                     sizeof(float) * (size_t)length))
-                                << type << " " << length << " " << offset << " " << block << " " << ch;
                         }
                     }
-                }
     if (KXTrackFilter::Core::hasWideStep())
+    {
         EXPECT_GT(weighedBlocks, 0);
+        EXPECT_GT(weighedMoving, 0);
+    }
+}
+
+// The eight-lane step's rows built on vectors of doubles are the very bits of the ones worked out a
+// value at a time, for each type, over the whole range of cutoffs at several rates (Nyquist and the
+// lowest cutoff are where rounding is most delicate) and across resonances.
+TEST(KXTrackFilter, WideRowsOnVectorsMatchTheOnesWorkedOutValueByValue)
+{
+    if (!KXTrackFilter::Core::hasWideStep())
+        GTEST_SKIP() << "no eight-lane step on this processor";
+    juce::Random random(23);
+    int compared = 0;
+    for (const double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+        for (int type = 0; type < 3; ++type)
+            for (int i = 0; i < 400; ++i)
+            {
+                // Geometric steps from the lowest cutoff to just below Nyquist, the ends included.
+                const float top = KXTrackFilter::clampCutoff(1.0e9f, (float)rate);
+                const float cutoff =
+                    i == 0     ? KXTrackFilter::minimumCutoff
+                    : i == 399 ? top
+                               : KXTrackFilter::minimumCutoff *
+                                     std::pow(top / KXTrackFilter::minimumCutoff, random.nextFloat());
+                const float resonance = i % 5 == 0 ? 1.0f : 1.0f + 19.0f * random.nextFloat();
+                const double g = (float)std::tan(juce::MathConstants<double>::pi * cutoff / rate);
+                const double damping = (float)(1.0 / resonance);
+
+                alignas(16) KXTrackFilter::Core::WideRows plain, vector;
+                KXTrackFilter::Core::makeWideRows(g, damping, (KXFilterType)type, plain);
+                ASSERT_TRUE(KXTrackFilter::Core::makeWideRowsVector(g, damping, (KXFilterType)type, vector));
+                for (int r = 0; r < (int)std::size(plain); ++r)
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ(bitsOf(plain[r][lane]), bitsOf(vector[r][lane]))
+                            << "rate " << rate << " type " << type << " cutoff " << cutoff << " resonance "
+                            << resonance << " row " << r << " lane " << lane;
+                ++compared;
+            }
+    EXPECT_EQ(compared, 5 * 3 * 400);
 }
