@@ -27,13 +27,14 @@
 //                 the frequency or resonance scale cannot give back exactly, goes through every
 //                 block);
 //   automation 4  as 2, delivered that way.
+//   Their counter "set" is how many of the 84 went through setValueNotifyingHost in a block, on
+//   average.
 // Overhead is automation 1 to 4 set against automation 0 of the same benchmark and arguments.
 // BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
 //   automation 0  the host's own loop over its lanes, reading each value without sending it;
 //   automation 1  defaults re-sent unchanged; 2 the full sweep; 3 the moving operating point;
-//   automation 4  the operating point re-sent unchanged as JUCE's VST3 wrapper delivers it;
-//   automation 5  the moving operating point delivered that way. Their counter "set" is how many
-//                 of the 84 went through setValueNotifyingHost in a block, on average.
+//   automation 4  defaults re-sent unchanged as JUCE's VST3 wrapper delivers them;
+//   automation 5  the moving operating point delivered that way; "set" as above.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -214,16 +215,19 @@ static void BM_AutomationOverhead(benchmark::State& state)
     host.holdOperatingPoint();
     settle(host);
 
+    int64_t set = 0;
     for (auto _ : state)
     {
         if (automation == 2 || automation == 4)
             host.wobble();
         if (automation >= 3)
-            host.sendAsVst3Wrapper();
+            set += host.sendAsVst3Wrapper();
         else if (automation != 0)
             host.send();
         session.processBlock();
     }
+    if (automation >= 3)
+        state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AutomationOverhead)->Apply(overheadArguments);
 
@@ -233,7 +237,7 @@ static void BM_HostParameterWrites(benchmark::State& state)
     KXProcessor processor;
     processor.prepareToPlay(48000.0, 64);
     HostLanes host(processor);
-    if (automation >= 3)
+    if (automation == 3 || automation == 5)
         host.holdOperatingPoint();
     settle(host);
 
@@ -255,7 +259,6 @@ static void BM_HostParameterWrites(benchmark::State& state)
                 host.send();
         }
     }
-    // How many of the 84 the wrapper's way set in a block, on average.
     if (automation >= 4)
         state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);

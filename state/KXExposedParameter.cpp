@@ -106,52 +106,49 @@ float clampUnit(float v)
 }
 } // namespace
 
-uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
+uint64_t KXControlsManager::ExposedParameter::noteOf(float value, uint32_t epoch)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    return (uint64_t)bits << 32 | kx::hostValueEpoch::current();
+    return (uint64_t)bits << 32 | epoch;
+}
+
+uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
+{
+    return noteOf(value, kx::hostValueEpoch::current());
 }
 
 // A continuous value: the host's value converted and stored in the model without a lock, the
 // model's listeners told later on the message thread. A stored value is what the model holds, so it
-// is noted at once.
+// is noted at once. getValue keeps what it read of the model, with the epoch it read it in, and
+// answers from that while the epoch holds: the host's own writes are the one other way the value
+// changes, and a write that stores one drops what is kept.
 template <KXControlsManager::ExposedParameter::Kind K>
 class KXControlsManager::ExposedParameter::Continuous final : public ExposedParameter
 {
 public:
     Continuous(KXControlsManager& o, KXExposedParameterId parameterId) : ExposedParameter(o, parameterId) {}
 
-    void setValue(float newValue) override
+    float getValue() const override
     {
-        const uint64_t note = noteOf(newValue);
-        if (noted.load(std::memory_order_relaxed) == note)
-            return;
-        const float v = clampUnit(newValue);
-        bool changed = false;
-        if constexpr (K == Kind::MasterVolume)
-            changed = owner.manager.storeMasterVolumeFromHost(v);
-        else
+        // Hosts that ask before they send (JUCE's VST3 wrapper) ask for every parameter with every
+        // block: one load of the epoch and one of what was kept, as for a repeat of the host's.
+        const uint64_t kept = shown.load(std::memory_order_relaxed);
+        if (__builtin_expect((uint32_t)kept == kx::hostValueEpoch::current(), 1))
         {
-            auto* t = trackSlot->get();
-            if (t == nullptr)
-                return;
-            using Value = KXTrack::HostValue;
-            if constexpr (K == Kind::Volume)
-                changed = t->storeHostValue(Value::volume, v);
-            else if constexpr (K == Kind::Pan)
-                changed = t->storeHostValue(Value::pan, (float)kx::host::panFromValue(v));
-            else if constexpr (K == Kind::FilterFrequency)
-                changed = t->storeHostValue(Value::filterFrequency, kx::host::hertzFromValue(v));
-            else
-                changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
+            const auto bits = (uint32_t)(kept >> 32);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
         }
-        if (changed)
-            owner.announceLater(id);
-        noted.store(note, std::memory_order_relaxed);
+        return reread();
     }
 
-    float getValue() const override
+private:
+    void receive(float newValue, uint64_t note) override;
+
+    // What the model holds, in the host's terms.
+    float read() const
     {
         if constexpr (K == Kind::MasterVolume)
             return owner.manager.masterVolume.load(std::memory_order_relaxed);
@@ -170,7 +167,59 @@ public:
                 return kx::host::valueFromResonance(t->getFilterResonance());
         }
     }
+
+    // getValue once the epoch moved or a host write stored a value: read, and kept for the next
+    // asks. Any thread, several at once, beside host writes: what is kept is never older than the
+    // model. A host write that stores after the read drops it (its drop comes after its store);
+    // one whose drop came before the keeping is seen by the second read, which drops it here.
+    [[gnu::noinline]] float reread() const
+    {
+        if constexpr (K != Kind::MasterVolume)
+            if (trackSlot->get() == nullptr)
+                return defaultValue; // not kept: a track takes its place without a change of epoch
+        const uint32_t epoch = kx::hostValueEpoch::current();
+        const float value = read();
+        const uint64_t kept = noteOf(value, epoch);
+        shown.exchange(kept, std::memory_order_acq_rel);
+        if (noteOf(read(), epoch) != kept)
+            shown.store(0, std::memory_order_release);
+        return value;
+    }
+
+    // What getValue read last, noted with the epoch it was read in; 0 keeps nothing.
+    mutable std::atomic<uint64_t> shown{0};
 };
+
+template <KXControlsManager::ExposedParameter::Kind K>
+void KXControlsManager::ExposedParameter::Continuous<K>::receive(float newValue, uint64_t note)
+{
+    const float v = clampUnit(newValue);
+    bool changed = false;
+    if constexpr (K == Kind::MasterVolume)
+        changed = owner.manager.storeMasterVolumeFromHost(v);
+    else
+    {
+        auto* t = trackSlot->get();
+        if (t == nullptr)
+            return;
+        using Value = KXTrack::HostValue;
+        if constexpr (K == Kind::Volume)
+            changed = t->storeHostValue(Value::volume, v);
+        else if constexpr (K == Kind::Pan)
+            changed = t->storeHostValue(Value::pan, (float)kx::host::panFromValue(v));
+        else if constexpr (K == Kind::FilterFrequency)
+            changed = t->storeHostValue(Value::filterFrequency, kx::host::hertzFromValue(v));
+        else
+            changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
+    }
+    if (changed)
+    {
+        // The next getValue reads the model again; nothing here waits or locks.
+        shown.store(0, std::memory_order_release);
+        owner.announceLater(id);
+    }
+    noted.store(note, std::memory_order_relaxed);
+}
 
 std::unique_ptr<KXControlsManager::ExposedParameter>
 KXControlsManager::ExposedParameter::create(KXControlsManager& o, KXExposedParameterId parameterId)
@@ -323,7 +372,7 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     // The host's repeat of the value it sent last, with nothing else changed meanwhile: one load
     // of the epoch and one of the note, no lock.
     const uint64_t note = noteOf(newValue);
-    if (noted.load(std::memory_order_relaxed) != note)
+    if (__builtin_expect(noted.load(std::memory_order_relaxed) != note, 0))
         receive(newValue, note);
 }
 
