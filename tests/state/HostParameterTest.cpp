@@ -355,7 +355,8 @@ TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
         float reads;
     };
     const Case cases[] = {
-        {"host write", TrackVolumeParameter + 2, [&] { parameter(TrackVolumeParameter + 2).setValue(0.25f); }, 0.25f},
+        {"host write", TrackVolumeParameter + 2, [&] { parameter(TrackVolumeParameter + 2).setValue(0.25f); },
+         0.25f},
         {"host write between two steps, on the host's thread", TrackPanParameter + 2,
          [&] { std::thread([&] { parameter(TrackPanParameter + 2).setValue(0.813f); }).join(); },
          kx::host::valueFromPan(31)},
