@@ -221,6 +221,51 @@ void KXControlsManager::ExposedParameter::Continuous<K>::receive(float newValue,
     noted.store(note, std::memory_order_relaxed);
 }
 
+// A kind that goes through the model's setters: getValue reads the model, without asking for the
+// kind.
+template <KXControlsManager::ExposedParameter::Kind K>
+class KXControlsManager::ExposedParameter::Stepped final : public ExposedParameter
+{
+public:
+    Stepped(KXControlsManager& o, KXExposedParameterId parameterId) : ExposedParameter(o, parameterId) {}
+
+    float getValue() const override
+    {
+        const auto on = [](bool b) { return b ? 1.0f : 0.0f; };
+        auto& manager = owner.manager;
+        if constexpr (K == Kind::Complexity)
+            return (float)manager.globalComplexityPercentage.load() / 100.0f;
+        else if constexpr (K == Kind::Randomize)
+            return on(triggerHeld.load());
+        else
+        {
+            if constexpr (K == Kind::TemporarilyRandomize)
+                if (id == TemporarilyRandomizeAllParameter)
+                {
+                    const auto selected = manager.selectedTrack.load();
+                    auto* t = manager.getTrack(selected == 0 ? 0 : selected - 1);
+                    return on(t != nullptr && t->isTemporarilyRandom());
+                }
+            const auto* t = track();
+            if (t == nullptr)
+                return defaultValue;
+            if constexpr (K == Kind::Quantization)
+                return (float)t->getQuantization() / 11.0f;
+            else if constexpr (K == Kind::Mute)
+                return on(t->isMute());
+            else if constexpr (K == Kind::Solo)
+                return on(t->isSolo());
+            else if constexpr (K == Kind::TemporarilyRandomize)
+                return on(t->isTemporarilyRandom());
+            else
+            {
+                static_assert(K == Kind::FilterActive);
+                return on(t->isFilterActive());
+            }
+        }
+    }
+};
+
 std::unique_ptr<KXControlsManager::ExposedParameter>
 KXControlsManager::ExposedParameter::create(KXControlsManager& o, KXExposedParameterId parameterId)
 {
@@ -236,9 +281,22 @@ KXControlsManager::ExposedParameter::create(KXControlsManager& o, KXExposedParam
         return std::make_unique<Continuous<Kind::FilterFrequency>>(o, parameterId);
     case Kind::FilterResonance:
         return std::make_unique<Continuous<Kind::FilterResonance>>(o, parameterId);
-    default:
-        return std::unique_ptr<ExposedParameter>(new ExposedParameter(o, parameterId));
+    case Kind::Quantization:
+        return std::make_unique<Stepped<Kind::Quantization>>(o, parameterId);
+    case Kind::Mute:
+        return std::make_unique<Stepped<Kind::Mute>>(o, parameterId);
+    case Kind::Solo:
+        return std::make_unique<Stepped<Kind::Solo>>(o, parameterId);
+    case Kind::Randomize:
+        return std::make_unique<Stepped<Kind::Randomize>>(o, parameterId);
+    case Kind::TemporarilyRandomize:
+        return std::make_unique<Stepped<Kind::TemporarilyRandomize>>(o, parameterId);
+    case Kind::FilterActive:
+        return std::make_unique<Stepped<Kind::FilterActive>>(o, parameterId);
+    case Kind::Complexity:
+        return std::make_unique<Stepped<Kind::Complexity>>(o, parameterId);
     }
+    return nullptr;
 }
 
 KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
@@ -330,41 +388,6 @@ int KXControlsManager::ExposedParameter::trackIndex() const
 KXTrack* KXControlsManager::ExposedParameter::track() const
 {
     return trackSlot != nullptr ? trackSlot->get() : nullptr;
-}
-
-float KXControlsManager::ExposedParameter::getValue() const
-{
-    // The continuous kinds read their own (see Continuous).
-    auto& manager = owner.manager;
-    if (kind == Kind::Complexity)
-        return (float)manager.globalComplexityPercentage.load() / 100.0f;
-    if (kind == Kind::Randomize)
-        return triggerHeld.load() ? 1.0f : 0.0f;
-    if (kind == Kind::TemporarilyRandomize && id == TemporarilyRandomizeAllParameter)
-    {
-        const auto selected = manager.selectedTrack.load();
-        auto* t = manager.getTrack(selected == 0 ? 0 : selected - 1);
-        return t != nullptr && t->isTemporarilyRandom() ? 1.0f : 0.0f;
-    }
-
-    const auto* t = track();
-    if (t == nullptr)
-        return defaultValue;
-    switch (kind)
-    {
-    case Kind::Quantization:
-        return (float)t->getQuantization() / 11.0f;
-    case Kind::Mute:
-        return t->isMute() ? 1.0f : 0.0f;
-    case Kind::Solo:
-        return t->isSolo() ? 1.0f : 0.0f;
-    case Kind::TemporarilyRandomize:
-        return t->isTemporarilyRandom() ? 1.0f : 0.0f;
-    case Kind::FilterActive:
-        return t->isFilterActive() ? 1.0f : 0.0f;
-    default:
-        return defaultValue;
-    }
 }
 
 void KXControlsManager::ExposedParameter::setValue(float newValue)

@@ -43,7 +43,6 @@ public:
     static juce::String nameOf(int id);
     static float defaultValueOf(int id);
 
-    float getValue() const override;
     // One for every kind, so that a host sending all of them calls the same code each time: the
     // host's repeat of a value is dropped here, anything else goes on to receive.
     void setValue(float newValue) final;
@@ -75,9 +74,12 @@ protected:
     ExposedParameter(KXControlsManager& owner, KXExposedParameterId id);
 
 private:
-    // The continuous kinds: receive and getValue without asking for the kind.
+    // Each kind reads the model in getValue without asking for the kind; the continuous ones
+    // also store the host's values in receive.
     template <Kind>
     class Continuous;
+    template <Kind>
+    class Stepped;
 
     // What a host value is noted with in the current host-value epoch, or in the one given.
     static uint64_t noteOf(float value);
