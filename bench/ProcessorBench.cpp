@@ -23,9 +23,9 @@
 //                 coefficients every 16 samples and the moving volumes ramp over each block.
 //   automation 3  as 1, delivered as JUCE's VST3 wrapper delivers a block's parameter changes:
 //                 it asks getValue first and calls setValueNotifyingHost only for a value that
-//                 differs from what the parameter shows (a value between two pan steps, or one
-//                 the frequency or resonance scale cannot give back exactly, goes through every
-//                 block);
+//                 differs from what the parameter shows. A value between two pan steps, or one the
+//                 frequency or resonance scale cannot give back exactly, goes through every block:
+//                 here the eight resonances at 0.1, which read back a little below;
 //   automation 4  as 2, delivered that way.
 //   Their counter "set" is how many of the 84 went through setValueNotifyingHost in a block, on
 //   average.
