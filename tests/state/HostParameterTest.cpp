@@ -115,6 +115,45 @@ TEST_F(HostParameters, FreshInstrumentReadsItsDefaults)
         EXPECT_FLOAT_EQ(parameter(id).getValue(), parameter(id).getDefaultValue()) << id;
 }
 
+// Each kind reads its own value of the model, whoever set it, and no other.
+TEST_F(HostParameters, EveryKindReadsItsOwnValueOfTheModel)
+{
+    auto& track = *model.getTrack(6);
+    track.setQuantization(NoteLength1_32, true, false);
+    track.setMute(true, true, false, false);
+    track.setFilterActive(true, true, false);
+    track.setTemporarilyRandom(true, true);
+    model.setGlobalComplexityPercentage(55, true, false);
+    parameter(RandomizeTrackParameter + 6).setValue(1.0f);
+
+    struct Case
+    {
+        int id;
+        float reads;
+    };
+    const Case cases[] = {
+        {TrackQuantizationParameter + 6, 9.0f / 11.0f},
+        {TrackQuantizationParameter + 5, 7.0f / 11.0f},
+        {TrackMuteParameter + 6, 1.0f},
+        {TrackSoloParameter + 6, 0.0f},
+        {TrackMuteParameter + 5, 0.0f},
+        {TrackFilterActiveParameter + 6, 1.0f},
+        {TemporarilyRandomizeTrackParameter + 6, 1.0f},
+        {TemporarilyRandomizeTrackParameter + 5, 0.0f},
+        {RandomizeTrackParameter + 6, 1.0f},
+        {RandomizeTrackParameter + 5, 0.0f},
+        {ComplexityParameter, 0.55f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameter(c.id).getValue(), c.reads) << parameter(c.id).getName(100);
+
+    track.setSolo(true, true, false, false);
+    EXPECT_EQ(parameter(TrackSoloParameter + 6).getValue(), 1.0f);
+    EXPECT_EQ(parameter(TrackMuteParameter + 6).getValue(), 0.0f) << "solo clears the mute";
+    parameter(RandomizeTrackParameter + 6).setValue(0.0f);
+    deliverQueued();
+}
+
 TEST_F(HostParameters, TextsAndParsingBothWays)
 {
     struct Case
