@@ -21,10 +21,20 @@
 //                 around the point, the discrete and boolean ones are re-sent unchanged. This
 //                 includes what following the values costs the sound: the moving filters take new
 //                 coefficients every 16 samples and the moving volumes ramp over each block.
-// Overhead is automation 1 or 2 set against automation 0 of the same benchmark and arguments.
+//   automation 3  as 1, delivered as JUCE's VST3 wrapper delivers a block's parameter changes:
+//                 it asks getValue first and calls setValueNotifyingHost only for a value that
+//                 differs from what the parameter shows. A value between two pan steps, or one the
+//                 frequency or resonance scale cannot give back exactly, goes through every block:
+//                 here the eight resonances at 0.1, which read back a little below;
+//   automation 4  as 2, delivered that way.
+//   Their counter "set" is how many of the 84 went through setValueNotifyingHost in a block, on
+//   average.
+// Overhead is automation 1 to 4 set against automation 0 of the same benchmark and arguments.
 // BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
 //   automation 0  the host's own loop over its lanes, reading each value without sending it;
-//   automation 1  defaults re-sent unchanged; 2 the full sweep; 3 the moving operating point.
+//   automation 1  defaults re-sent unchanged; 2 the full sweep; 3 the moving operating point;
+//   automation 4  defaults re-sent unchanged as JUCE's VST3 wrapper delivers them;
+//   automation 5  the moving operating point delivered that way; "set" as above.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -61,6 +71,20 @@ struct HostLanes
     {
         for (size_t id = 0; id < parameters.size(); ++id)
             parameters[id]->setValue(values[id]);
+    }
+
+    // As JUCE's VST3 wrapper does: only a value the parameter does not show already is set, and the
+    // parameter's listeners hear of it. Returns how many were set.
+    int sendAsVst3Wrapper() const
+    {
+        int set = 0;
+        for (size_t id = 0; id < parameters.size(); ++id)
+            if (parameters[id]->getValue() != values[id])
+            {
+                parameters[id]->setValueNotifyingHost(values[id]);
+                ++set;
+            }
+        return set;
     }
 
     // The old full sweep: a slow ramp of every lane together, the switches following its half.
@@ -159,6 +183,11 @@ void blockArguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2}, {0, 1}, {64, 512}});
 }
+
+void overheadArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {64, 512}});
+}
 } // namespace
 
 static void BM_ProcessorBlock(benchmark::State& state)
@@ -186,16 +215,21 @@ static void BM_AutomationOverhead(benchmark::State& state)
     host.holdOperatingPoint();
     settle(host);
 
+    int64_t set = 0;
     for (auto _ : state)
     {
-        if (automation == 2)
+        if (automation == 2 || automation == 4)
             host.wobble();
-        if (automation != 0)
+        if (automation >= 3)
+            set += host.sendAsVst3Wrapper();
+        else if (automation != 0)
             host.send();
         session.processBlock();
     }
+    if (automation >= 3)
+        state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AutomationOverhead)->Apply(blockArguments);
+BENCHMARK(BM_AutomationOverhead)->Apply(overheadArguments);
 
 static void BM_HostParameterWrites(benchmark::State& state)
 {
@@ -203,10 +237,11 @@ static void BM_HostParameterWrites(benchmark::State& state)
     KXProcessor processor;
     processor.prepareToPlay(48000.0, 64);
     HostLanes host(processor);
-    if (automation == 3)
+    if (automation == 3 || automation == 5)
         host.holdOperatingPoint();
     settle(host);
 
+    int64_t set = 0;
     for (auto _ : state)
     {
         if (automation == 0)
@@ -216,11 +251,16 @@ static void BM_HostParameterWrites(benchmark::State& state)
         {
             if (automation == 2)
                 host.sweep();
-            else if (automation == 3)
+            else if (automation == 3 || automation == 5)
                 host.wobble();
-            host.send();
+            if (automation >= 4)
+                set += host.sendAsVst3Wrapper();
+            else
+                host.send();
         }
     }
+    if (automation >= 4)
+        state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
-BENCHMARK(BM_HostParameterWrites)->ArgName("automation")->DenseRange(0, 3);
+BENCHMARK(BM_HostParameterWrites)->ArgName("automation")->DenseRange(0, 5);

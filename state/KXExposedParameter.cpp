@@ -106,52 +106,49 @@ float clampUnit(float v)
 }
 } // namespace
 
-uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
+uint64_t KXControlsManager::ExposedParameter::noteOf(float value, uint32_t epoch)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    return (uint64_t)bits << 32 | kx::hostValueEpoch::current();
+    return (uint64_t)bits << 32 | epoch;
+}
+
+uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
+{
+    return noteOf(value, kx::hostValueEpoch::current());
 }
 
 // A continuous value: the host's value converted and stored in the model without a lock, the
 // model's listeners told later on the message thread. A stored value is what the model holds, so it
-// is noted at once.
+// is noted at once. getValue keeps what it read of the model, with the epoch it read it in, and
+// answers from that while the epoch holds: the host's own writes are the one other way the value
+// changes, and a write that stores one drops what is kept.
 template <KXControlsManager::ExposedParameter::Kind K>
 class KXControlsManager::ExposedParameter::Continuous final : public ExposedParameter
 {
 public:
     Continuous(KXControlsManager& o, KXExposedParameterId parameterId) : ExposedParameter(o, parameterId) {}
 
-    void setValue(float newValue) override
+    float getValue() const override
     {
-        const uint64_t note = noteOf(newValue);
-        if (noted.load(std::memory_order_relaxed) == note)
-            return;
-        const float v = clampUnit(newValue);
-        bool changed = false;
-        if constexpr (K == Kind::MasterVolume)
-            changed = owner.manager.storeMasterVolumeFromHost(v);
-        else
+        // Hosts that ask before they send (JUCE's VST3 wrapper) ask for every parameter with every
+        // block: one load of the epoch and one of what was kept, as for a repeat of the host's.
+        const uint64_t kept = shown.load(std::memory_order_relaxed);
+        if (__builtin_expect((uint32_t)kept == kx::hostValueEpoch::current(), 1))
         {
-            auto* t = trackSlot->get();
-            if (t == nullptr)
-                return;
-            using Value = KXTrack::HostValue;
-            if constexpr (K == Kind::Volume)
-                changed = t->storeHostValue(Value::volume, v);
-            else if constexpr (K == Kind::Pan)
-                changed = t->storeHostValue(Value::pan, (float)kx::host::panFromValue(v));
-            else if constexpr (K == Kind::FilterFrequency)
-                changed = t->storeHostValue(Value::filterFrequency, kx::host::hertzFromValue(v));
-            else
-                changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
+            const auto bits = (uint32_t)(kept >> 32);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
         }
-        if (changed)
-            owner.announceLater(id);
-        noted.store(note, std::memory_order_relaxed);
+        return reread();
     }
 
-    float getValue() const override
+private:
+    void receive(float newValue, uint64_t note) override;
+
+    // What the model holds, in the host's terms.
+    float read() const
     {
         if constexpr (K == Kind::MasterVolume)
             return owner.manager.masterVolume.load(std::memory_order_relaxed);
@@ -168,6 +165,103 @@ public:
                 return kx::host::valueFromHertz(t->getFilterFrequency());
             else
                 return kx::host::valueFromResonance(t->getFilterResonance());
+        }
+    }
+
+    // getValue once the epoch moved or a host write stored a value: read, and kept for the next
+    // asks. Any thread, several at once, beside host writes: what is kept is never older than the
+    // model. A host write that stores after the read drops it (its drop comes after its store);
+    // one whose drop came before the keeping is seen by the second read, which drops it here.
+    [[gnu::noinline]] float reread() const
+    {
+        if constexpr (K != Kind::MasterVolume)
+            if (trackSlot->get() == nullptr)
+                return defaultValue; // not kept: a track takes its place without a change of epoch
+        const uint32_t epoch = kx::hostValueEpoch::current();
+        const float value = read();
+        const uint64_t kept = noteOf(value, epoch);
+        shown.exchange(kept, std::memory_order_acq_rel);
+        if (noteOf(read(), epoch) != kept)
+            shown.store(0, std::memory_order_release);
+        return value;
+    }
+
+    // What getValue read last, noted with the epoch it was read in; 0 keeps nothing.
+    mutable std::atomic<uint64_t> shown{0};
+};
+
+template <KXControlsManager::ExposedParameter::Kind K>
+void KXControlsManager::ExposedParameter::Continuous<K>::receive(float newValue, uint64_t note)
+{
+    const float v = clampUnit(newValue);
+    bool changed = false;
+    if constexpr (K == Kind::MasterVolume)
+        changed = owner.manager.storeMasterVolumeFromHost(v);
+    else
+    {
+        auto* t = trackSlot->get();
+        if (t == nullptr)
+            return;
+        using Value = KXTrack::HostValue;
+        if constexpr (K == Kind::Volume)
+            changed = t->storeHostValue(Value::volume, v);
+        else if constexpr (K == Kind::Pan)
+            changed = t->storeHostValue(Value::pan, (float)kx::host::panFromValue(v));
+        else if constexpr (K == Kind::FilterFrequency)
+            changed = t->storeHostValue(Value::filterFrequency, kx::host::hertzFromValue(v));
+        else
+            changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
+    }
+    if (changed)
+    {
+        // The next getValue reads the model again; nothing here waits or locks.
+        shown.store(0, std::memory_order_release);
+        owner.announceLater(id);
+    }
+    noted.store(note, std::memory_order_relaxed);
+}
+
+// A kind that goes through the model's setters: getValue reads the model, without asking for the
+// kind.
+template <KXControlsManager::ExposedParameter::Kind K>
+class KXControlsManager::ExposedParameter::Stepped final : public ExposedParameter
+{
+public:
+    Stepped(KXControlsManager& o, KXExposedParameterId parameterId) : ExposedParameter(o, parameterId) {}
+
+    float getValue() const override
+    {
+        const auto on = [](bool b) { return b ? 1.0f : 0.0f; };
+        auto& manager = owner.manager;
+        if constexpr (K == Kind::Complexity)
+            return (float)manager.globalComplexityPercentage.load() / 100.0f;
+        else if constexpr (K == Kind::Randomize)
+            return on(triggerHeld.load());
+        else
+        {
+            if constexpr (K == Kind::TemporarilyRandomize)
+                if (id == TemporarilyRandomizeAllParameter)
+                {
+                    const auto selected = manager.selectedTrack.load();
+                    auto* t = manager.getTrack(selected == 0 ? 0 : selected - 1);
+                    return on(t != nullptr && t->isTemporarilyRandom());
+                }
+            const auto* t = track();
+            if (t == nullptr)
+                return defaultValue;
+            if constexpr (K == Kind::Quantization)
+                return (float)t->getQuantization() / 11.0f;
+            else if constexpr (K == Kind::Mute)
+                return on(t->isMute());
+            else if constexpr (K == Kind::Solo)
+                return on(t->isSolo());
+            else if constexpr (K == Kind::TemporarilyRandomize)
+                return on(t->isTemporarilyRandom());
+            else
+            {
+                static_assert(K == Kind::FilterActive);
+                return on(t->isFilterActive());
+            }
         }
     }
 };
@@ -187,9 +281,22 @@ KXControlsManager::ExposedParameter::create(KXControlsManager& o, KXExposedParam
         return std::make_unique<Continuous<Kind::FilterFrequency>>(o, parameterId);
     case Kind::FilterResonance:
         return std::make_unique<Continuous<Kind::FilterResonance>>(o, parameterId);
-    default:
-        return std::unique_ptr<ExposedParameter>(new ExposedParameter(o, parameterId));
+    case Kind::Quantization:
+        return std::make_unique<Stepped<Kind::Quantization>>(o, parameterId);
+    case Kind::Mute:
+        return std::make_unique<Stepped<Kind::Mute>>(o, parameterId);
+    case Kind::Solo:
+        return std::make_unique<Stepped<Kind::Solo>>(o, parameterId);
+    case Kind::Randomize:
+        return std::make_unique<Stepped<Kind::Randomize>>(o, parameterId);
+    case Kind::TemporarilyRandomize:
+        return std::make_unique<Stepped<Kind::TemporarilyRandomize>>(o, parameterId);
+    case Kind::FilterActive:
+        return std::make_unique<Stepped<Kind::FilterActive>>(o, parameterId);
+    case Kind::Complexity:
+        return std::make_unique<Stepped<Kind::Complexity>>(o, parameterId);
     }
+    return nullptr;
 }
 
 KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXExposedParameterId parameterId)
@@ -283,47 +390,12 @@ KXTrack* KXControlsManager::ExposedParameter::track() const
     return trackSlot != nullptr ? trackSlot->get() : nullptr;
 }
 
-float KXControlsManager::ExposedParameter::getValue() const
-{
-    // The continuous kinds read their own (see Continuous).
-    auto& manager = owner.manager;
-    if (kind == Kind::Complexity)
-        return (float)manager.globalComplexityPercentage.load() / 100.0f;
-    if (kind == Kind::Randomize)
-        return triggerHeld.load() ? 1.0f : 0.0f;
-    if (kind == Kind::TemporarilyRandomize && id == TemporarilyRandomizeAllParameter)
-    {
-        const auto selected = manager.selectedTrack.load();
-        auto* t = manager.getTrack(selected == 0 ? 0 : selected - 1);
-        return t != nullptr && t->isTemporarilyRandom() ? 1.0f : 0.0f;
-    }
-
-    const auto* t = track();
-    if (t == nullptr)
-        return defaultValue;
-    switch (kind)
-    {
-    case Kind::Quantization:
-        return (float)t->getQuantization() / 11.0f;
-    case Kind::Mute:
-        return t->isMute() ? 1.0f : 0.0f;
-    case Kind::Solo:
-        return t->isSolo() ? 1.0f : 0.0f;
-    case Kind::TemporarilyRandomize:
-        return t->isTemporarilyRandom() ? 1.0f : 0.0f;
-    case Kind::FilterActive:
-        return t->isFilterActive() ? 1.0f : 0.0f;
-    default:
-        return defaultValue;
-    }
-}
-
 void KXControlsManager::ExposedParameter::setValue(float newValue)
 {
     // The host's repeat of the value it sent last, with nothing else changed meanwhile: one load
     // of the epoch and one of the note, no lock.
     const uint64_t note = noteOf(newValue);
-    if (noted.load(std::memory_order_relaxed) != note)
+    if (__builtin_expect(noted.load(std::memory_order_relaxed) != note, 0))
         receive(newValue, note);
 }
 

@@ -11,9 +11,11 @@
 // One automatable host parameter. It keeps no model state of its own: getValue reads the model and
 // setValue writes it through the model's setters, marked as coming from the host so that nothing is
 // pushed back. The id is also the parameter's index in the host. Hosts send every parameter with
-// every block: the continuous values (master volume, volumes, pans, filter frequencies and
-// resonances) are a class of their own per kind, whose setValue goes straight from the host's value
-// to a lock-free store in the model; the others go through the model's setters when they change.
+// every block, and some ask for every value first: the continuous values (master volume, volumes,
+// pans, filter frequencies and resonances) are a class of their own per kind, whose writes go
+// straight from the host's value to a lock-free store in the model and whose getValue answers from
+// what it last read while nothing changed; the others go through the model's setters when they
+// change.
 class KXControlsManager::ExposedParameter : public juce::AudioProcessorParameter
 {
 public:
@@ -41,8 +43,9 @@ public:
     static juce::String nameOf(int id);
     static float defaultValueOf(int id);
 
-    float getValue() const override;
-    void setValue(float newValue) override;
+    // One for every kind, so that a host sending all of them calls the same code each time: the
+    // host's repeat of a value is dropped here, anything else goes on to receive.
+    void setValue(float newValue) final;
     float getDefaultValue() const override { return defaultValue; }
     juce::String getName(int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }
@@ -71,19 +74,23 @@ protected:
     ExposedParameter(KXControlsManager& owner, KXExposedParameterId id);
 
 private:
-    // The continuous kinds: setValue and getValue without asking for the kind.
+    // Each kind reads the model in getValue without asking for the kind; the continuous ones
+    // also store the host's values in receive.
     template <Kind>
     class Continuous;
+    template <Kind>
+    class Stepped;
 
-    // What a host value is noted with in the current host-value epoch.
+    // What a host value is noted with in the current host-value epoch, or in the one given.
     static uint64_t noteOf(float value);
+    static uint64_t noteOf(float value, uint32_t epoch);
 
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;
     KXTrack* track() const;
-    // setValue past the repeat check of the kinds that go through the model's setters; note is what
-    // the value is noted with once the model holds it.
-    void receive(float newValue, uint64_t note);
+    // setValue past the repeat check (the continuous kinds have their own); note is what the value
+    // is noted with once the model holds it.
+    virtual void receive(float newValue, uint64_t note);
     void apply(float value);
     // What getValue reads once the model holds the host's value.
     float heldFor(float value) const;

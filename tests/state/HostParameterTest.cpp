@@ -115,6 +115,45 @@ TEST_F(HostParameters, FreshInstrumentReadsItsDefaults)
         EXPECT_FLOAT_EQ(parameter(id).getValue(), parameter(id).getDefaultValue()) << id;
 }
 
+// Each kind reads its own value of the model, whoever set it, and no other.
+TEST_F(HostParameters, EveryKindReadsItsOwnValueOfTheModel)
+{
+    auto& track = *model.getTrack(6);
+    track.setQuantization(NoteLength1_32, true, false);
+    track.setMute(true, true, false, false);
+    track.setFilterActive(true, true, false);
+    track.setTemporarilyRandom(true, true);
+    model.setGlobalComplexityPercentage(55, true, false);
+    parameter(RandomizeTrackParameter + 6).setValue(1.0f);
+
+    struct Case
+    {
+        int id;
+        float reads;
+    };
+    const Case cases[] = {
+        {TrackQuantizationParameter + 6, 9.0f / 11.0f},
+        {TrackQuantizationParameter + 5, 7.0f / 11.0f},
+        {TrackMuteParameter + 6, 1.0f},
+        {TrackSoloParameter + 6, 0.0f},
+        {TrackMuteParameter + 5, 0.0f},
+        {TrackFilterActiveParameter + 6, 1.0f},
+        {TemporarilyRandomizeTrackParameter + 6, 1.0f},
+        {TemporarilyRandomizeTrackParameter + 5, 0.0f},
+        {RandomizeTrackParameter + 6, 1.0f},
+        {RandomizeTrackParameter + 5, 0.0f},
+        {ComplexityParameter, 0.55f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameter(c.id).getValue(), c.reads) << parameter(c.id).getName(100);
+
+    track.setSolo(true, true, false, false);
+    EXPECT_EQ(parameter(TrackSoloParameter + 6).getValue(), 1.0f);
+    EXPECT_EQ(parameter(TrackMuteParameter + 6).getValue(), 0.0f) << "solo clears the mute";
+    parameter(RandomizeTrackParameter + 6).setValue(0.0f);
+    deliverQueued();
+}
+
 TEST_F(HostParameters, TextsAndParsingBothWays)
 {
     struct Case
@@ -339,6 +378,100 @@ TEST_F(HostParameters, MovingValuesReachTheListenersOncePerTurnOfTheMessageLoop)
     stopListening();
     model.removeListener(&heard);
     track.removeListener(&heard);
+}
+
+// Hosts that ask for a value before they send it (JUCE's VST3 wrapper does) ask for every continuous
+// value with every block: they get what the model holds, however it changed since they last asked.
+TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
+{
+    auto& track = *model.getTrack(2);
+    model.getTrack(5)->setFilterFrequency(8000.0f, true, false);
+    struct Case
+    {
+        const char* change;
+        int id;
+        std::function<void()> apply;
+        float reads;
+    };
+    const Case cases[] = {
+        {"host write", TrackVolumeParameter + 2, [&] { parameter(TrackVolumeParameter + 2).setValue(0.25f); },
+         0.25f},
+        {"host write between two steps, on the host's thread", TrackPanParameter + 2,
+         [&] { std::thread([&] { parameter(TrackPanParameter + 2).setValue(0.813f); }).join(); },
+         kx::host::valueFromPan(31)},
+        {"editor", TrackVolumeParameter + 2, [&] { track.setVolume(0.6f, true, false); }, 0.6f},
+        {"editor", TrackPanParameter + 2, [&] { track.setPan(-20, true, false); }, 0.3f},
+        {"editor", TrackFilterFrequencyParameter + 2, [&] { track.setFilterFrequency(5000.0f, true, false); },
+         kx::host::valueFromHertz(5000.0f)},
+        {"editor", TrackFilterResonanceParameter + 2, [&] { track.setFilterResonance(3.0f, true, false); },
+         kx::host::valueFromResonance(3.0f)},
+        {"editor", MasterVolumeParameter, [&] { model.setMasterVolume(0.4f, false); }, 0.4f},
+        {"host write", MasterVolumeParameter, [&] { parameter(MasterVolumeParameter).setValue(0.7f); }, 0.7f},
+        {"host write of what the editor moved away from", TrackVolumeParameter + 2,
+         [&]
+         {
+             parameter(TrackVolumeParameter + 2).setValue(0.3f);
+             parameter(TrackVolumeParameter + 2).getValue();
+             track.setVolume(0.6f, true, false);
+             parameter(TrackVolumeParameter + 2).getValue();
+             parameter(TrackVolumeParameter + 2).setValue(0.3f);
+         },
+         0.3f},
+        {"mixer reset", TrackVolumeParameter + 2, [&] { model.getControlsManager().resetMixer(); }, 0.9f},
+        {"track swap", TrackFilterFrequencyParameter + 2, [&] { model.swapTracks(2, 5); },
+         kx::host::valueFromHertz(8000.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = parameter(c.id);
+        SCOPED_TRACE(p.getName(100).toStdString() + ", " + c.change);
+        p.getValue();
+        const float before = p.getValue();
+        c.apply();
+        EXPECT_EQ(p.getValue(), c.reads);
+        EXPECT_EQ(p.getValue(), c.reads) << "asked again";
+        EXPECT_NE(before, c.reads) << "the case changes nothing";
+    }
+    deliverQueued();
+}
+
+// A host writing on its audio thread while others ask for the value (its display, a second
+// instance of the wrapper's reads): once the writes stop, every thread reads the last value stored.
+TEST_F(HostParameters, ValuesReadBesideHostWritesEndOnTheLastOneStored)
+{
+    auto& pan = parameter(TrackPanParameter + 3);
+    auto& frequency = parameter(TrackFilterFrequencyParameter + 3);
+    const auto* track = model.getTrack(3);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::atomic<bool> writing{true};
+        const auto ask = [&]
+        {
+            while (writing.load())
+            {
+                pan.getValue();
+                frequency.getValue();
+            }
+        };
+        std::thread first(ask), second(ask);
+        std::thread host(
+            [&]
+            {
+                for (int block = 0; block < 50; ++block)
+                {
+                    const float v = (float)((round * 7 + block) % 101) / 100.0f;
+                    pan.setValue(v);
+                    frequency.setValue(v);
+                }
+                writing = false;
+            });
+        host.join();
+        first.join();
+        second.join();
+        ASSERT_EQ(pan.getValue(), kx::host::valueFromPan(track->getPan())) << round;
+        ASSERT_EQ(frequency.getValue(), kx::host::valueFromHertz(track->getFilterFrequency())) << round;
+    }
+    deliverQueued();
 }
 
 // Mute and solo exclude each other. A host that holds both on for a track settles on its last write
