@@ -760,3 +760,103 @@ TEST(KXTrackFilter, WideRowsOnVectorsMatchTheOnesWorkedOutValueByValue)
             }
     EXPECT_EQ(compared, 5 * 3 * 400);
 }
+
+// While the cutoff and resonance move, the filter takes new coefficients at the start of every
+// 16-sample sub-block and filters each sub-block with them; once both ramps have ended, the rest of
+// the block is filtered alike. Driven by hand, the core does exactly that: the filter must give its
+// very bits, stereo and mono, at any block length, and with the output stage taken along.
+TEST(KXTrackFilter, MovingCutoffGivesTheBitsOfTheCoreTakenSubBlockBySubBlock)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        int channels;
+        bool weighed;
+    };
+    const Case cases[] = {{48000.0, 64, 2, false}, {48000.0, 64, 2, true},   {44100.0, 61, 2, true},
+                          {48000.0, 512, 2, true}, {96000.0, 100, 2, false}, {48000.0, 3, 2, true},
+                          {44100.0, 64, 1, false}, {48000.0, 512, 1, false}};
+    for (const auto& c : cases)
+        for (int type = 0; type < 3; ++type)
+        {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, block " << c.block << ", " << c.channels
+                                            << " channels, type " << type << (c.weighed ? ", weighed" : ""));
+            const auto rate = (float)c.rate;
+            KXTrackFilter filter;
+            filter.setType((KXFilterType)type);
+            filter.setFrequency(1800.0f);
+            filter.setResonance(1.3f);
+            filter.setActive(true);
+            filter.prepare(c.rate, c.block);
+
+            // The same by hand: the framework's ramps and the core.
+            const int rampLength = KXTrackFilter::rampLengthFor(c.rate);
+            KXMultiplicativeRamp cutoff(1800.0f);
+            juce::SmoothedValue<float> resonance(1.3f);
+            cutoff.reset(rampLength);
+            resonance.reset(rampLength);
+            KXTrackFilter::Core core;
+            core.reset();
+            core.setParameters(1800.0f, 1.3f, c.rate);
+
+            juce::Random random(c.block * 3 + type);
+            juce::AudioBuffer<float> ours(c.channels, c.block), theirs(c.channels, c.block);
+            float volume = 0.6f;
+            int weighedBlocks = 0;
+            for (int block = 0; block < 40; ++block)
+            {
+                // A host wobbling both values a little every block, now and then a leap.
+                const float hertz = KXTrackFilter::clampCutoff(
+                    block % 13 == 5 ? 9000.0f : 1800.0f * (1.0f + 0.02f * (random.nextFloat() - 0.5f)), rate);
+                const float res = 1.3f + 0.05f * random.nextFloat();
+                filter.requestFrequency(hertz);
+                filter.requestResonance(res);
+                cutoff.setTargetValue(hertz);
+                resonance.setTargetValue(res);
+
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < c.block; ++i)
+                        ours.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
+                theirs.makeCopyOf(ours);
+
+                KXTrackFilter::OutputGains output;
+                output.ramped = true;
+                output.rampFrom = volume;
+                output.rampTo = volume = 0.5f + 0.3f * random.nextFloat();
+                output.gains[1][0] = 0.75f;
+                output.numGains[1] = 1;
+                const bool weighed = c.weighed ? filter.process(ours, output) : (filter.process(ours), false);
+
+                for (int start = 0; start < c.block; start += KXTrackFilter::subBlockSize)
+                {
+                    const int k = std::min(KXTrackFilter::subBlockSize, c.block - start);
+                    if (core.cutoff != cutoff.getCurrentValue() ||
+                        core.resonance != resonance.getCurrentValue())
+                        core.setParameters(cutoff.getCurrentValue(), resonance.getCurrentValue(), c.rate);
+                    cutoff.skip(k);
+                    resonance.skip(k);
+                    core.process((KXFilterType)type, theirs.getWritePointer(0, start),
+                                 c.channels > 1 ? theirs.getWritePointer(1, start) : nullptr, k);
+                }
+                core.snapToZero();
+
+                weighedBlocks += weighed ? 1 : 0;
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    if (weighed)
+                    {
+                        const float peak =
+                            weighAndMeasureAfter(theirs.getWritePointer(ch), c.block, output, ch);
+                        ASSERT_EQ(bitsOf(peak), bitsOf(output.peaks[ch])) << "block " << block;
+                    }
+                    ASSERT_EQ(0, std::memcmp(ours.getReadPointer(ch), theirs.getReadPointer(ch),
+                                             sizeof(float) * (size_t)c.block))
+                        << "block " << block << ", channel " << ch;
+                }
+                ASSERT_EQ(filter.getCurrentCutoff(), cutoff.getCurrentValue()) << "block " << block;
+            }
+            if (c.weighed && KXTrackFilter::Core::hasWideStep())
+                EXPECT_EQ(weighedBlocks, 40);
+        }
+}
