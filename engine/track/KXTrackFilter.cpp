@@ -617,6 +617,19 @@ void KXTrackFilter::Core::process(KXFilterType filterType, float* left, float* r
 #if KX_FILTER_WIDE
 namespace
 {
+// An empty measure, and the gain rows: a channel with fewer gains than the other is multiplied by
+// one, which leaves every value the filter's arithmetic gives as it is.
+KX_FILTER_WIDE_TARGET void startWeighing(const KXTrackFilter::OutputGains& output,
+                                         KXTrackFilter::Core::Weighing& weighing)
+{
+    _mm256_store_ps(weighing.lows, _mm256_set1_ps(std::numeric_limits<float>::infinity()));
+    _mm256_store_ps(weighing.highs, _mm256_set1_ps(-std::numeric_limits<float>::infinity()));
+    _mm256_store_ps(weighing.unordered, _mm256_setzero_ps());
+    for (int k = 0; k < 2; ++k)
+        _mm256_store_ps(weighing.gainRows[k],
+                        _mm256_setr_m128(_mm_set1_ps(output.gains[0][k]), _mm_set1_ps(output.gains[1][k])));
+}
+
 // Each channel's four lanes of a weighing folded together: [low left, low right, high left, high
 // right], and whether each held a NaN, as 1 or 0.
 KX_FILTER_WIDE_TARGET void foldWeighing(const KXTrackFilter::Core::Weighing& weighing, float* lowsHighs)
@@ -677,38 +690,22 @@ float measureAsSeparatePass(const float* d, int n)
 } // namespace
 #endif
 
-bool KXTrackFilter::Core::processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
-                                         OutputGains& output)
-{
-    Weighing weighing;
-    if (!beginWeighing(left, right, numSamples, output, weighing))
-        return false;
-    processWeighedPart(filterType, left, right, numSamples, output, weighing);
-    endWeighing(left, right, numSamples, weighing, output);
-    return true;
-}
-
-bool KXTrackFilter::Core::beginWeighing(const float* left, const float* right, int numSamples,
-                                        const OutputGains& output, Weighing& weighing)
+// Inlined into its two callers here: a call apiece would weigh on every block.
+__attribute__((always_inline)) inline bool
+KXTrackFilter::Core::beginWeighing(const float* left, const float* right, int numSamples,
+                                   const OutputGains& output, Weighing& weighing)
 {
 #if KX_FILTER_WIDE
     if (!hasWideStep() || numSamples <= 0 || left == nullptr || right == nullptr ||
         reinterpret_cast<uintptr_t>(left) % sizeof(float) != 0 ||
         reinterpret_cast<uintptr_t>(right) % sizeof(float) != 0)
         return false;
-    std::fill(std::begin(weighing.lows), std::end(weighing.lows), std::numeric_limits<float>::infinity());
-    std::fill(std::begin(weighing.highs), std::end(weighing.highs), -std::numeric_limits<float>::infinity());
-    std::fill(std::begin(weighing.unordered), std::end(weighing.unordered), 0.0f);
-    // A channel with fewer gains than the other is multiplied by one, which leaves every value the
-    // filter's arithmetic gives as it is.
-    for (int k = 0; k < 2; ++k)
-        for (int ch = 0; ch < 2; ++ch)
-            std::fill(weighing.gainRows[k] + 4 * ch, weighing.gainRows[k] + 4 * ch + 4, output.gains[ch][k]);
+    startWeighing(output, weighing);
     weighing.numGains = std::max(output.numGains[0], output.numGains[1]);
     // The increment as the buffer's gain ramp works it out.
     weighing.ramped = output.ramped;
     weighing.rampGain = output.rampFrom;
-    weighing.rampIncrement = (output.rampTo - output.rampFrom) / (float)numSamples;
+    weighing.rampIncrement = output.ramped ? (output.rampTo - output.rampFrom) / (float)numSamples : 0.0f;
     return true;
 #else
     juce::ignoreUnused(left, right, numSamples, output, weighing);
@@ -716,8 +713,10 @@ bool KXTrackFilter::Core::beginWeighing(const float* left, const float* right, i
 #endif
 }
 
-void KXTrackFilter::Core::processWeighedPart(KXFilterType filterType, float* left, float* right,
-                                             int numSamples, const OutputGains& output, Weighing& weighing)
+// Inlined into its two callers here: a call apiece would weigh on every block.
+__attribute__((always_inline)) inline void
+KXTrackFilter::Core::processWeighedPart(KXFilterType filterType, float* left, float* right, int numSamples,
+                                        const OutputGains& output, Weighing& weighing)
 {
 #if KX_FILTER_WIDE
     if (numSamples <= 0)
@@ -785,8 +784,10 @@ void KXTrackFilter::Core::processWeighedPart(KXFilterType filterType, float* lef
 #endif
 }
 
-void KXTrackFilter::Core::endWeighing(const float* left, const float* right, int numSamples,
-                                      const Weighing& weighing, OutputGains& output)
+// Inlined into its two callers here: a call apiece would weigh on every block.
+__attribute__((always_inline)) inline void
+KXTrackFilter::Core::endWeighing(const float* left, const float* right, int numSamples,
+                                 const Weighing& weighing, OutputGains& output)
 {
 #if KX_FILTER_WIDE
     const float* data[2] = {left, right};
@@ -804,6 +805,17 @@ void KXTrackFilter::Core::endWeighing(const float* left, const float* right, int
 #else
     juce::ignoreUnused(left, right, numSamples, weighing, output);
 #endif
+}
+
+bool KXTrackFilter::Core::processWeighed(KXFilterType filterType, float* left, float* right, int numSamples,
+                                         OutputGains& output)
+{
+    Weighing weighing;
+    if (!beginWeighing(left, right, numSamples, output, weighing))
+        return false;
+    processWeighedPart(filterType, left, right, numSamples, output, weighing);
+    endWeighing(left, right, numSamples, weighing, output);
+    return true;
 }
 
 void KXTrackFilter::Core::processFourLane(KXFilterType filterType, float* left, float* right, int numSamples)
