@@ -29,7 +29,11 @@
 //   automation 4  as 2, delivered that way.
 //   Their counter "set" is how many of the 84 went through setValueNotifyingHost in a block, on
 //   average.
-// Overhead is automation 1 to 4 set against automation 0 of the same benchmark and arguments.
+//   automation 5  the reference: as 1, but the 84 calls go to parameters of the framework's class
+//                 that ignore what they are sent (one heap object each, as ours). What this adds
+//                 to automation 0 is the host's own loop and calls, the least any plug-in's
+//                 parameters can cost; what 1 adds beyond it is ours.
+// Overhead is automation 1 to 5 set against automation 0 of the same benchmark and arguments.
 // BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
 //   automation 0  the host's own loop over its lanes, reading each value without sending it;
 //   automation 1  defaults re-sent unchanged; 2 the full sweep; 3 the moving operating point;
@@ -38,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 
 #include "BusyTracks.h"
 #include "state/KXProcessor.h"
@@ -135,6 +140,33 @@ struct HostLanes
     }
 };
 
+// A parameter that ignores what the host sends: the reference for what the host's calls cost.
+struct IgnoringParameter final : juce::AudioProcessorParameter
+{
+    float getValue() const override { return 0.0f; }
+    void setValue(float) override {}
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int) const override { return {}; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText(const juce::String&) const override { return 0.0f; }
+};
+
+// 84 of them, allocated one after another as the instrument's own.
+struct IgnoringParameters
+{
+    std::array<std::unique_ptr<IgnoringParameter>, NumExposedParameters> owned;
+    Parameters pointers{};
+
+    IgnoringParameters()
+    {
+        for (size_t id = 0; id < owned.size(); ++id)
+        {
+            owned[id] = std::make_unique<IgnoringParameter>();
+            pointers[id] = owned[id].get();
+        }
+    }
+};
+
 // What the host's lanes hold sent, and what that set off handled, before the timing starts.
 void settle(const HostLanes& host)
 {
@@ -186,7 +218,7 @@ void blockArguments(benchmark::internal::Benchmark* b)
 
 void overheadArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {64, 512}});
+    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {64, 512}});
 }
 } // namespace
 
@@ -214,19 +246,24 @@ static void BM_AutomationOverhead(benchmark::State& state)
     auto& host = session.host;
     host.holdOperatingPoint();
     settle(host);
+    IgnoringParameters ignoring;
+    HostLanes reference = host;
+    reference.parameters = ignoring.pointers;
 
     int64_t set = 0;
     for (auto _ : state)
     {
         if (automation == 2 || automation == 4)
             host.wobble();
-        if (automation >= 3)
+        if (automation == 5)
+            reference.send();
+        else if (automation >= 3)
             set += host.sendAsVst3Wrapper();
         else if (automation != 0)
             host.send();
         session.processBlock();
     }
-    if (automation >= 3)
+    if (automation == 3 || automation == 4)
         state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AutomationOverhead)->Apply(overheadArguments);

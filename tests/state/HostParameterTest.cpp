@@ -435,8 +435,8 @@ TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
     deliverQueued();
 }
 
-// A host writing on its audio thread while others ask for the value (its display, a second
-// instance of the wrapper's reads): once the writes stop, every thread reads the last value stored.
+// A host writing on its audio thread while other threads ask for the value (the host's display, the
+// editor): once the writes stop, every thread reads the last value stored.
 TEST_F(HostParameters, ValuesReadBesideHostWritesEndOnTheLastOneStored)
 {
     auto& pan = parameter(TrackPanParameter + 3);
