@@ -858,8 +858,6 @@ void KXTrackFilter::retarget(Smoothed& value, float target)
 
 void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
-
     sampleRate = (float)newSampleRate;
     juce::ignoreUnused(maximumBlockSize);
     // Settles the processor check here, so the audio thread never runs its one-time guarded start.
@@ -874,7 +872,7 @@ void KXTrackFilter::prepare(double newSampleRate, int maximumBlockSize)
 
     cutoff.setCurrentAndTargetValue(clampCutoff(frequency.load(), sampleRate));
     resonanceRamp.setCurrentAndTargetValue(std::max(resonance.load(), 1.0f));
-    mix.setCurrentAndTargetValue(active ? 1.0f : 0.0f);
+    mix.setCurrentAndTargetValue(isActive() ? 1.0f : 0.0f);
     // The coefficients belong to the rate: a new rate with the same cutoff needs them again.
     core.setParameters(cutoff.getCurrentValue(), resonanceRamp.getCurrentValue(), sampleRate);
 }
@@ -891,8 +889,8 @@ bool KXTrackFilter::process(juce::AudioBuffer<float>& buffer, OutputGains& outpu
 
 bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* output)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
     takeRequests();
+    const auto type = getType();
 
     const int numChannels = std::min(buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
@@ -989,16 +987,12 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
 
 void KXTrackFilter::setFrequency(float hertz)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
-    frequency.store(hertz, std::memory_order_relaxed);
-    retarget(cutoff, clampCutoff(hertz, sampleRate));
+    requestFrequency(hertz);
 }
 
 void KXTrackFilter::setResonance(float newResonance)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
-    resonance.store(newResonance, std::memory_order_relaxed);
-    retarget(resonanceRamp, std::max(newResonance, 1.0f));
+    requestResonance(newResonance);
 }
 
 void KXTrackFilter::takeRequests()
@@ -1008,17 +1002,16 @@ void KXTrackFilter::takeRequests()
         return;
     retarget(cutoff, clampCutoff(frequency.load(std::memory_order_relaxed), sampleRate));
     retarget(resonanceRamp, std::max(resonance.load(std::memory_order_relaxed), 1.0f));
+    retarget(mix, active.load(std::memory_order_relaxed) ? 1.0f : 0.0f);
 }
 
 void KXTrackFilter::setType(KXFilterType newType)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
-    type = newType;
+    type.store(newType, std::memory_order_relaxed);
 }
 
 void KXTrackFilter::setActive(bool on)
 {
-    const juce::SpinLock::ScopedLockType sl(lock);
-    active = on;
-    retarget(mix, on ? 1.0f : 0.0f);
+    active.store(on, std::memory_order_relaxed);
+    requestPending.store(true, std::memory_order_release);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -16,9 +17,9 @@ enum KXFilterType : uint8_t
     FilterHighPass = 2
 };
 
-// The smoothed state-variable filter of a live track. The track's setters write the requested
-// values under the track mutex, host automation requests frequency and resonance without any lock;
-// process runs on the audio thread once per block and takes up what was requested at its start. While a ramp runs,
+// The smoothed state-variable filter of a live track. The track's setters (under the track mutex)
+// and host automation hand their values over without any lock: process runs on the audio thread
+// once per block and takes up what was requested at its start, so it never waits. While a ramp runs,
 // parameters are taken per sub-block of at most 16 samples, and switching on or off cross-fades dry
 // and filtered sound over the ramp length, so automation never clicks. At rest a block is filtered
 // in one pass, and a filter that is off and faded out is not run at all.
@@ -163,10 +164,10 @@ public:
     // was weighed and its peaks measured; otherwise the caller weighs it.
     bool process(juce::AudioBuffer<float>& buffer, OutputGains& output);
 
-    // Setters; each takes the filter's spin lock for its few stores.
+    // Setters, from any one thread at a time; each value is taken up by the next process.
     void setFrequency(float hertz);
     void setResonance(float resonance);
-    // The same for host automation, without the lock: the value is taken up by the next process.
+    // What host automation calls: the same, inline.
     void requestFrequency(float hertz)
     {
         frequency.store(hertz, std::memory_order_relaxed);
@@ -180,17 +181,18 @@ public:
     void setType(KXFilterType type);
     void setActive(bool active);
 
-    KXFilterType getType() const { return type; }
+    KXFilterType getType() const { return type.load(std::memory_order_relaxed); }
     float getFrequency() const { return frequency.load(std::memory_order_relaxed); }
     float getResonance() const { return resonance.load(std::memory_order_relaxed); }
-    bool isActive() const { return active; }
+    bool isActive() const { return active.load(std::memory_order_relaxed); }
 
     float getSampleRate() const { return sampleRate; }
     int getRampLength() const { return rampLength; }
-    float getCutoffTarget() const { return cutoff.getTargetValue(); }
+    // Where the ramps are heading, from what was set; the current values are the audio thread's.
+    float getCutoffTarget() const { return clampCutoff(getFrequency(), sampleRate); }
     float getCurrentCutoff() const { return cutoff.getCurrentValue(); }
-    float getResonanceTarget() const { return resonanceRamp.getTargetValue(); }
-    float getMixTarget() const { return mix.getTargetValue(); }
+    float getResonanceTarget() const { return std::max(getResonance(), 1.0f); }
+    float getMixTarget() const { return isActive() ? 1.0f : 0.0f; }
     float getCurrentMix() const { return mix.getCurrentValue(); }
 
     // The cutoff actually used for a requested frequency: 20 Hz up to just below Nyquist.
@@ -210,17 +212,16 @@ private:
     void takeRequests();
     bool processWith(juce::AudioBuffer<float>& buffer, OutputGains* output);
 
-    juce::SpinLock lock;
     float sampleRate = 44100.0f;
     Core core;
     // The filter state is stale: it was not run while off and faded out.
     bool idle = false;
-    KXFilterType type = FilterLowPass;
+    std::atomic<KXFilterType> type{FilterLowPass};
     std::atomic<float> frequency{150.0f};
     std::atomic<float> resonance{1.0f};
+    std::atomic<bool> active{false};
     // A requested value waits for process to retarget its ramp.
     std::atomic<bool> requestPending{false};
-    bool active = false;
     int rampLength = 0;
     KXMultiplicativeRamp cutoff{1.0f};
     juce::SmoothedValue<float> resonanceRamp{0.0f};

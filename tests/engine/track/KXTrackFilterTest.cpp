@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "engine/track/KXTrackFilter.h"
@@ -293,6 +295,61 @@ TEST(KXTrackFilter, RequestedValuesMoveTheRampFromTheNextBlockAsSetOnesDo)
         EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
         EXPECT_EQ(filter.getResonanceTarget(), 4.0f);
     }
+}
+
+// The editor's setters and the audio thread share no lock: a setter never makes a block wait, and
+// whatever was set last is what the next block takes up.
+TEST(KXTrackFilter, SettersFromAnotherThreadAreTakenUpByTheNextBlock)
+{
+    KXTrackFilter filter;
+    filter.setActive(true);
+    filter.prepare(44100.0, 64);
+
+    std::atomic<bool> done{false};
+    std::thread editor(
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+            {
+                filter.setFrequency(200.0f + (float)(i % 50) * 100.0f);
+                filter.setResonance(1.0f + (float)(i % 7));
+                filter.setType((KXFilterType)(i % 3));
+                filter.setActive(i % 2 == 0);
+            }
+            filter.setFrequency(3000.0f);
+            filter.setResonance(2.0f);
+            filter.setType(FilterHighPass);
+            filter.setActive(true);
+            done = true;
+        });
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    int64_t offset = 0;
+    while (!done)
+    {
+        fillSine(buffer, 440.0, 44100.0, offset);
+        offset += 64;
+        filter.process(buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    editor.join();
+
+    // Long enough for every ramp to end: the last values hold, a 3 kHz high pass takes 440 Hz away.
+    double sum = 0.0;
+    for (int block = 0; block < 40; ++block, offset += 64)
+    {
+        fillSine(buffer, 440.0, 44100.0, offset);
+        filter.process(buffer);
+        if (block >= 30)
+            for (int i = 0; i < 64; ++i)
+                sum += (double)buffer.getSample(0, i) * buffer.getSample(0, i);
+    }
+    EXPECT_EQ(filter.getCurrentCutoff(), 3000.0f);
+    EXPECT_EQ(filter.getCurrentMix(), 1.0f);
+    EXPECT_EQ(filter.getType(), FilterHighPass);
+    EXPECT_LT(std::sqrt(sum / 640.0), 0.1);
 }
 
 TEST(KXTrackFilter, ProcessDoesNotAllocate)
