@@ -272,12 +272,12 @@ public:
         case HostValue::filterFrequency:
             if (!store(filterFrequency, value))
                 return false;
-            filter.requestFrequency(value);
+            filter.setFrequency(value);
             return true;
         case HostValue::filterResonance:
             if (!store(filterResonance, value))
                 return false;
-            filter.requestResonance(value);
+            filter.setResonance(value);
             return true;
         }
         return false;

@@ -985,16 +985,6 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
     return false;
 }
 
-void KXTrackFilter::setFrequency(float hertz)
-{
-    requestFrequency(hertz);
-}
-
-void KXTrackFilter::setResonance(float newResonance)
-{
-    requestResonance(newResonance);
-}
-
 void KXTrackFilter::takeRequests()
 {
     // Cleared before the values are read: a request stored meanwhile is taken by the next block.

@@ -164,16 +164,14 @@ public:
     // was weighed and its peaks measured; otherwise the caller weighs it.
     bool process(juce::AudioBuffer<float>& buffer, OutputGains& output);
 
-    // Setters, from any one thread at a time; each value is taken up by the next process.
-    void setFrequency(float hertz);
-    void setResonance(float resonance);
-    // What host automation calls: the same, inline.
-    void requestFrequency(float hertz)
+    // Setters, from any one thread at a time (the track's setters and host automation alike);
+    // each value is taken up by the next process.
+    void setFrequency(float hertz)
     {
         frequency.store(hertz, std::memory_order_relaxed);
         requestPending.store(true, std::memory_order_release);
     }
-    void requestResonance(float newResonance)
+    void setResonance(float newResonance)
     {
         resonance.store(newResonance, std::memory_order_relaxed);
         requestPending.store(true, std::memory_order_release);

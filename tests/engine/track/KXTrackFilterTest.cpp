@@ -264,37 +264,24 @@ TEST(KXTrackFilter, CutoffRampMatchesTheFrameworkSmoothedValue)
     }
 }
 
-// Host automation requests values without the filter's lock; the next block takes them up as if
-// they had been set.
-TEST(KXTrackFilter, RequestedValuesMoveTheRampFromTheNextBlockAsSetOnesDo)
+// A value set without any lock moves the ramp from the next block, without allocating.
+TEST(KXTrackFilter, SetValuesMoveTheRampFromTheNextBlock)
 {
-    for (const bool requested : {false, true})
-    {
-        SCOPED_TRACE(requested ? "requested" : "set");
-        KXTrackFilter filter;
-        filter.setFrequency(100.0f);
-        filter.prepare(44100.0, 512);
-        if (requested)
-        {
-            filter.requestFrequency(10000.0f);
-            filter.requestResonance(4.0f);
-        }
-        else
-        {
-            filter.setFrequency(10000.0f);
-            filter.setResonance(4.0f);
-        }
-        EXPECT_EQ(filter.getFrequency(), 10000.0f);
-        EXPECT_EQ(filter.getResonance(), 4.0f);
+    KXTrackFilter filter;
+    filter.setFrequency(100.0f);
+    filter.prepare(44100.0, 512);
+    filter.setFrequency(10000.0f);
+    filter.setResonance(4.0f);
+    EXPECT_EQ(filter.getFrequency(), 10000.0f);
+    EXPECT_EQ(filter.getResonance(), 4.0f);
 
-        juce::AudioBuffer<float> buffer(2, 110);
-        buffer.clear();
-        testing_support::ScopedAllocationCount count;
-        filter.process(buffer); // half of the 220-sample ramp
-        EXPECT_EQ(count.count(), 0u);
-        EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
-        EXPECT_EQ(filter.getResonanceTarget(), 4.0f);
-    }
+    juce::AudioBuffer<float> buffer(2, 110);
+    buffer.clear();
+    testing_support::ScopedAllocationCount count;
+    filter.process(buffer); // half of the 220-sample ramp
+    EXPECT_EQ(count.count(), 0u);
+    EXPECT_NEAR(filter.getCurrentCutoff(), 1000.0f, 1.0f);
+    EXPECT_EQ(filter.getResonanceTarget(), 4.0f);
 }
 
 // The editor's setters and the audio thread share no lock: a setter never makes a block wait, and
@@ -867,8 +854,8 @@ TEST(KXTrackFilter, MovingCutoffGivesTheBitsOfTheCoreTakenSubBlockBySubBlock)
                 const float hertz = KXTrackFilter::clampCutoff(
                     block % 13 == 5 ? 9000.0f : 1800.0f * (1.0f + 0.02f * (random.nextFloat() - 0.5f)), rate);
                 const float res = 1.3f + 0.05f * random.nextFloat();
-                filter.requestFrequency(hertz);
-                filter.requestResonance(res);
+                filter.setFrequency(hertz);
+                filter.setResonance(res);
                 cutoff.setTargetValue(hertz);
                 resonance.setTargetValue(res);
 
