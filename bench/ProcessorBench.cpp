@@ -23,9 +23,8 @@
 //                 coefficients every 16 samples and the moving volumes ramp over each block.
 //   automation 3  as 1, delivered as JUCE's VST3 wrapper delivers a block's parameter changes:
 //                 it asks getValue first and calls setValueNotifyingHost only for a value that
-//                 differs from what the parameter shows. A value between two pan steps, or one the
-//                 frequency or resonance scale cannot give back exactly, goes through every block:
-//                 here the eight resonances at 0.1, which read back a little below;
+//                 differs from what the parameter shows. Ours show the host's own value while the
+//                 model holds what it means, so an unchanged lane is asked and not set;
 //   automation 4  as 2, delivered that way.
 //   Their counter "set" is how many of the 84 went through setValueNotifyingHost in a block, on
 //   average.
@@ -33,6 +32,9 @@
 //                 that ignore what they are sent (one heap object each, as ours). What this adds
 //                 to automation 0 is the host's own loop and calls, the least any plug-in's
 //                 parameters can cost; what 1 adds beyond it is ours.
+//   automation 6  the reference for 3: the framework's stock parameters over the same table (a
+//                 float over 0..1 for each continuous value, an int for the quantisation and the
+//                 complexity, a bool for each switch), re-sent unchanged the wrapper's way.
 // Overhead is automation 1 to 5 set against automation 0 of the same benchmark and arguments.
 // BM_HostParameterWrites — the host's 84 writes of one block alone, without the block:
 //   automation 0  the host's own loop over its lanes, reading each value without sending it;
@@ -45,6 +47,7 @@
 #include <memory>
 
 #include "BusyTracks.h"
+#include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
 #include "support/KXExposedParameterId.h"
 
@@ -167,6 +170,45 @@ struct IgnoringParameters
     }
 };
 
+// The framework's stock parameters, one of the kind a plug-in would declare for each of ours.
+struct StockParameters
+{
+    std::array<std::unique_ptr<juce::AudioProcessorParameter>, NumExposedParameters> owned;
+    Parameters pointers{};
+
+    StockParameters()
+    {
+        using Kind = KXControlsManager::ExposedParameter::Kind;
+        for (int id = 0; id < NumExposedParameters; ++id)
+        {
+            const juce::ParameterID parameterId{juce::String(id), 1};
+            const auto name = KXControlsManager::ExposedParameter::nameOf(id);
+            const float value = KXControlsManager::ExposedParameter::defaultValueOf(id);
+            auto& p = owned[(size_t)id];
+            switch (KXControlsManager::ExposedParameter::kindOf(id))
+            {
+            case Kind::Quantization:
+                p = std::make_unique<juce::AudioParameterInt>(parameterId, name, 0, 11, juce::roundToInt(value * 11));
+                break;
+            case Kind::Complexity:
+                p = std::make_unique<juce::AudioParameterInt>(parameterId, name, 0, 100, juce::roundToInt(value * 100));
+                break;
+            case Kind::Mute:
+            case Kind::Solo:
+            case Kind::Randomize:
+            case Kind::TemporarilyRandomize:
+            case Kind::FilterActive:
+                p = std::make_unique<juce::AudioParameterBool>(parameterId, name, value != 0.0f);
+                break;
+            default:
+                p = std::make_unique<juce::AudioParameterFloat>(parameterId, name, juce::NormalisableRange<float>(0.0f, 1.0f), value);
+                break;
+            }
+            pointers[(size_t)id] = p.get();
+        }
+    }
+};
+
 // What the host's lanes hold sent, and what that set off handled, before the timing starts.
 void settle(const HostLanes& host)
 {
@@ -218,7 +260,7 @@ void blockArguments(benchmark::internal::Benchmark* b)
 
 void overheadArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {64, 512}});
+    b->ArgNames({"automation", "busy", "block"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {64, 512}});
 }
 } // namespace
 
@@ -249,6 +291,10 @@ static void BM_AutomationOverhead(benchmark::State& state)
     IgnoringParameters ignoring;
     HostLanes reference = host;
     reference.parameters = ignoring.pointers;
+    StockParameters stock;
+    HostLanes stockHost = host;
+    stockHost.parameters = stock.pointers;
+    stockHost.send();
 
     int64_t set = 0;
     for (auto _ : state)
@@ -257,13 +303,15 @@ static void BM_AutomationOverhead(benchmark::State& state)
             host.wobble();
         if (automation == 5)
             reference.send();
+        else if (automation == 6)
+            set += stockHost.sendAsVst3Wrapper();
         else if (automation >= 3)
             set += host.sendAsVst3Wrapper();
         else if (automation != 0)
             host.send();
         session.processBlock();
     }
-    if (automation == 3 || automation == 4)
+    if (automation == 3 || automation == 4 || automation == 6)
         state.counters["set"] = benchmark::Counter((double)set, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AutomationOverhead)->Apply(overheadArguments);

@@ -120,9 +120,12 @@ uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
 
 // A continuous value: the host's value converted and stored in the model without a lock, the
 // model's listeners told later on the message thread. A stored value is what the model holds, so it
-// is noted at once. getValue keeps what it read of the model, with the epoch it read it in, and
-// answers from that while the epoch holds: the host's own writes are the one other way the value
-// changes, and a write that stores one drops what is kept.
+// is noted at once. getValue answers the host's own last value while the model holds what it means
+// (JUCE's VST3 wrapper sends again, with the listeners' locks, every value a parameter does not show
+// exactly as sent, and a converted value does not always come back to the same float), else the
+// model's value. It keeps that answer with the epoch it was worked out in and gives it while the
+// epoch holds: the host's own writes are the one other way the value changes, and a write keeps its
+// own value in its place.
 template <KXControlsManager::ExposedParameter::Kind K>
 class KXControlsManager::ExposedParameter::Continuous final : public ExposedParameter
 {
@@ -147,6 +150,41 @@ public:
 private:
     void receive(float newValue, uint64_t note) override;
 
+    // The host's last value when the model still holds what it means, else what the model holds in
+    // the host's terms.
+    float answer() const
+    {
+        if (const uint64_t n = noted.load(std::memory_order_relaxed); n != 0)
+        {
+            const auto bits = (uint32_t)(n >> 32);
+            float sent;
+            std::memcpy(&sent, &bits, sizeof sent);
+            sent = clampUnit(sent);
+            if (holds(sent))
+                return sent;
+        }
+        return read();
+    }
+
+    // Whether the model holds what the host's value v means.
+    bool holds(float v) const
+    {
+        if constexpr (K == Kind::MasterVolume)
+            return owner.manager.masterVolume.load(std::memory_order_relaxed) == v;
+        else
+        {
+            const auto* t = trackSlot->get();
+            if constexpr (K == Kind::Volume)
+                return t->getVolume() == v;
+            else if constexpr (K == Kind::Pan)
+                return t->getPan() == kx::host::panFromValue(v);
+            else if constexpr (K == Kind::FilterFrequency)
+                return t->getFilterFrequency() == kx::host::hertzFromValue(v);
+            else
+                return t->getFilterResonance() == kx::host::resonanceFromValue(v);
+        }
+    }
+
     // What the model holds, in the host's terms.
     float read() const
     {
@@ -168,25 +206,25 @@ private:
         }
     }
 
-    // getValue once the epoch moved or a host write stored a value: read, and kept for the next
-    // asks. Any thread, several at once, beside host writes: what is kept is never older than the
-    // model. A host write that stores after the read drops it (its drop comes after its store);
-    // one whose drop came before the keeping is seen by the second read, which drops it here.
+    // getValue once the epoch moved: the answer worked out again, and kept for the next asks. Any
+    // thread, several at once, beside host writes: what is kept is never older than the model. A
+    // host write after the answer puts its own value in its place (after its store); one that came
+    // before the keeping is seen by the second answer, which drops what was kept.
     [[gnu::noinline]] float reread() const
     {
         if constexpr (K != Kind::MasterVolume)
             if (trackSlot->get() == nullptr)
                 return defaultValue; // not kept: a track takes its place without a change of epoch
         const uint32_t epoch = kx::hostValueEpoch::current();
-        const float value = read();
+        const float value = answer();
         const uint64_t kept = noteOf(value, epoch);
         shown.exchange(kept, std::memory_order_acq_rel);
-        if (noteOf(read(), epoch) != kept)
+        if (noteOf(answer(), epoch) != kept)
             shown.store(0, std::memory_order_release);
         return value;
     }
 
-    // What getValue read last, noted with the epoch it was read in; 0 keeps nothing.
+    // What getValue answered last, noted with the epoch it was worked out in; 0 keeps nothing.
     mutable std::atomic<uint64_t> shown{0};
 };
 
@@ -213,12 +251,10 @@ void KXControlsManager::ExposedParameter::Continuous<K>::receive(float newValue,
             changed = t->storeHostValue(Value::filterResonance, kx::host::resonanceFromValue(v));
     }
     if (changed)
-    {
-        // The next getValue reads the model again; nothing here waits or locks.
-        shown.store(0, std::memory_order_release);
-        owner.announceLater(id);
-    }
+        owner.announceLater(id); // nothing here waits or locks
     noted.store(note, std::memory_order_relaxed);
+    // The model holds what v means: the host is shown v itself, in the epoch it was sent in.
+    shown.store(noteOf(v, (uint32_t)note), std::memory_order_release);
 }
 
 // A kind that goes through the model's setters: getValue reads the model, without asking for the

@@ -381,7 +381,8 @@ TEST_F(HostParameters, MovingValuesReachTheListenersOncePerTurnOfTheMessageLoop)
 }
 
 // Hosts that ask for a value before they send it (JUCE's VST3 wrapper does) ask for every continuous
-// value with every block: they get what the model holds, however it changed since they last asked.
+// value with every block: they get what the model holds, however it changed since they last asked,
+// and their own value as they sent it while the model holds what it means.
 TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
 {
     auto& track = *model.getTrack(2);
@@ -397,8 +398,7 @@ TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
         {"host write", TrackVolumeParameter + 2, [&] { parameter(TrackVolumeParameter + 2).setValue(0.25f); },
          0.25f},
         {"host write between two steps, on the host's thread", TrackPanParameter + 2,
-         [&] { std::thread([&] { parameter(TrackPanParameter + 2).setValue(0.813f); }).join(); },
-         kx::host::valueFromPan(31)},
+         [&] { std::thread([&] { parameter(TrackPanParameter + 2).setValue(0.813f); }).join(); }, 0.813f},
         {"editor", TrackVolumeParameter + 2, [&] { track.setVolume(0.6f, true, false); }, 0.6f},
         {"editor", TrackPanParameter + 2, [&] { track.setPan(-20, true, false); }, 0.3f},
         {"editor", TrackFilterFrequencyParameter + 2, [&] { track.setFilterFrequency(5000.0f, true, false); },
@@ -435,6 +435,46 @@ TEST_F(HostParameters, ContinuousValuesReadWhatTheModelHoldsAfterEveryChange)
     deliverQueued();
 }
 
+// JUCE's VST3 wrapper asks each parameter for its value and sets only those that differ, telling
+// the listeners under their locks. A host re-sending its lanes unchanged sets nothing from the second
+// block on, whether or not its values survive the conversion to the model and back; a value the
+// editor moves is set again once, and so is a value of another parameter only when it changed.
+TEST_F(HostParameters, LanesReSentAsJuceVst3WrapperDoesAreSetOnce)
+{
+    std::vector<std::pair<int, float>> lanes;
+    for (int t = 0; t < 8; ++t)
+    {
+        const float x = (float)t / 7.0f;
+        lanes.push_back({TrackVolumeParameter + t, 0.1f + 0.77f * x});
+        lanes.push_back({TrackPanParameter + t, 0.3017f + 0.31f * x}); // between two pan steps
+        lanes.push_back({TrackFilterFrequencyParameter + t, 0.0123f + 0.3f * x});
+        lanes.push_back({TrackFilterResonanceParameter + t, 0.1f + 0.13f * x});
+    }
+    lanes.push_back({MasterVolumeParameter, 0.777f});
+    const auto block = [&]
+    {
+        int set = 0;
+        for (const auto& [id, value] : lanes)
+            if (parameter(id).getValue() != value)
+            {
+                parameter(id).setValueNotifyingHost(value);
+                ++set;
+            }
+        return set;
+    };
+    EXPECT_EQ(block(), (int)lanes.size());
+    EXPECT_EQ(block(), 0) << "the second block";
+    model.getTrack(4)->setFilterResonance(6.0f, true, false);
+    EXPECT_EQ(block(), 1) << "the value the editor moved, and none of the others";
+    EXPECT_EQ(model.getTrack(4)->getFilterResonance(), kx::host::resonanceFromValue(lanes[19].second));
+    model.getTrack(6)->setMute(true, true, false, false);
+    EXPECT_EQ(block(), 0) << "after the editor changed a value no lane holds";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(block(), 0) << "later blocks";
+    deliverQueued();
+    EXPECT_EQ(block(), 0) << "once the listeners heard of the changes";
+}
+
 // A host writing on its audio thread while other threads ask for the value (the host's display, the
 // editor): once the writes stop, every thread reads the last value stored.
 TEST_F(HostParameters, ValuesReadBesideHostWritesEndOnTheLastOneStored)
@@ -468,8 +508,11 @@ TEST_F(HostParameters, ValuesReadBesideHostWritesEndOnTheLastOneStored)
         host.join();
         first.join();
         second.join();
-        ASSERT_EQ(pan.getValue(), kx::host::valueFromPan(track->getPan())) << round;
-        ASSERT_EQ(frequency.getValue(), kx::host::valueFromHertz(track->getFilterFrequency())) << round;
+        const float last = (float)((round * 7 + 49) % 101) / 100.0f;
+        ASSERT_EQ(pan.getValue(), last) << round;
+        ASSERT_EQ(track->getPan(), kx::host::panFromValue(last)) << round;
+        ASSERT_EQ(frequency.getValue(), last) << round;
+        ASSERT_EQ(track->getFilterFrequency(), kx::host::hertzFromValue(last)) << round;
     }
     deliverQueued();
 }
