@@ -113,6 +113,14 @@ uint64_t KXControlsManager::ExposedParameter::noteOf(float value, uint32_t epoch
     return (uint64_t)bits << 32 | epoch;
 }
 
+float KXControlsManager::ExposedParameter::valueOf(uint64_t note)
+{
+    const auto bits = (uint32_t)(note >> 32);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 uint64_t KXControlsManager::ExposedParameter::noteOf(float value)
 {
     return noteOf(value, kx::hostValueEpoch::current());
@@ -138,12 +146,7 @@ public:
         // block: one load of the epoch and one of what was kept, as for a repeat of the host's.
         const uint64_t kept = shown.load(std::memory_order_relaxed);
         if (__builtin_expect((uint32_t)kept == kx::hostValueEpoch::current(), 1))
-        {
-            const auto bits = (uint32_t)(kept >> 32);
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
+            return valueOf(kept);
         return reread();
     }
 
@@ -155,14 +158,8 @@ private:
     float answer() const
     {
         if (const uint64_t n = noted.load(std::memory_order_relaxed); n != 0)
-        {
-            const auto bits = (uint32_t)(n >> 32);
-            float sent;
-            std::memcpy(&sent, &bits, sizeof sent);
-            sent = clampUnit(sent);
-            if (holds(sent))
+            if (const float sent = clampUnit(valueOf(n)); holds(sent))
                 return sent;
-        }
         return read();
     }
 

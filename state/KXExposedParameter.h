@@ -84,6 +84,8 @@ private:
     // What a host value is noted with in the current host-value epoch, or in the one given.
     static uint64_t noteOf(float value);
     static uint64_t noteOf(float value, uint32_t epoch);
+    // The value a note was taken of.
+    static float valueOf(uint64_t note);
 
     // Track 0..7 of a per-track parameter; -1 for the instrument-wide ones and the "All" triggers.
     int trackIndex() const;
