@@ -13,9 +13,9 @@
 // pushed back. The id is also the parameter's index in the host. Hosts send every parameter with
 // every block, and some ask for every value first: the continuous values (master volume, volumes,
 // pans, filter frequencies and resonances) are a class of their own per kind, whose writes go
-// straight from the host's value to a lock-free store in the model and whose getValue answers from
-// what it last read while nothing changed; the others go through the model's setters when they
-// change.
+// straight from the host's value to a lock-free store in the model and whose getValue answers the
+// host's own last value while the model holds what it means; the others go through the model's
+// setters when they change.
 class KXControlsManager::ExposedParameter : public juce::AudioProcessorParameter
 {
 public:
