@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache patch
   juce-modules-source libboost-dev libminizip-dev zlib1g-dev libdeflate-dev
   libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
