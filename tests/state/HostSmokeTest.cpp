@@ -94,17 +94,25 @@ void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
     plugin.setStateInformation(blob.getData(), (int)blob.getSize());
 }
 
-// The instrument's document inside the component state the plug-in hands to the host; the
-// framework's wrapper appends data of its own after the document.
-juce::MemoryBlock instrumentStateOf(juce::AudioPluginInstance& plugin)
+// The component state the plug-in hands to the host: the instrument's document followed by the
+// framework wrapper's own trailer.
+juce::MemoryBlock componentStateOf(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock blob;
     plugin.getStateInformation(blob);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), (int)blob.getSize());
     juce::MemoryBlock component;
     if (xml == nullptr || xml->getChildByName("IComponent") == nullptr ||
-        !component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()) ||
-        component.getSize() < 18)
+        !component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()))
+        return {};
+    return component;
+}
+
+// The instrument's document inside the component state.
+juce::MemoryBlock instrumentStateOf(juce::AudioPluginInstance& plugin)
+{
+    auto component = componentStateOf(plugin);
+    if (component.getSize() < 18)
         return {};
     uint64_t rootSize = 0;
     std::memcpy(&rootSize, static_cast<const char*>(component.getData()) + 9, 8);
@@ -496,4 +504,77 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
     EXPECT_GT(render(*reopened, again, twoBars)[3], 0.0f) << "unmuting brought nothing back";
     reopened->releaseResources();
     reopened->setPlayHead(nullptr);
+}
+
+// The wrapper's trailer after the document: eight zero bytes, private data, the private data's
+// size as a 64-bit field, then the text "JUCEPrivateData". A host may hand back a damaged one.
+TEST(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
+{
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
+    auto plugin = loadBrevonix(48000.0, 256);
+    ASSERT_NE(plugin, nullptr);
+    const auto initial = instrumentStateOf(*plugin);
+    ASSERT_FALSE(initial.isEmpty());
+    ASSERT_FALSE(initial == chunk);
+
+    restore(*plugin, chunk);
+    const auto saved = componentStateOf(*plugin);
+    ASSERT_GT(saved.getSize(), chunk.getSize() + 31) << "the wrapper wrote no trailer";
+    const juce::MemoryBlock privateData(static_cast<const char*>(saved.getData()) + chunk.getSize() + 8,
+                                        saved.getSize() - chunk.getSize() - 31);
+
+    const auto withTrailer = [&](uint64_t sizeField, const juce::MemoryBlock& data)
+    {
+        juce::MemoryOutputStream out;
+        out.write(chunk.getData(), chunk.getSize());
+        out.writeInt64(0);
+        out.write(data.getData(), data.getSize());
+        out.writeInt64((juce::int64)sizeField);
+        out << "JUCEPrivateData";
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock component;
+        bool loads; // false: the instrument keeps what it had
+    };
+    const uint64_t fitting = privateData.getSize();
+    const std::vector<Case> cases{
+        {"the wrapper's own trailer", saved, true},
+        {"an empty trailer", withTrailer(0, {}), true},
+        {"no trailer", chunk, true},
+        {"size of the whole state", withTrailer(chunk.getSize() + fitting, privateData), false},
+        {"size one beyond the state", withTrailer(chunk.getSize() + fitting + 1, privateData), false},
+        {"size 2^31", withTrailer(uint64_t{1} << 31, privateData), false},
+        {"size 2^31 + 7", withTrailer((uint64_t{1} << 31) + 7, privateData), false},
+        {"size 2^32 - 1", withTrailer((uint64_t{1} << 32) - 1, privateData), false},
+        {"size 2^63 - 1", withTrailer((uint64_t{1} << 63) - 1, privateData), false},
+        {"size 2^63", withTrailer(uint64_t{1} << 63, privateData), false},
+        {"size 2^63 + 16", withTrailer((uint64_t{1} << 63) + 16, privateData), false},
+        {"size 2^64 - 1", withTrailer(~uint64_t{0}, privateData), false},
+    };
+
+    HostTransport transport;
+    plugin->setPlayHead(&transport);
+    plugin->enableAllBuses();
+    juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), 256);
+    for (const auto& c : cases)
+    {
+        // A different state first, so that what the case leaves behind is seen.
+        restore(*plugin, initial);
+        ASSERT_TRUE(instrumentStateOf(*plugin) == initial) << c.name;
+
+        restore(*plugin, c.component);
+        EXPECT_TRUE(instrumentStateOf(*plugin) == (c.loads ? chunk : initial)) << c.name;
+
+        plugin->prepareToPlay(48000.0, 256);
+        juce::String problem;
+        EXPECT_TRUE(processCleanly(*plugin, transport, buffer, {256}, 4, problem))
+            << c.name << ": " << problem;
+        plugin->releaseResources();
+    }
+    plugin->setPlayHead(nullptr);
 }
