@@ -539,7 +539,10 @@ TEST(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
     {
         const char* name;
         juce::MemoryBlock component;
-        bool loads; // false: the instrument keeps what it had
+        // The document is read; false: nothing reaches the instrument, which keeps what it had. A
+        // trailer that claims more than the state holds is ignored, and the document before it is
+        // intact.
+        bool loads;
     };
     const uint64_t fitting = privateData.getSize();
     const std::vector<Case> cases{
@@ -547,14 +550,14 @@ TEST(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
         {"an empty trailer", withTrailer(0, {}), true},
         {"no trailer", chunk, true},
         {"size of the whole state", withTrailer(chunk.getSize() + fitting, privateData), false},
-        {"size one beyond the state", withTrailer(chunk.getSize() + fitting + 1, privateData), false},
-        {"size 2^31", withTrailer(uint64_t{1} << 31, privateData), false},
-        {"size 2^31 + 7", withTrailer((uint64_t{1} << 31) + 7, privateData), false},
-        {"size 2^32 - 1", withTrailer((uint64_t{1} << 32) - 1, privateData), false},
-        {"size 2^63 - 1", withTrailer((uint64_t{1} << 63) - 1, privateData), false},
-        {"size 2^63", withTrailer(uint64_t{1} << 63, privateData), false},
-        {"size 2^63 + 16", withTrailer((uint64_t{1} << 63) + 16, privateData), false},
-        {"size 2^64 - 1", withTrailer(~uint64_t{0}, privateData), false},
+        {"size one beyond the state", withTrailer(chunk.getSize() + fitting + 1, privateData), true},
+        {"size 2^31", withTrailer(uint64_t{1} << 31, privateData), true},
+        {"size 2^31 + 7", withTrailer((uint64_t{1} << 31) + 7, privateData), true},
+        {"size 2^32 - 1", withTrailer((uint64_t{1} << 32) - 1, privateData), true},
+        {"size 2^63 - 1", withTrailer((uint64_t{1} << 63) - 1, privateData), true},
+        {"size 2^63", withTrailer(uint64_t{1} << 63, privateData), true},
+        {"size 2^63 + 16", withTrailer((uint64_t{1} << 63) + 16, privateData), true},
+        {"size 2^64 - 1", withTrailer(~uint64_t{0}, privateData), true},
     };
 
     HostTransport transport;
