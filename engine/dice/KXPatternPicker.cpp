@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/dice/KXPatternSource.h"
+#include "engine/dice/KXPresetSteps.h"
 
 size_t KXPatternPicker::CandidateKeyHash::operator()(const CandidateKey& key) const
 {
@@ -259,8 +260,16 @@ juce::String KXPatternPicker::getRandomSmartPreset(juce::Random& random) const
     // Drawn by position in plain string order, whatever order the library keeps, so that a seeded
     // draw lands on the same preset everywhere.
     std::sort(keys.begin(), keys.end());
-    const int bound = (int)std::min<size_t>(keys.size(), (size_t)std::numeric_limits<int>::max());
-    return keys[(size_t)random.nextInt(bound)];
+    while (!keys.empty())
+    {
+        const int bound = (int)std::min<size_t>(keys.size(), (size_t)std::numeric_limits<int>::max());
+        const auto drawn = keys.begin() + random.nextInt(bound);
+        // A preset with no active step (the factory's "Empty") would wipe the track's pattern.
+        if (presetHoldsActiveStep(library->getPresetFile(*drawn)))
+            return *drawn;
+        keys.erase(drawn);
+    }
+    return {};
 }
 
 void KXPatternPicker::clearCandidateCache()

@@ -323,7 +323,12 @@ TEST_F(PresetLibrary, TheGeneratorPicksFromTheLibraryAsItIsNow)
     picker.prepareRandomPatterns(3, false, false, 2, random);
     EXPECT_EQ(picker.getQueuedKeys(), (std::vector<juce::String>{"UFast", "UFast", "UFast"}));
 
-    // SMART presets in the library's order.
+    // SMART presets in the library's order. Fast is a copy of the empty default preset: drawn, it
+    // would clear the pattern, so it never is.
     presets().setSmart("UFast", true);
-    EXPECT_EQ(picker.getRandomSmartPreset(random), "UFast");
+    EXPECT_EQ(picker.getRandomSmartPreset(random), "");
+    makeBusy(track(0));
+    ASSERT_TRUE(presets().savePreset("UBusy", {3, 0, 0}, false));
+    presets().setSmart("UBusy", true);
+    EXPECT_EQ(picker.getRandomSmartPreset(random), "UBusy");
 }

@@ -26,10 +26,12 @@
 #include "testing/FakeAudioDevices.h"
 #include "testing/MessageLoop.h"
 #include "testing/TempFolder.h"
+#include "ui/browser/KXLibraryBrowserRows.h"
 #include "ui/browser/KXPresetRow.h"
 #include "ui/controls/KXPerformanceKeyboard.h"
 #include "ui/controls/KXTransportComponent.h"
 #include "ui/shell/KXEditor.h"
+#include "ui/shell/KXPopupView.h"
 
 using testing_support::runMessagesFor;
 using testing_support::runMessagesUntil;
@@ -203,6 +205,7 @@ protected:
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new KXStandaloneApp(); };
         auto& settings = KXAppSettings::instance();
         savedHost = settings.factoryContentHost;
+        savedStore = settings.packStoreAddress;
         savedAutosave = settings.autosaveRemix;
         settings.autosaveRemix = false;
 
@@ -220,6 +223,7 @@ protected:
         quit();
         auto& settings = KXAppSettings::instance();
         settings.factoryContentHost = savedHost;
+        settings.packStoreAddress = savedStore;
         settings.autosaveRemix = savedAutosave;
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapperBefore;
         juce::JUCEApplicationBase::createInstance = createInstanceBefore;
@@ -290,7 +294,7 @@ protected:
     std::unique_ptr<KXStandaloneApp> app;
     testing_support::TestOutputDevice* soundCard = nullptr;
     Pointer pointer;
-    juce::String savedHost;
+    juce::String savedHost, savedStore;
     bool savedAutosave = false;
     juce::AudioProcessor::WrapperType wrapperBefore{};
     juce::JUCEApplicationBase::CreateInstanceFunction createInstanceBefore = nullptr;
@@ -564,4 +568,136 @@ TEST_F(FirstHour, MakePlayChangeSaveExportAndReloadABeat)
     }
     quit();
     EXPECT_TRUE(home.getChildFile(".config/Halvorsteen/Brevonix 4").getChildFile(kx::StandaloneStateFileName).existsAsFile());
+}
+
+namespace
+{
+using FactoryRow = KXLibraryPanel::BrowserPresetItem::ImportFactoryButton;
+
+int countPopups(KXManager& model, KXPopupType type)
+{
+    int n = 0;
+    for (const auto& popup : model.getPopupController().getPendingPopups())
+        n += popup->type == type ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// SKIP on the first-run prompt is no dead end: GENERATE says where the sounds are, the library's
+// factory row brings the prompt back, and its DOWNLOAD installs the set; the row then goes. With the
+// factory's "Empty" preset marked SMART, a SMART generation keeps the pattern.
+TEST_F(FirstHour, SkipThenTheLibraryRowInstallsTheSetAndSmartKeepsThePattern)
+{
+    KXAppSettings::instance().packStoreAddress = {};
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(editor().factoryPanel, nullptr);
+    auto& prompt = *editor().factoryPanel;
+    ASSERT_TRUE(runMessagesUntil([&] { return prompt.isShowing(); }));
+
+    // The prompt states the size of the set it installs: the served pack's.
+    const auto packSize =
+        kx::factoryContentUrl(KXAppSettings::instance().factoryContentHost).getLocalFile().getSize();
+    ASSERT_GT(packSize, 0);
+    EXPECT_TRUE(prompt.getSizeLine().contains("(approximately " +
+                                              juce::File::descriptionOfSizeInBytes(packSize) + ")"))
+        << prompt.getSizeLine();
+
+    ASSERT_TRUE(pointer.click(prompt.skipButton));
+    ASSERT_TRUE(runMessagesUntil([&] { return !prompt.isVisible(); }));
+
+    // GENERATE with nothing to draw from: one warning naming the library row, and no change.
+    auto& header = *editor().headerPanel;
+    const auto untouched = Groove::of(model());
+    ASSERT_TRUE(pointer.click(control(kx::ControlId::GlobalDice)));
+    ASSERT_TRUE(runMessagesUntil([&] { return countPopups(model(), KXPopupType::emptyWarning) > 0; }))
+        << "GENERATE with an empty library said nothing";
+    editor().controlPanel->generateButton.triggerClick(); // a second press (a key) while the warning shows
+    runMessagesFor(50);
+    EXPECT_EQ(countPopups(model(), KXPopupType::emptyWarning), 1);
+    EXPECT_TRUE(
+        model().getPopupController().getNewestPopup()->message.contains("\"Download Factory Soundset\""));
+    EXPECT_TRUE(Groove::of(model()).samePatterns(untouched));
+    {
+        auto* popup = findShowing<KXPopupView::Popup>(editor());
+        ASSERT_NE(popup, nullptr) << "the warning is not on screen";
+        auto* ok = popup->getButton(KXPopupButton::Role::ok);
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(pointer.click(*ok));
+        ASSERT_TRUE(runMessagesUntil([&] { return countPopups(model(), KXPopupType::emptyWarning) == 0; }));
+    }
+
+    // The library: the factory row is there, "Browse More Packs" says why it is off.
+    ASSERT_TRUE(pointer.click(header.presetController.presetButton));
+    ASSERT_TRUE(pageOpen(KXEditorPage::Library, *editor().libraryPanel));
+    {
+        auto* store = findShowing<KXLibraryPanel::BrowsePackButton>(*editor().libraryPanel);
+        ASSERT_NE(store, nullptr);
+        EXPECT_FALSE(store->isEnabled()) << "a store button without an address looks as if it worked";
+        EXPECT_EQ(store->getTooltip(), juce::String(KXLibraryPanel::BrowsePackButton::noStoreTooltip));
+    }
+    FactoryRow* row = nullptr;
+    ASSERT_TRUE(
+        runMessagesUntil([&] { return (row = findShowing<FactoryRow>(*editor().libraryPanel)) != nullptr; }))
+        << "no \"Download Factory Soundset\" row after SKIP";
+    ASSERT_TRUE(pointer.click(*row));
+    ASSERT_TRUE(runMessagesUntil([&] { return prompt.isShowing(); })) << "the factory row did nothing";
+    EXPECT_EQ(prompt.skipButton.getButtonText(), "Cancel");
+    EXPECT_TRUE(prompt.downloadButton.isEnabled());
+
+    ASSERT_TRUE(pointer.click(prompt.downloadButton));
+    ASSERT_TRUE(runMessagesUntil([&] { return !prompt.isVisible(); }, 180000)) << "the install never ended";
+    ASSERT_TRUE(model().getPresetManager().isFactoryContentInstalled());
+    runMessagesFor(50);
+    EXPECT_EQ(findShowing<FactoryRow>(*editor().libraryPanel), nullptr)
+        << "the row stays after a full install";
+    if (editor().getCurrentPage() == KXEditorPage::Library)
+        ASSERT_TRUE(pointer.click(header.presetController.presetButton));
+    ASSERT_TRUE(runMessagesUntil([&] { return editor().getCurrentPage() == KXEditorPage::None; }));
+
+    // A groove from the set, then "Empty" marked SMART in the header and a SMART generation.
+    auto before = Groove::of(model());
+    ASSERT_TRUE(pointer.click(control(kx::ControlId::GlobalDice)));
+    ASSERT_TRUE(runMessagesUntil([&] { return !Groove::of(model()).samePatterns(before); }));
+    const auto emptyKey = juce::String::charToString(KXPresetKeys::factoryPrefix) + kx::EmptyPresetName;
+    ASSERT_EQ(model().getPresetManager().getCurrentPresetKey(), emptyKey)
+        << "the header shows another preset";
+    ASSERT_TRUE(pointer.click(header.presetController.smartButton));
+    ASSERT_TRUE(runMessagesUntil([&] { return header.presetController.smartButton.getToggleState(); }));
+    ASSERT_TRUE(pointer.click(editor().controlPanel->smartButton));
+    ASSERT_TRUE(runMessagesUntil([&] { return model().diceMode.load() == KXDiceMode::Smart; }));
+
+    before = Groove::of(model());
+    int stepsBefore = 0;
+    for (int t = 0; t < NumTracks; ++t)
+        stepsBefore += (int)activeSteps(track(t)).size();
+    ASSERT_GT(stepsBefore, 0);
+    const auto generations = model().getControlsManager().getGenerationCount();
+    ASSERT_TRUE(pointer.click(control(kx::ControlId::GlobalDice)));
+    ASSERT_TRUE(
+        runMessagesUntil([&] { return model().getControlsManager().getGenerationCount() > generations; }));
+    runMessagesFor(50);
+    EXPECT_TRUE(Groove::of(model()).samePatterns(before))
+        << "SMART with only \"Empty\" marked replaced the pattern";
+}
+
+// "Browse More Packs" is live exactly when the settings give a web address for the store.
+TEST_F(FirstHour, BrowseMorePacksFollowsTheStoreAddress)
+{
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    auto& store = *editor().libraryPanel->browsePackButton;
+    struct Case
+    {
+        const char* address;
+        bool enabled;
+    };
+    for (const auto& c : {Case{"", false}, Case{"   ", false}, Case{"ftp://packs.example/store", false},
+                          Case{"javascript:alert(1)", false}, Case{"https://packs.example/store", true}})
+    {
+        KXAppSettings::instance().packStoreAddress = c.address;
+        store.followSettings();
+        EXPECT_EQ(store.isEnabled(), c.enabled) << '"' << c.address << '"';
+        EXPECT_EQ(store.getTooltip().isEmpty(), c.enabled) << '"' << c.address << '"';
+    }
 }

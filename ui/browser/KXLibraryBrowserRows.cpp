@@ -299,8 +299,9 @@ void KXLibraryPanel::BrowserPresetItem::ImportFactoryButton::paintButton(juce::G
 
 void KXLibraryPanel::BrowserPresetItem::ImportFactoryButton::clicked()
 {
-    if (panel.onFactoryDownload)
-        panel.onFactoryDownload();
+    // A copy: the hook may install a new one while it runs.
+    if (const auto hook = panel.onFactoryDownload)
+        hook();
 }
 
 //==============================================================================
@@ -449,7 +450,23 @@ void KXLibraryPanel::BrowserSampleItem::AddDirectoryButton::paintButton(juce::Gr
 }
 
 //==============================================================================
-KXLibraryPanel::BrowsePackButton::BrowsePackButton(KXLibraryPanel& p) : juce::Button({}), panel(p) {}
+KXLibraryPanel::BrowsePackButton::BrowsePackButton(KXLibraryPanel& p) : juce::Button({}), panel(p)
+{
+    followSettings();
+}
+
+void KXLibraryPanel::BrowsePackButton::followSettings()
+{
+    const bool hasStore = !kxopen::commandForWebPage(KXAppSettings::instance().packStoreAddress).isEmpty();
+    setEnabled(hasStore);
+    setTooltip(hasStore ? juce::String() : juce::String(noStoreTooltip));
+}
+
+void KXLibraryPanel::BrowsePackButton::visibilityChanged()
+{
+    if (isVisible())
+        followSettings();
+}
 
 void KXLibraryPanel::BrowsePackButton::paintButton(juce::Graphics& g, bool, bool)
 {
@@ -464,6 +481,11 @@ void KXLibraryPanel::BrowsePackButton::paintButton(juce::Graphics& g, bool, bool
     if (auto* image = KXImageStore::getImage("store"))
         image->drawWithin(g, box.reduced(H * 0.18f), juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid,
                           1.0f); // the artwork has no margin of its own
+    if (!isEnabled())
+    {
+        g.setColour(juce::Colour(0xff252533).withAlpha(0.6f));
+        g.fillRect(box);
+    }
 }
 
 void KXLibraryPanel::BrowsePackButton::clicked()

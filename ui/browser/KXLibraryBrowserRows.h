@@ -160,13 +160,19 @@ public:
     KXLibraryPanel& panel;
 };
 
-// "Browse More Packs" under the presets tree: the online pack store in the web browser.
+// "Browse More Packs" under the presets tree: the online pack store in the web browser. Without a
+// store address it is shown disabled, its tooltip saying why.
 class KXLibraryPanel::BrowsePackButton : public juce::Button
 {
 public:
+    static constexpr const char* noStoreTooltip = "No online pack store is set up for this installation.";
+
     explicit BrowsePackButton(KXLibraryPanel& panel);
     void paintButton(juce::Graphics&, bool, bool) override;
     void clicked() override;
+    void visibilityChanged() override;
+    // Enabled exactly when the settings give a web address the store can be opened at.
+    void followSettings();
 
     KXLibraryPanel& panel;
 };

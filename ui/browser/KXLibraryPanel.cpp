@@ -324,7 +324,8 @@ void KXLibraryPanel::packsChanged()
     if (packFolder && (presets.browserPackIndex < 0 || presets.browserPackIndex >= (int)names.size()))
         create->setSelected(true, true, juce::sendNotification);
     packsItem->addSubItem(new BrowserPresetItem(*this, 19, {}, {}, false));
-    if (presets.countFactoryFiles() != 890)
+    // Offered until the factory folder holds what the last factory install left there.
+    if (!presets.isFactoryContentInstalled())
         packsItem->addSubItem(new BrowserPresetItem(*this, 20, {}, {}, false));
 }
 

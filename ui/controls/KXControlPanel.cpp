@@ -1,5 +1,6 @@
 #include "ui/controls/KXControlPanel.h"
 
+#include "engine/dice/KXPatternSource.h"
 #include "support/tables/KXTextTables.h"
 #include "ui/shell/KXPanelLook.h"
 
@@ -17,6 +18,30 @@ int atLeastOne(int v)
 }
 
 constexpr int diceModeGroup = 18, selectionGroup = 20, performanceGroup = 21;
+
+const char* const emptyLibraryWarning =
+    "There are no presets to generate from yet. Open the library (click the preset name in the header) and "
+    "click \"Download Factory Soundset\" under Packs to install the factory sound set.";
+
+// GENERATE in Random mode with no preset to draw from (the factory set was skipped) would change
+// nothing without a word: the user learns where the sounds are, once while the warning is shown.
+void reportIfLibraryEmpty(KXManager& manager)
+{
+    if (manager.diceMode.load() != KXDiceMode::Random)
+        return;
+    auto* library = manager.getControlsManager().getPatternPicker().getSource();
+    if (library != nullptr)
+    {
+        const std::lock_guard<vek::RecursiveMutex> lock(library->getIndexLock());
+        if (!library->isIndexEmpty())
+            return;
+    }
+    auto& popups = manager.getPopupController();
+    for (const auto& popup : popups.getPendingPopups())
+        if (popup->type == KXPopupType::emptyWarning && popup->message == emptyLibraryWarning)
+            return;
+    popups.addPopupMessage(KXPopupType::emptyWarning, emptyLibraryWarning);
+}
 } // namespace
 
 KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::ColourGradient& g)
@@ -202,6 +227,7 @@ void KXControlPanel::buttonClicked(juce::Button* b)
 {
     if (b == &generateButton)
     {
+        reportIfLibraryEmpty(manager);
         manager.getControlsManager().randomize(manager.selectedTrack.load(), manager.aiActive.load(), true);
     }
     else if (b == &resetAllButton)

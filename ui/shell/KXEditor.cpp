@@ -103,6 +103,20 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
         factoryPanel->setAlwaysOnTop(true);
         factoryPanel->setVisible(presets.shouldDownloadFactory);
     }
+    else
+    {
+        // The set went missing while this editor is open: the library's row builds the prompt then.
+        libraryPanel->onFactoryDownload = [this]
+        {
+            factoryPanel = std::make_unique<KXFactoryPanel>(manager.getPresetManager(), *libraryPanel,
+                                                            backgroundGradient);
+            addChildComponent(*factoryPanel);
+            factoryPanel->setAlwaysOnTop(true);
+            popupView->toFront(false);
+            resized();
+            factoryPanel->offerDownload();
+        };
+    }
     popupView->setAlwaysOnTop(true);
 
     setResizable(true, true);

@@ -16,7 +16,7 @@ int share(int dimension, float percent)
 } // namespace
 
 KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce::ColourGradient& g)
-    : presetManager(p), libraryPanel(&library), gradient(g)
+    : presetManager(p), libraryPanel(&library), sizeLine(describeSetSize(getSetSize())), gradient(g)
 {
     downloadButton.setButtonText("DOWNLOAD");
     downloadButton.shapeVisible = true;
@@ -53,7 +53,8 @@ KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce
         if (safe != nullptr)
             safe->importFinished(ok);
     };
-    // HOOK-INSTALL
+    // The library's "Download Factory Soundset" row brings the prompt back.
+    libraryPanel->onFactoryDownload = [this] { offerDownload(); };
 
     showDownloading(presetManager.isFactoryImportRunning());
 }
@@ -62,7 +63,8 @@ KXFactoryPanel::~KXFactoryPanel()
 {
     stopTimer();
     presetManager.onFactoryImportFinished = nullptr;
-    // HOOK-REMOVE
+    if (libraryPanel != nullptr)
+        libraryPanel->onFactoryDownload = nullptr;
 }
 
 void KXFactoryPanel::showDownloading(bool downloading)
@@ -118,6 +120,25 @@ void KXFactoryPanel::offerDownload()
     showDownloading(presetManager.isFactoryImportRunning());
     skipButton.setButtonText("Cancel");
     setVisible(true);
+}
+
+juce::int64 KXFactoryPanel::getSetSize()
+{
+    const auto source = KXPresetManager::getFactorySource();
+    if (source.size > 0)
+        return source.size;
+    // The shipped pack, or a content host on this machine: the file says how large the set is.
+    if (source.url.isLocalFile())
+        return std::max<juce::int64>(0, source.url.getLocalFile().getSize());
+    return 0;
+}
+
+juce::String KXFactoryPanel::describeSetSize(juce::int64 bytes)
+{
+    if (bytes <= 0)
+        return " which includes presets and audio samples. ";
+    return " which includes presets and audio samples (approximately " +
+           juce::File::descriptionOfSizeInBytes(bytes) + "). ";
 }
 
 void KXFactoryPanel::timerCallback()
@@ -176,8 +197,7 @@ void KXFactoryPanel::paint(juce::Graphics& g)
     take(4.266f);
     g.setColour(juce::Colours::white);
     g.setFont(getWavehaus128BoldFont(h * 1.8f / 100.0f, 0.1f));
-    lines({"The application will download and install the factory soundset,",
-           " which includes presets and audio samples (approximately 0.7 GB). ",
+    lines({"The application will download and install the factory soundset,", sizeLine.toRawUTF8(),
            "After installation, you'll have the option to change or relocate the default library location."});
     take(34.0f);
     g.setColour(juce::Colour(0xff9398b7));

@@ -29,6 +29,13 @@ public:
     juce::ProgressBar& getProgressBar() { return *progressBar; }
     // What the progress bar shows: the content library's value, read on the message thread.
     double getShownProgress() const { return shownProgress; }
+    // The prompt's line that states how large the set to be installed is.
+    const juce::String& getSizeLine() const { return sizeLine; }
+
+    // The size in bytes of the set the download would install: the configured size, else the size of
+    // the pack file it comes from when that is on this machine; 0 when it is not known.
+    static juce::int64 getSetSize();
+    static juce::String describeSetSize(juce::int64 bytes);
 
 private:
     void download();
@@ -38,8 +45,9 @@ private:
     void timerCallback() override;
 
     KXPresetManager& presetManager;
-    KXLibraryPanel* libraryPanel;
+    juce::Component::SafePointer<KXLibraryPanel> libraryPanel;
     double shownProgress = 0.0;
+    const juce::String sizeLine;
     std::unique_ptr<juce::ProgressBar> progressBar;
     juce::ColourGradient& gradient;
 };
