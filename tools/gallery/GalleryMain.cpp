@@ -1,7 +1,8 @@
 // Opens the real editor in a throw-away home with a generated groove and writes a PNG of every page
-// and every popup at two window sizes. Each picture is checked as it is taken: the expected size,
-// varied pixels, and a page whose panel shows its children inside the window. Exits non-zero when a
-// check fails, so the test that runs it fails too.
+// and every popup at two window sizes, at each font size and at the smallest window. Each picture is
+// checked as it is taken: the expected size, varied pixels, a page whose panel shows its children
+// inside the window, and no text cut short. Exits non-zero when a check fails, so the test that runs
+// it fails too.
 //
 //   brevonix_gallery <output folder> [small picture of the main page for the README]
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -22,6 +23,7 @@
 #include "ui/browser/KXLibrarySampleLane.h"
 #include "ui/browser/KXPackHeader.h"
 #include "ui/browser/KXPresetRow.h"
+#include "ui/browser/KXSampleList.h"
 #include "ui/controls/KXTransportComponent.h"
 #include "ui/panels/KXFontSizeSelector.h"
 #include "ui/sequencer/KXLaneHeader.h"
@@ -31,6 +33,7 @@
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
+#include "testing/ClippedText.h"
 #include "testing/FakeAudioDevices.h"
 #include "ui/shell/KXKeyboardPanel.h"
 
@@ -49,12 +52,12 @@ void pump(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-size_t countColours(const juce::Image& image, juce::Rectangle<int> area, size_t limit = 64)
+size_t countColours(const juce::Image& image, juce::Rectangle<int> area, size_t limit = 64, int step = 2)
 {
     std::set<juce::uint32> colours;
     area = area.getIntersection(image.getBounds());
-    for (int y = area.getY(); y < area.getBottom() && colours.size() < limit; y += 2)
-        for (int x = area.getX(); x < area.getRight() && colours.size() < limit; x += 2)
+    for (int y = area.getY(); y < area.getBottom() && colours.size() < limit; y += step)
+        for (int x = area.getX(); x < area.getRight() && colours.size() < limit; x += step)
             colours.insert(image.getPixelAt(x, y).getARGB());
     return colours.size();
 }
@@ -209,11 +212,12 @@ public:
     // README.
     juce::File readmePicture;
 
-    void shootAt(int width, int height)
+    // Every page at one window size, into a folder named after the size (and `suffix`, when given).
+    void shootAt(int width, int height, const juce::String& suffix = {})
     {
         editor.setSize(width, height);
         pump(50);
-        const auto size = juce::String(width) + "x" + juce::String(height);
+        const auto size = juce::String(width) + "x" + juce::String(height) + suffix;
         auto& header = *editor.headerPanel;
 
         shoot(size, "main", editor.sequencerPanel.get());
@@ -387,6 +391,34 @@ public:
         settings.extraFontHeight = kept;
         KXFontSizeSelector::relayoutTree(editor);
         learn.removeAllMappings();
+    }
+
+    // Every page again at each larger font size the settings offer, and at the smallest window the
+    // editor allows at each font size, in <size>-font-<percent>/: a label that does not fit fails.
+    void shootEveryFontSizeAndSmallest()
+    {
+        auto& settings = KXAppSettings::instance();
+        const int kept = settings.extraFontHeight;
+        const auto* constrainer = editor.getConstrainer();
+        const int smallestWidth = constrainer != nullptr ? constrainer->getMinimumWidth() : 0;
+        const int smallestHeight = constrainer != nullptr ? constrainer->getMinimumHeight() : 0;
+        if (smallestWidth <= 0 || smallestHeight <= 0)
+            fail("smallest", "the editor sets no smallest size");
+        for (const int font : {0, 10, 20})
+        {
+            settings.extraFontHeight = font;
+            KXFontSizeSelector::relayoutTree(editor);
+            pump(50);
+            const auto suffix = "-font-" + juce::String(font);
+            if (font != 0)
+                shootAt(1024, 768, suffix);
+            if (smallestWidth > 0 && smallestHeight > 0)
+                shootAt(smallestWidth, smallestHeight, suffix);
+        }
+        settings.extraFontHeight = kept;
+        KXFontSizeSelector::relayoutTree(editor);
+        editor.setSize(1024, 768);
+        pump(50);
     }
 
 private:
@@ -990,9 +1022,13 @@ private:
     juce::Image shoot(const juce::String& size, const juce::String& name, juce::Component* panel)
     {
         const auto picture = size + "/" + name;
-        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        std::vector<juce::Point<int>> cuts;
+        const auto image = testing_support::ClippedTextWatcher::paint(editor, cuts);
         if (image.getWidth() != editor.getWidth() || image.getHeight() != editor.getHeight())
             fail(picture, "wrong size");
+        for (const auto at : cuts)
+            if (!showsUserNames(editor.getComponentAt(at)))
+                fail(picture, "text cut short: " + testing_support::ClippedTextWatcher::describe(editor, at));
         if (countColours(image, image.getBounds()) < 12)
             fail(picture, "nearly blank");
         check(picture, image, panel);
@@ -1028,13 +1064,23 @@ private:
             const auto childArea = editor.getLocalArea(child, child->getLocalBounds());
             if (childArea.isEmpty() || !area.contains(childArea))
                 fail(picture, "child outside its panel: " + child->getName() + " " + childArea.toString());
-            else if (countColours(image, childArea) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr &&
-                     !isEmptyPresetList(child))
-                fail(picture, "child shows nothing: " + child->getComponentID());
+            // Every pixel: at the smallest window a mark may be a pixel or two across.
+            else if (countColours(image, childArea, 2, 1) < 2 && dynamic_cast<KXVolumeMeterView*>(child) == nullptr &&
+                     !isEmptyPresetList(child) && juce::jmin(childArea.getWidth(), childArea.getHeight()) > 3)
+                fail(picture, "child shows nothing: " + child->getComponentID() + " " + childArea.toString());
         }
         const bool showsNotice = panel == editor.genrePanel.get() && !editor.genrePanel->isShowingList();
         if (shown == 0 && panel != editor.volumeMixerPanel.get() && !showsNotice)
             fail(picture, "panel has no children");
+    }
+
+    // The preset and sample lists show names a musician chose, of any length: there a long name ends
+    // in dots by design.
+    static bool showsUserNames(juce::Component* c)
+    {
+        return c != nullptr && (dynamic_cast<KXPresetList*>(c) != nullptr || dynamic_cast<KXSampleList*>(c) != nullptr ||
+                                c->findParentComponentOfClass<KXPresetList>() != nullptr ||
+                                c->findParentComponentOfClass<KXSampleList>() != nullptr);
     }
 
     // A pack being created holds no presets yet.
@@ -1099,6 +1145,7 @@ int main(int argc, char** argv)
                 gallery.shootAt(1024, 768);
                 gallery.shootAt(1600, 1200);
                 gallery.shootAtFontSizes();
+                gallery.shootEveryFontSizeAndSmallest();
             }
         }
         processor.reset();

@@ -70,11 +70,11 @@ void KXGenreFilterTags::TagComponent::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff5d4053));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), (float)h * 0.46f);
     g.setColour(juce::Colour(0xffff6e81));
-    g.setFont(getWavehaus128BoldFont((float)h * 0.4f, 0.1f));
     const int x = (int)(w * 0.1f);
     const int width = juce::jmax(0, juce::jmax(w - (int)(w * 0.17f), 0) - x);
-    g.drawText(genre < kx::GenreNames.size() ? kx::GenreNames[genre] : juce::String(), x, 0, width, h,
-               juce::Justification::centred, true);
+    const auto name = genre < kx::GenreNames.size() ? kx::GenreNames[genre] : juce::String();
+    g.setFont(fittedToWidth(getWavehaus128BoldFont((float)h * 0.4f, 0.1f), name, (float)width));
+    g.drawText(name, x, 0, width, h, juce::Justification::centred, true);
 }
 
 //==============================================================================

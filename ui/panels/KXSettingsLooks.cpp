@@ -167,7 +167,7 @@ void KXMidiDevicesTabsLAF::drawTabButton(juce::TabBarButton& button, juce::Graph
     else
     {
         g.setColour(front ? pink : bright);
-        g.setFont(getNexaBoldFont(H * 0.33f, 0.1f));
+        g.setFont(fittedToWidth(getNexaBoldFont(H * 0.33f, 0.1f), text, bounds.getWidth()));
         g.drawText(text, bounds, juce::Justification::centred, true);
     }
 }

@@ -27,6 +27,16 @@ float scaledFontHeight(float height)
     return (static_cast<float>(extra) / 100.0f + 1.0f) * height;
 }
 
+juce::Font fittedToWidth(juce::Font font, const juce::String& text, float width)
+{
+    const auto needed = font.getStringWidthFloat(text);
+    if (needed <= width || needed <= 0.0f || width <= 0.0f)
+        return font;
+    // Widths grow with the height; a hair less keeps rounding from cutting the last letter.
+    font.setHeight(font.getHeight() * width / needed * 0.99f);
+    return font;
+}
+
 juce::Font getNexaBoldFont(float height, float kerning)
 {
     static const juce::Font face = makeTemplate(KXBinaryDataFonts::NexaBold_otf, KXBinaryDataFonts::NexaBold_otfSize);

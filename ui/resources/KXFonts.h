@@ -13,3 +13,7 @@ juce::Font getWavehaus95SemiBoldFont(float height, float kerning);   // weight 6
 // The height a getter gives for a requested height: scaled by the font-size setting, in single
 // precision, before the framework's limits are applied.
 float scaledFontHeight(float height);
+
+// The font, made just small enough that `text` fits `width` on one line; unchanged when it fits. A
+// caption of fixed width never loses its end to the font-size setting or a small window.
+juce::Font fittedToWidth(juce::Font font, const juce::String& text, float width);

@@ -164,8 +164,13 @@ void KXRateComboLAF::positionComboBoxText(juce::ComboBox& box, juce::Label& labe
     const int mx = w * 10 / 100, iw = juce::jmax(0, w - 2 * mx), c = juce::jmin(iw, iw * 50 / 100);
     label.setInterceptsMouseClicks(false, false);
     label.setColour(juce::Label::textColourId, box.findColour(juce::ComboBox::textColourId));
-    label.setFont(getWavehaus128BoldFont((float)lh * 47.0f / 100.0f, 0.1f));
-    label.setBounds(mx + iw - c, my, juce::jmax(0, c - (iw - c) * 5 / 100), lh);
+    const int lw = juce::jmax(0, c - (iw - c) * 5 / 100);
+    // Sized for the widest rate, so that no choice loses its end.
+    auto font = getWavehaus128BoldFont((float)lh * 47.0f / 100.0f, 0.1f);
+    for (int i = 0; i < box.getNumItems(); ++i)
+        font = fittedToWidth(font, box.getItemText(i), (float)lw - label.getBorderSize().getLeftAndRight());
+    label.setFont(font);
+    label.setBounds(mx + iw - c, my, lw, lh);
     label.setMinimumHorizontalScale(1.0f);
     label.setJustificationType(juce::Justification::centred);
 }

@@ -180,7 +180,8 @@ void KXTextButton::paintButton(juce::Graphics& g, bool, bool down)
     const auto H = (float)getHeight();
     const auto shown = onText.isNotEmpty() && on ? onText : getButtonText();
     const auto lineHeight = H * textHeight / 100.0f;
-    g.setFont(getWavehaus128BoldFont(lineHeight, shown.length() >= 2 ? 0.1f : 0.0f));
+    const auto font = getWavehaus128BoldFont(lineHeight, shown.length() >= 2 ? 0.1f : 0.0f);
+    g.setFont(multiLine ? font : fittedToWidth(font, shown, (float)W));
     g.setColour(!isEnabled() ? textDisabledColour : pressed || on ? textOnColour : textColour);
 
     if (multiLine)
@@ -239,13 +240,13 @@ void KXDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool dow
         return;
     const auto W = (float)getWidth();
     const auto H = (float)getHeight();
-    g.setFont(getWavehaus128BoldFont(H * textHeight / 100.0f, 0.1f));
-    g.setColour(pressed || getToggleState() ? textOnColour
-                : highlighted && textOverColour.isOpaque() ? textOverColour
-                                                           : textColour);
     const auto iw = W * imageWidthForText / 100.0f;
     const auto ti = W * textInset / 100.0f;
     const auto tw = juce::jmax(juce::jmax(W - iw, 0.0f) - ti, 0.0f);
+    g.setFont(fittedToWidth(getWavehaus128BoldFont(H * textHeight / 100.0f, 0.1f), text, tw));
+    g.setColour(pressed || getToggleState() ? textOnColour
+                : highlighted && textOverColour.isOpaque() ? textOverColour
+                                                           : textColour);
     const juce::Rectangle<float> area(textOnLeft ? ti : iw, 0.0f, tw, H);
     g.drawText(text, area, juce::Justification(textJustification), true);
 }
