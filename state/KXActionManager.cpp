@@ -116,7 +116,9 @@ void KXActionManager::captureInto(StateRecord& record, bool toSnapshot)
         s.fadeOut = sample.getFadeOut();
         s.reverse = sample.isReversed();
         s.lockSampleParams = sample.isParamsLocked();
-        s.sampleFile = sample.getFile();
+        // A fresh copy moved in: copy-assigning a juce::URL hands memcpy the null data of its
+        // empty post data.
+        s.sampleFile = vek::File(sample.getFile());
     }
 
     if (toSnapshot && processor != nullptr)
@@ -218,6 +220,8 @@ void KXActionManager::startAction()
 
     bool leftSnapshot = false;
     {
+        // The capture reads what MIDI-learned controls set on the audio thread (the lane locks).
+        const OptionalLock callback(callbackLock());
         const juce::ScopedLock sl(ringLock);
         if (actionOpen)
             return;
@@ -310,8 +314,12 @@ void KXActionManager::saveSnapshot(uint8_t slot)
 {
     if (slot >= numSnapshots)
         return;
-    capture(true, slot);
-    snapshotSlots[slot].user = true;
+    {
+        // The snapshot keys read the slot on the audio thread, under this lock.
+        const OptionalLock callback(callbackLock());
+        capture(true, slot);
+        snapshotSlots[slot].user = true;
+    }
     currentSnapshot = slot;
     listeners.call([](Listener& l) { l.historyChanged(); });
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
@@ -409,8 +417,11 @@ void KXActionManager::relocateSampleFiles(const std::function<juce::File(const j
 void KXActionManager::resetSnapshotSlot(uint8_t slot)
 {
     auto& record = snapshotSlots[slot];
-    record.initialized = false;
-    record.lock = false;
+    {
+        const OptionalLock callback(callbackLock());
+        record.initialized = false;
+        record.lock = false;
+    }
     if (slot == currentSnapshot)
     {
         currentSnapshot = noSnapshot;
@@ -433,11 +444,16 @@ void KXActionManager::moveSnapshot(uint8_t from, uint8_t to)
 {
     if (from >= numSnapshots || to >= numSnapshots || from == to)
         return;
-    const bool keptLock = snapshotSlots[to].lock;
-    snapshotSlots[to] = snapshotSlots[from];
-    snapshotSlots[to].lock = keptLock;
-    snapshotSlots[to].user = true;
-    snapshotSlots[from].initialized = false;
+    {
+        // The snapshot keys read the slots on the audio thread, under this lock.
+        const OptionalLock callback(callbackLock());
+        const bool keptLock = snapshotSlots[to].lock;
+        // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
+        snapshotSlots[to] = StateRecord(snapshotSlots[from]);
+        snapshotSlots[to].lock = keptLock;
+        snapshotSlots[to].user = true;
+        snapshotSlots[from].initialized = false;
+    }
 
     if (currentSnapshot == from)
     {
@@ -470,23 +486,27 @@ void KXActionManager::generateSnapshot(uint8_t slot)
         currentSnapshot = noSnapshot;
         listeners.call([](Listener& l) { l.historyChanged(); });
     }
-    capture(true, slot);
-    auto& record = snapshotSlots[slot];
-    record.user = false;
-
-    // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
-    // of the linear group only takes steps that no other track of the group plays.
-    for (size_t t = 0; t < tracks.size(); ++t)
     {
-        auto* track = tracks[t].get();
-        if (track == nullptr)
-            continue;
-        const auto free = track->isLinearGroup() ? track->getLinearGroupFreeSteps() : std::vector<bool>{};
-        track->remixSteps(record.tracks[t].steps.data(), free);
-    }
+        // The snapshot keys read the slot on the audio thread, under this lock.
+        const OptionalLock callback(callbackLock());
+        capture(true, slot);
+        auto& record = snapshotSlots[slot];
+        record.user = false;
 
-    record.cueFlags.fill(0);
-    record.soloFlags.fill(0);
+        // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
+        // of the linear group only takes steps that no other track of the group plays.
+        for (size_t t = 0; t < tracks.size(); ++t)
+        {
+            auto* track = tracks[t].get();
+            if (track == nullptr)
+                continue;
+            const auto free = track->isLinearGroup() ? track->getLinearGroupFreeSteps() : std::vector<bool>{};
+            track->remixSteps(record.tracks[t].steps.data(), free);
+        }
+
+        record.cueFlags.fill(0);
+        record.soloFlags.fill(0);
+    }
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
 }
 
