@@ -352,7 +352,7 @@ constexpr double secondsPerCase = 60.0;
 const char* const learnedTargets[] = {
     "Volume Track 1", "Pan Track 2",  "Filter Frequency", "Filter Resonance",
     "Shuffle",        "Quantization", "Track Delay",      "Track Solo 3",
-    "Pitch Active",   "Lock",         "Cue Hold",         "Volume Master"};
+    "Pitch Active",   "Lock",         "Cue Hold",         "Volume Master "};
 
 juce::MidiMessage midiEventNumber(int i)
 {
@@ -426,12 +426,15 @@ TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
             std::atomic<bool> done{false};
             std::size_t allocations = 0;
             int worstBlock = -1;
+            float loudest = 0.0f;
+            int notesToHost = 0;
             std::thread audio(
                 [&]
                 {
                     int64_t sample = 0;
                     int event = 0;
-                    for (int b = 0; b < warmUpBlocks + blocks; ++b, sample += blockSize, head.position = sample)
+                    for (int b = 0; b < warmUpBlocks + blocks;
+                         ++b, sample += blockSize, head.position = sample)
                     {
                         midi.clear();
                         for (; (int64_t)event * eventSpacing < sample + blockSize; ++event)
@@ -445,9 +448,13 @@ TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
                         }
                         testing_support::ScopedAllocationCount count;
                         processor->processBlock(buffer, midi);
-                        if (count.count() > 0 && worstBlock < 0)
+                        const auto made = count.count();
+                        if (made > 0 && worstBlock < 0)
                             worstBlock = b;
-                        allocations += count.count();
+                        allocations += made;
+                        loudest = std::max(loudest, buffer.getMagnitude(0, 0, blockSize));
+                        for (const auto meta : midi)
+                            notesToHost += meta.getMessage().isNoteOn() ? 1 : 0;
                     }
                     done = true;
                 });
@@ -455,6 +462,8 @@ TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
             audio.join();
             EXPECT_EQ(allocations, 0u) << "first in block " << worstBlock;
+            EXPECT_GT(loudest, 0.0f) << "the tracks played";
+            EXPECT_GT(notesToHost, 0) << "and sent their notes to the host";
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         }
         processor->setPlayHead(nullptr);
