@@ -220,8 +220,6 @@ void KXActionManager::startAction()
 
     bool leftSnapshot = false;
     {
-        // The capture reads what MIDI-learned controls set on the audio thread (the lane locks).
-        const OptionalLock callback(callbackLock());
         const juce::ScopedLock sl(ringLock);
         if (actionOpen)
             return;
@@ -314,12 +312,8 @@ void KXActionManager::saveSnapshot(uint8_t slot)
 {
     if (slot >= numSnapshots)
         return;
-    {
-        // The snapshot keys read the slot on the audio thread, under this lock.
-        const OptionalLock callback(callbackLock());
-        capture(true, slot);
-        snapshotSlots[slot].user = true;
-    }
+    capture(true, slot);
+    snapshotSlots[slot].user = true;
     currentSnapshot = slot;
     listeners.call([](Listener& l) { l.historyChanged(); });
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
@@ -417,11 +411,8 @@ void KXActionManager::relocateSampleFiles(const std::function<juce::File(const j
 void KXActionManager::resetSnapshotSlot(uint8_t slot)
 {
     auto& record = snapshotSlots[slot];
-    {
-        const OptionalLock callback(callbackLock());
-        record.initialized = false;
-        record.lock = false;
-    }
+    record.initialized = false;
+    record.lock = false;
     if (slot == currentSnapshot)
     {
         currentSnapshot = noSnapshot;
@@ -444,16 +435,12 @@ void KXActionManager::moveSnapshot(uint8_t from, uint8_t to)
 {
     if (from >= numSnapshots || to >= numSnapshots || from == to)
         return;
-    {
-        // The snapshot keys read the slots on the audio thread, under this lock.
-        const OptionalLock callback(callbackLock());
-        const bool keptLock = snapshotSlots[to].lock;
-        // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
-        snapshotSlots[to] = StateRecord(snapshotSlots[from]);
-        snapshotSlots[to].lock = keptLock;
-        snapshotSlots[to].user = true;
-        snapshotSlots[from].initialized = false;
-    }
+    const bool keptLock = snapshotSlots[to].lock;
+    // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
+    snapshotSlots[to] = StateRecord(snapshotSlots[from]);
+    snapshotSlots[to].lock = keptLock;
+    snapshotSlots[to].user = true;
+    snapshotSlots[from].initialized = false;
 
     if (currentSnapshot == from)
     {
@@ -486,27 +473,23 @@ void KXActionManager::generateSnapshot(uint8_t slot)
         currentSnapshot = noSnapshot;
         listeners.call([](Listener& l) { l.historyChanged(); });
     }
+    capture(true, slot);
+    auto& record = snapshotSlots[slot];
+    record.user = false;
+
+    // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
+    // of the linear group only takes steps that no other track of the group plays.
+    for (size_t t = 0; t < tracks.size(); ++t)
     {
-        // The snapshot keys read the slot on the audio thread, under this lock.
-        const OptionalLock callback(callbackLock());
-        capture(true, slot);
-        auto& record = snapshotSlots[slot];
-        record.user = false;
-
-        // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
-        // of the linear group only takes steps that no other track of the group plays.
-        for (size_t t = 0; t < tracks.size(); ++t)
-        {
-            auto* track = tracks[t].get();
-            if (track == nullptr)
-                continue;
-            const auto free = track->isLinearGroup() ? track->getLinearGroupFreeSteps() : std::vector<bool>{};
-            track->remixSteps(record.tracks[t].steps.data(), free);
-        }
-
-        record.cueFlags.fill(0);
-        record.soloFlags.fill(0);
+        auto* track = tracks[t].get();
+        if (track == nullptr)
+            continue;
+        const auto free = track->isLinearGroup() ? track->getLinearGroupFreeSteps() : std::vector<bool>{};
+        track->remixSteps(record.tracks[t].steps.data(), free);
     }
+
+    record.cueFlags.fill(0);
+    record.soloFlags.fill(0);
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
 }
 
