@@ -116,7 +116,9 @@ void KXActionManager::captureInto(StateRecord& record, bool toSnapshot)
         s.fadeOut = sample.getFadeOut();
         s.reverse = sample.isReversed();
         s.lockSampleParams = sample.isParamsLocked();
-        s.sampleFile = sample.getFile();
+        // A fresh copy moved in: copy-assigning a juce::URL hands memcpy the null data of its
+        // empty post data.
+        s.sampleFile = vek::File(sample.getFile());
     }
 
     if (toSnapshot && processor != nullptr)
@@ -434,7 +436,8 @@ void KXActionManager::moveSnapshot(uint8_t from, uint8_t to)
     if (from >= numSnapshots || to >= numSnapshots || from == to)
         return;
     const bool keptLock = snapshotSlots[to].lock;
-    snapshotSlots[to] = snapshotSlots[from];
+    // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
+    snapshotSlots[to] = StateRecord(snapshotSlots[from]);
     snapshotSlots[to].lock = keptLock;
     snapshotSlots[to].user = true;
     snapshotSlots[from].initialized = false;

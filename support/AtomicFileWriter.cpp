@@ -66,11 +66,14 @@ bool moveInto(const juce::File& temporary, const juce::File& target, bool replac
 
 juce::File shortTemporarySibling(const juce::File& target)
 {
+    // One generator per thread: jobs on several pool threads write at once, and the shared system
+    // generator is not safe to use from two threads.
+    thread_local juce::Random random;
     const auto folder = target.getParentDirectory();
     for (;;)
     {
-        const auto candidate = folder.getChildFile(
-            ".kx" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        const auto candidate =
+            folder.getChildFile(".kx" + juce::String::toHexString(random.nextInt64()) + ".tmp");
         if (!candidate.exists())
             return candidate;
     }

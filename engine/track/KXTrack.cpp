@@ -403,7 +403,7 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
         return;
 
     setQuantization(source->quantization, true, false);
-    notify([this](Listener& l) { l.quantizationChanged(index, quantization); });
+    notify([this, noteLength = quantization](Listener& l) { l.quantizationChanged(index, noteLength); });
 
     range = source->range;
     if (range.start > range.end)
@@ -420,7 +420,7 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
 
     shuffle = source->shuffle;
     swing = 0.5 + shuffle * 0.25 * 0.01;
-    notify([this](Listener& l) { l.shuffleChanged(index, shuffle); });
+    notify([this, value = shuffle](Listener& l) { l.shuffleChanged(index, value); });
 
     delay = source->delay;
     updateDelayInSamples();
@@ -528,12 +528,14 @@ void KXTrack::setQuantization(KXNoteLength noteLength, bool notifyListeners, boo
     if (!fromHost)
         pushToHost(TrackQuantizationParameter, (float)noteLength / 11.0f);
 
+    // The values travel with the notification: the audio thread may set the fields again before
+    // the message thread delivers it.
     if (notifyListeners)
         notify(
-            [this](Listener& l)
+            [this, noteLength, triplet](Listener& l)
             {
-                l.quantizationChanged(index, quantization);
-                if (tripletMode)
+                l.quantizationChanged(index, noteLength);
+                if (triplet)
                     l.patternChanged(true);
             });
 }
@@ -561,7 +563,7 @@ void KXTrack::setTripletMode(bool on)
     for (uint8_t g = 0; g < 8; ++g)
         applyBeatGroup(g, false);
 
-    notify([this](Listener& l) { l.tripletModeChanged(index, tripletMode); });
+    notify([this, on](Listener& l) { l.tripletModeChanged(index, on); });
 }
 
 void KXTrack::setLockStepsModeActive(bool on)
@@ -601,7 +603,7 @@ void KXTrack::setShuffle(double newShuffle, bool)
         return;
     shuffle = newShuffle;
     swing = 0.5 + shuffle * 0.25 * 0.01;
-    notify([this](Listener& l) { l.shuffleChanged(index, shuffle); });
+    notify([this, newShuffle](Listener& l) { l.shuffleChanged(index, newShuffle); });
 }
 
 void KXTrack::setTune(int semitones)

@@ -17,6 +17,9 @@ void putKeyAndType(uint8_t* p, uint32_t id, ElementType type)
 
 void ByteSink::append(const void* data, size_t numBytes)
 {
+    // An empty vector's data() may be null, which memcpy must never get, even for no bytes.
+    if (numBytes == 0)
+        return;
     if (numBytes > buffer.size() - used)
     {
         flush();

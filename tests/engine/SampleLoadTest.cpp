@@ -300,6 +300,42 @@ TEST_F(SampleLoadTest, MessagesForADestroyedSampleAreHarmless)
         doomed.reset();
     }
     settle();
+    EXPECT_TRUE(missingFiles().isEmpty());
+
+    // The loads of unreadable files wait behind busy pool threads until their samples are gone: a
+    // job that still reached its sample would report the file.
+    std::atomic<bool> release{false};
+    struct Blocker : juce::ThreadPoolJob
+    {
+        explicit Blocker(std::atomic<bool>& r) : juce::ThreadPoolJob("Blocker"), go(r) {}
+        JobStatus runJob() override
+        {
+            while (!go && !shouldExit())
+                juce::Thread::sleep(1);
+            return jobHasFinished;
+        }
+        std::atomic<bool>& go;
+    };
+    auto& pool = manager.getPool();
+    for (int i = 0; i < pool.getNumThreads(); ++i)
+        pool.addJob(new Blocker(release), true);
+    ASSERT_TRUE(waitUntil([&] { return pool.getNumJobs() == pool.getNumThreads(); }));
+
+    const auto broken = temp.file("broken.wav");
+    ASSERT_TRUE(broken.replaceWithText("RIFF\x10\x00\x00\x00WAVEjunk that is no audio"));
+    int queued = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto doomed = std::make_unique<KXSample>(manager.getFormats(), 1, nullptr, manager);
+        doomed->loadFile(vek::File(broken), false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        queued = pool.getNumJobs() - pool.getNumThreads();
+        doomed.reset();
+    }
+    EXPECT_GT(queued, 0) << "the loads waited for the pool";
+    release = true;
+    settle();
+    EXPECT_TRUE(missingFiles().isEmpty()) << "a load reported for a sample that was gone";
 }
 
 TEST_F(SampleLoadTest, LockedParametersSurviveANewFile)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace
@@ -242,11 +243,18 @@ TEST_F(PopupControllerTest, ReportsFromAnotherThreadArriveThroughTheMessageLoop)
 
 TEST(PopupControllerLifetime, PostedReportsForAGoneControllerAreDropped)
 {
-    auto controller = std::make_unique<KXPopupController>();
+    // A new controller made where the gone one lived: a report that still went to that address
+    // would land in it instead of touching freed memory unseen.
+    std::optional<KXPopupController> controller;
+    controller.emplace();
+    const auto* oldAddress = &*controller;
     std::thread([&] { controller->addPopupMessage(KXPopupType::presetSaveError, "x"); }).join();
     controller.reset();
-    drainPostedMessages(); // must not touch the destroyed controller
-    SUCCEED();
+    controller.emplace();
+    ASSERT_EQ(&*controller, oldAddress);
+
+    drainPostedMessages();
+    EXPECT_FALSE(controller->hasPendingPopups()) << "the report reached a controller it was not posted to";
 }
 
 TEST_F(PopupControllerTest, OnTheMessageThreadAddingHappensBeforeTheCallReturns)

@@ -3,11 +3,14 @@
 // the tracks silent, track MIDI reaches the host as chosen, and nothing allocates.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <thread>
 
+#include "bench/BusyTracks.h"
 #include "engine/SampleTestAudio.h"
+#include "midi/KXMidiLearnManager.h"
 #include "midi/KXMidiManager.h"
 #include "state/KXProcessor.h"
 #include "testing/AllocationCounter.h"
@@ -333,4 +336,136 @@ TEST_F(ProcessorAudio, PreviewIsMixedIntoTheMainOutputAtItsGainWithoutAllocating
     EXPECT_EQ(trackPeak, 0.0f);
     player.stop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+namespace
+{
+// Sanitizers slow the blocks down many times; there a few seconds per case show the same paths.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double secondsPerCase = 3.0;
+#else
+constexpr double secondsPerCase = 60.0;
+#endif
+
+// What a MIDI controller and keyboard send while the instrument plays: the performance rows (cue,
+// solo and snapshot keys) and controllers learned for values that change on the audio thread.
+const char* const learnedTargets[] = {
+    "Volume Track 1", "Pan Track 2",  "Filter Frequency", "Filter Resonance",
+    "Shuffle",        "Quantization", "Track Delay",      "Track Solo 3",
+    "Pitch Active",   "Lock",         "Cue Hold",         "Volume Master "};
+
+juce::MidiMessage midiEventNumber(int i)
+{
+    const int kind = i % 8;
+    const int which = (i / 8) % 8;
+    const bool on = (i / 64) % 2 == 0;
+    switch (kind)
+    {
+    case 0:
+        return on ? juce::MidiMessage::noteOn(1, 36 + which, (uint8_t)100)
+                  : juce::MidiMessage::noteOff(1, 36 + which);
+    case 1:
+        return on ? juce::MidiMessage::noteOn(1, 48 + which, (uint8_t)90)
+                  : juce::MidiMessage::noteOff(1, 48 + which);
+    case 2:
+        return on ? juce::MidiMessage::noteOn(1, 60 + which, (uint8_t)80)
+                  : juce::MidiMessage::noteOff(1, 60 + which);
+    case 3:
+        return juce::MidiMessage::pitchWheel(1, 8192 + 500 * which);
+    default:
+        return juce::MidiMessage::controllerEvent(1, 20 + (i / 4) % (int)std::size(learnedTargets),
+                                                  (i * 37) % 128);
+    }
+}
+} // namespace
+
+// Eight busy tracks played for a minute with MIDI input at every rate and block size a host may
+// choose: after a short warm-up no audio block makes a heap call.
+TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
+{
+    sample_test::TempFolder temp;
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        // As a plug-in, following the host's transport and sending the tracks' MIDI to it.
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+        auto processor = std::make_unique<KXProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        auto& model = processor->getManager();
+        FixedPlayHead head;
+        processor->setPlayHead(&head);
+        const auto sounds = temp.file("rate" + juce::String((int)rate));
+        ASSERT_TRUE(sounds.createDirectory());
+        bench::setUpBusyTracks(model, sounds, rate, 4096, true);
+
+        auto& learn = model.getMidiLearnManager();
+        for (int i = 0; i < (int)std::size(learnedTargets); ++i)
+        {
+            int target = 0;
+            while (target < kx::NumMidiLearnTargets &&
+                   kx::MidiLearnTargets[(size_t)target].name != learnedTargets[i])
+                ++target;
+            ASSERT_LT(target, kx::NumMidiLearnTargets) << learnedTargets[i];
+            KXMidiLearnManager::MidiMapping mapping;
+            mapping.ccNumber = (uint16_t)(20 + i);
+            learn.setMapping(target, mapping);
+        }
+
+        for (const int blockSize : {32, 64, 512, 4096})
+        {
+            SCOPED_TRACE(juce::String(rate) + " Hz, blocks of " + juce::String(blockSize));
+            processor->prepareToPlay(rate, blockSize);
+            head.position = 0;
+            juce::AudioBuffer<float> buffer(processor->getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize(64 * 1024);
+
+            // An event every 10 ms of audio, wherever it falls in the blocks.
+            const int eventSpacing = (int)(rate / 100.0);
+            const int warmUpBlocks = (int)(rate / 2.0) / blockSize + 1;
+            const int blocks = (int)(rate * secondsPerCase) / blockSize;
+            std::atomic<bool> done{false};
+            std::size_t allocations = 0;
+            int worstBlock = -1;
+            float loudest = 0.0f;
+            int notesToHost = 0;
+            std::thread audio(
+                [&]
+                {
+                    int64_t sample = 0;
+                    int event = 0;
+                    for (int b = 0; b < warmUpBlocks + blocks;
+                         ++b, sample += blockSize, head.position = sample)
+                    {
+                        midi.clear();
+                        for (; (int64_t)event * eventSpacing < sample + blockSize; ++event)
+                            midi.addEvent(midiEventNumber(event),
+                                          (int)((int64_t)event * eventSpacing - sample));
+                        const juce::ScopedLock lock(processor->getCallbackLock());
+                        if (b < warmUpBlocks)
+                        {
+                            processor->processBlock(buffer, midi);
+                            continue;
+                        }
+                        testing_support::ScopedAllocationCount count;
+                        processor->processBlock(buffer, midi);
+                        const auto made = count.count();
+                        if (made > 0 && worstBlock < 0)
+                            worstBlock = b;
+                        allocations += made;
+                        loudest = std::max(loudest, buffer.getMagnitude(0, 0, blockSize));
+                        for (const auto meta : midi)
+                            notesToHost += meta.getMessage().isNoteOn() ? 1 : 0;
+                    }
+                    done = true;
+                });
+            while (!done)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            audio.join();
+            EXPECT_EQ(allocations, 0u) << "first in block " << worstBlock;
+            EXPECT_GT(loudest, 0.0f) << "the tracks played";
+            EXPECT_GT(notesToHost, 0) << "and sent their notes to the host";
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        processor->setPlayHead(nullptr);
+    }
 }

@@ -5,8 +5,11 @@
 
 #include "testing/TempFolder.h"
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -225,4 +228,37 @@ TEST_F(AtomicFileWriterTest, ABatchNeverReplacesWhatItTookForNew)
         EXPECT_TRUE(link.isSymbolicLink());
         EXPECT_TRUE(landed.isEmpty());
     }
+}
+
+// Under ThreadSanitizer: jobs on several pool threads write their files at the same time, each
+// drawing names for its temporary files.
+TEST_F(AtomicFileWriterTest, WritersOnSeveralThreadsEachGetTheirOwnFiles)
+{
+    constexpr int threads = 4, filesEach = 25;
+    std::vector<std::thread> writers;
+    std::atomic<int> failed{0};
+    for (int w = 0; w < threads; ++w)
+        writers.emplace_back(
+            [&, w]
+            {
+                for (int i = 0; i < filesEach; ++i)
+                {
+                    const auto text = juce::String(w) + "-" + juce::String(i);
+                    const bool ok = vek::AtomicFileWriter::write(folder.getChildFile(text + ".txt"),
+                                                                 text.toRawUTF8(), text.getNumBytesAsUTF8());
+                    if (!ok)
+                        ++failed;
+                }
+            });
+    for (auto& t : writers)
+        t.join();
+
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(filesInFolder(), threads * filesEach) << "no temporary file left";
+    for (int w = 0; w < threads; ++w)
+        for (int i = 0; i < filesEach; ++i)
+        {
+            const auto text = juce::String(w) + "-" + juce::String(i);
+            EXPECT_EQ(folder.getChildFile(text + ".txt").loadFileAsString(), text);
+        }
 }

@@ -302,6 +302,14 @@ void KXPopupView::popupRemoved(uint32_t id)
     auto it = std::find_if(popups.begin(), popups.end(), [id](const auto& p) { return p->id == id; });
     if (it == popups.end())
         return;
+    // The bar reads the controller's record of this popup on its timer, and the record goes as soon
+    // as this returns, while the answered popup lives on until its click has returned: the bar stops
+    // (hidden, its timer ends) and leaves the popup first.
+    if (auto* bar = (*it)->getProgressBar())
+    {
+        bar->setVisible(false);
+        (*it)->removeChildComponent(bar);
+    }
     (*it)->setVisible(false);
     removeChildComponent(it->get());
     closed.push_back(std::move(*it));

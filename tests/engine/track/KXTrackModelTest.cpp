@@ -124,3 +124,58 @@ TEST_F(KXTrackModel, RemovedListenerGetsNoQueuedCall)
     EXPECT_EQ(takeCalls(), Calls{});
     t.addListener(&model.listener);
 }
+
+// Edits made off the message thread are delivered later; each notification must carry the value of
+// its own edit, not whatever the field holds by the time it is delivered.
+TEST_F(KXTrackModel, QueuedNotificationsCarryTheValueOfTheirOwnEdit)
+{
+    auto& t = track();
+    onOtherThread(
+        [&]
+        {
+            t.setShuffle(10.0);
+            t.setShuffle(20.0);
+            t.setQuantization(NoteLength1_8T, true, true);
+            t.setQuantization(NoteLength1_16, true, true);
+        });
+    deliverQueued();
+
+    Calls relevant;
+    for (const auto& call : takeCalls())
+        if (call.rfind("shuffle", 0) == 0 || call.rfind("quantization", 0) == 0 ||
+            call.rfind("triplet", 0) == 0)
+            relevant.push_back(call);
+    EXPECT_EQ(relevant,
+              (Calls{"shuffleChanged 2 10", "shuffleChanged 2 20", "tripletModeChanged 2 true",
+                     "quantizationChanged 2 6", "tripletModeChanged 2 false", "quantizationChanged 2 7"}));
+}
+
+// Under ThreadSanitizer: the audio thread (MIDI learn, host automation) sets these while the message
+// thread delivers the notifications of earlier edits.
+TEST_F(KXTrackModel, SettersOnTheAudioThreadRaceNoDelivery)
+{
+    auto& t = track();
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            for (int i = 1; i <= 300; ++i)
+            {
+                t.setShuffle((double)i);
+                t.setQuantization(i % 2 == 0 ? NoteLength1_8T : NoteLength1_16, true, true);
+            }
+            done = true;
+        });
+    while (!done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    audio.join();
+    deliverQueued();
+
+    std::vector<double> shuffles;
+    for (const auto& call : takeCalls())
+        if (call.rfind("shuffleChanged 2 ", 0) == 0)
+            shuffles.push_back(std::stod(call.substr(17)));
+    ASSERT_EQ(shuffles.size(), 300u);
+    for (size_t i = 0; i < shuffles.size(); ++i)
+        EXPECT_EQ(shuffles[i], (double)(i + 1)) << i;
+}

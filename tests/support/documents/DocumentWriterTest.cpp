@@ -254,3 +254,22 @@ TEST(DocumentWriter, WriteDocumentFillsAMemoryBlockExactly)
     ASSERT_TRUE(vek::writeDocument(block, [](vek::Writer& w) { w.writeBoolProperty(key("mute"), true); }));
     EXPECT_EQ(block.getSize(), 26u);
 }
+
+// A tree node with no raw bytes is appended as an empty vector, whose data() is null: under UBSan
+// that must not reach memcpy, and it adds nothing.
+TEST(DocumentWriter, AnEmptyAppendAddsNothing)
+{
+    juce::MemoryOutputStream out;
+    bool failed = false;
+    {
+        vek::SerializationV2Detail::ByteSink sink(out, failed);
+        const std::vector<std::byte> none;
+        sink.appendByte(1);
+        sink.append(none.data(), none.size());
+        sink.appendByte(2);
+        sink.flush();
+    }
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(out.getDataSize(), 2u);
+    EXPECT_EQ(static_cast<const uint8_t*>(out.getData())[1], 2);
+}

@@ -6,6 +6,8 @@
 #include "support/tables/KXTextTables.h"
 #include "testing/EditorFixture.h"
 
+#include <atomic>
+
 using testing_support::runMessagesFor;
 using testing_support::runMessagesUntil;
 
@@ -40,8 +42,16 @@ protected:
         pack.name = kx::FactoryPackName;
         pack.author = kx::FactoryPackAuthor;
         pack.presets.insert("UGroove");
-        bool done = false, written = false;
-        presets().exportPackRecord(pack, source, [&](bool ok) { written = ok, done = true; }, false);
+        // The export reports from its job's thread.
+        std::atomic<bool> done{false}, written{false};
+        presets().exportPackRecord(
+            pack, source,
+            [&](bool ok)
+            {
+                written = ok;
+                done = true;
+            },
+            false);
         ASSERT_TRUE(runMessagesUntil([&] { return done && model().getPool().getNumJobs() == 0; }, 30000));
         ASSERT_TRUE(written);
         presets().removePreset("UGroove", false, true);

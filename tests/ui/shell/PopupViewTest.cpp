@@ -230,3 +230,26 @@ TEST_F(PopupViewFixture, FileReportsJoinTheOpenList)
     ASSERT_EQ(view->getNumPopups(), 1);
     EXPECT_EQ(view->getNewestPopup()->getFileList()->getText().replace("\r\n", "\n"), "/a/kick.wav\n/b/snare.wav");
 }
+
+// The bar reads the controller's record of its popup on its own timer; when the job takes its
+// progress popup away, the record goes at once, so the bar must stop reading before that.
+TEST_F(PopupViewFixture, AProgressBarStopsWatchingWhenItsPopupIsTakenAway)
+{
+    add(KXPopupType::exportingPack);
+    ASSERT_EQ(view->getNumPopups(), 1);
+    auto* popup = view->getNewestPopup();
+    juce::Component::SafePointer<juce::ProgressBar> bar(popup->getProgressBar());
+    ASSERT_NE(bar.getComponent(), nullptr);
+    ASSERT_TRUE(bar->isVisible());
+
+    queue.removePopupMessage(KXPopupType::exportingPack, 0);
+    EXPECT_EQ(view->getNumPopups(), 0);
+    // The answered popup itself may linger until its click has returned; its bar has stopped.
+    if (bar != nullptr)
+    {
+        EXPECT_FALSE(bar->isVisible()) << "a hidden bar's timer no longer runs";
+        EXPECT_EQ(bar->getParentComponent(), nullptr);
+    }
+    runMessagesFor(100); // the bar's timer would have read the freed record by now
+    EXPECT_EQ(results, std::vector<int>{0});
+}
