@@ -3,6 +3,9 @@
 // jobs should stay within 1.5 times of those. Also how long the message thread spends starting
 // either job (counter "startMs"; at most 16 ms). The import is timed until the pack is usable; its
 // counter "durableMs" tells when the index naming it reached the disk, after the pack's files.
+// BM_PackImportOneName imports packs whose samples all share one file name ("a.wav"): each sample
+// takes the next free numbered name, so the time should grow with the count, not with its square
+// (BM_PackImportDistinctNames is the same pack with names of their own).
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +20,8 @@
 #include "engine/track/KXPlayhead.h"
 #include "support/ApplicationDataFolder.h"
 #include "support/documents/Documents.h"
+#include "support/zip/ZipWriter.h"
+#include "library/KXPackArchive.h"
 
 namespace
 {
@@ -182,6 +187,85 @@ static void BM_PackImport(benchmark::State& state)
     state.counters["durableMs"] = durableMs;
 }
 BENCHMARK(BM_PackImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+namespace
+{
+// An archive of one preset playing the first of count tiny samples, named "a.wav" or "a<N>.wav".
+juce::File makeManySamplesArchive(const juce::File& folder, int count, bool oneName)
+{
+    const auto archive =
+        folder.getChildFile("many-" + juce::String(count) + (oneName ? "-one" : "-distinct") + ".qzpack");
+    if (archive.existsAsFile())
+        return archive;
+    folder.createDirectory();
+    auto preset = std::make_shared<juce::MemoryBlock>();
+    {
+        Home h("Preset");
+        h.presets().getPresetFile("FEmpty").loadFileAsData(*preset);
+    }
+    KXPackArchive::Manifest m;
+    m.name = "Many";
+    m.presets = {{"Groove", {1, 0, 0, 0, 0, 0, 0, 0}}};
+    m.numOfPresets = 1;
+    for (int i = 0; i < count; ++i)
+        m.samples.push_back(oneName ? juce::String("a.wav") : "a" + juce::String(i) + ".wav");
+    auto manifest = std::make_shared<juce::MemoryBlock>();
+    {
+        juce::MemoryOutputStream out(*manifest, false);
+        KXPackArchive::writeManifest(out, m);
+    }
+    auto sample = std::make_shared<juce::MemoryBlock>(64);
+    vek::ZipWriter writer;
+    auto from = [](std::shared_ptr<juce::MemoryBlock> bytes)
+    { return [bytes] { return std::make_unique<juce::MemoryInputStream>(*bytes, false); }; };
+    writer.addEntry(from(preset), 0, KXPackArchive::presetEntry(0), 0);
+    for (int i = 0; i < count; ++i)
+        writer.addEntry(from(sample), 0, KXPackArchive::sampleEntry(i), 0);
+    writer.addEntry(from(manifest), 0, KXPackArchive::manifestEntry, 0);
+    juce::FileOutputStream out(archive);
+    if (!writer.writeToStream(out, nullptr))
+        std::abort();
+    return archive;
+}
+
+void importManySamples(benchmark::State& state, bool oneName)
+{
+    const auto count = (int)state.range(0);
+    Home target("Many");
+    const auto archive = makeManySamplesArchive(target.folder.getParentDirectory().getChildFile(
+                                                    "BenchPack-archives-" + juce::String((int)::getpid())),
+                                                count, oneName);
+    for (auto _ : state)
+    {
+        target.presets().importPack(juce::URL(archive), "", "");
+        target.waitForJobs();
+        state.PauseTiming();
+        if (target.presets().packList.size() != 1)
+            state.SkipWithError("the pack was not imported");
+        target.presets().removePack(0, true, true);
+        target.presets().waitForLibrarySaves();
+        state.ResumeTiming();
+    }
+    archive.getParentDirectory().deleteRecursively();
+}
+} // namespace
+
+static void BM_PackImportOneName(benchmark::State& state)
+{
+    importManySamples(state, true);
+}
+BENCHMARK(BM_PackImportOneName)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+static void BM_PackImportDistinctNames(benchmark::State& state)
+{
+    importManySamples(state, false);
+}
+BENCHMARK(BM_PackImportDistinctNames)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Copies the samples and presets with "cp -r", then runs `after` on the copy (if any), timed as one.
 static void copyLikeTheShell(benchmark::State& state, const juce::String& after)

@@ -13,6 +13,7 @@ struct KXIndexWriter::State
     {
         juce::File target;
         Content content;
+        std::vector<std::function<void()>> onWritten;
     };
 
     std::timed_mutex writing; // held while a batch is taken and written: one writer, in queue order
@@ -62,17 +63,18 @@ KXIndexWriter::~KXIndexWriter()
     drain(*state, vek::ThreadPool::leaveBehindAfterMs);
 }
 
-void KXIndexWriter::write(const juce::File& target, Content content)
+void KXIndexWriter::write(const juce::File& target, Content content, std::function<void()> onWritten)
 {
     bool queueJob = false;
     {
         const std::lock_guard<std::mutex> l(state->queueLock);
         auto it = std::find_if(state->pending.begin(), state->pending.end(),
                                [&](const State::Item& i) { return i.target == target; });
-        if (it != state->pending.end())
-            it->content = std::move(content);
-        else
-            state->pending.push_back({target, std::move(content)});
+        if (it == state->pending.end())
+            it = state->pending.insert(state->pending.end(), State::Item{target, {}, {}});
+        it->content = std::move(content);
+        if (onWritten)
+            it->onWritten.push_back(std::move(onWritten));
 
         queueJob = !std::exchange(state->jobQueued, true);
     }
@@ -139,6 +141,9 @@ bool KXIndexWriter::drain(State& s, int waitMs)
                 ok = false;
             }
 
+            if (ok)
+                for (const auto& done : item.onWritten)
+                    done();
             if (!ok)
             {
                 allWritten = false;

@@ -24,7 +24,9 @@ public:
     // write in progress that hangs is waited for only a bounded time; its job then writes the rest.
     ~KXIndexWriter();
 
-    void write(const juce::File& target, Content content);
+    // onWritten (may be empty) runs once this content, or a newer one queued for target after it,
+    // is in place; never when that write fails.
+    void write(const juce::File& target, Content content, std::function<void()> onWritten = {});
 
     // Writes everything queued so far (waiting for a write in progress); false when a write failed
     // since the last flush.

@@ -45,10 +45,7 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
     for (const auto* p : presetsList->getChildIterator())
         m.presets.push_back({p->getStringAttribute("name"), {}});
     if (!isSafeToInstall(reader, m))
-    {
-        fail(KXPopupType::packImportError);
         return false;
-    }
 
     juce::File presetFolder;
     if (!installRecordAndSamples(reader, m, presetFolder))
@@ -83,7 +80,10 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
 
         const auto preset = parseEntry(reader, reader.findEntry(KXPackArchive::presetEntry(i)));
         if (preset == nullptr)
+        {
+            countUnreadable(Outcome::unreadable);
             continue;
+        }
 
         std::array<uint16_t, 8> references{};
         for (int k = 0; k < 8; ++k)
@@ -98,13 +98,26 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
         const auto target = presetFolder.getChildFile(name + ".kxp");
         std::array<uint8_t, 3> tags{};
         uint8_t level = 0;
-        if (!target.isAChildOf(presetFolder) || !convertLegacyXmlState(*preset, target, tags, level))
+        if (!target.isAChildOf(presetFolder))
             continue;
-        installPreset(nullptr, -1, name, target, references, PresetInfo{tags, level});
+        // The converter writes the file in place: noted before it lands.
+        if (journal != nullptr && !journal->note(KXPackImportJournal::Kind::preset, target.getFileName()))
+        {
+            failWrite();
+            return false;
+        }
+        if (!convertLegacyXmlState(*preset, target, tags, level))
+        {
+            countUnreadable(Outcome::unreadable);
+            continue;
+        }
+        const auto outcome = installPreset(nullptr, -1, name, target, references, PresetInfo{tags, level});
+        if (outcome == Outcome::writeFailed)
+        {
+            failWrite();
+            return false;
+        }
+        countUnreadable(outcome);
     }
-
-    if (!commitStagedFiles())
-        return false;
-    finalizePackImport();
-    return true;
+    return finishInstall((size_t)count);
 }

@@ -42,6 +42,14 @@ bool isFactoryName(const juce::String& s)
 // small passes every write of its size or more on at once, so a failed write is seen.
 constexpr size_t straightBufferBytes = 16;
 
+// What became of an entry's bytes on their way into a file.
+enum class Copy
+{
+    done,
+    unreadable,
+    notWritten
+};
+
 bool writeStraight(const juce::File& target, const void* data, size_t size)
 {
     if (!target.deleteFile())
@@ -74,36 +82,54 @@ juce::int64 copyStream(juce::InputStream& in, juce::OutputStream& out)
     }
 }
 
-bool extractStraight(const vek::ZipReader& reader, int index, const juce::File& target)
+Copy extractStraight(const vek::ZipReader& reader, int index, const juce::File& target)
 {
     const auto* entry = reader.getEntry(index);
     auto in = reader.createInputStream(index);
-    if (entry == nullptr || in == nullptr || target.exists())
-        return false;
-    bool ok = false;
+    if (entry == nullptr || in == nullptr)
+        return Copy::unreadable;
+    if (target.exists())
+        return Copy::notWritten;
+    juce::int64 copied = -1;
     {
         juce::FileOutputStream out(target, straightBufferBytes);
-        ok = out.openedOk() && copyStream(*in, out) == entry->uncompressedSize;
+        if (out.openedOk())
+            copied = copyStream(*in, out);
     }
-    ok = ok && in->finishAndVerify() && target.getSize() == entry->uncompressedSize;
-    if (!ok)
-        target.deleteFile();
-    return ok;
+    const bool readable = copied < 0 || (copied == entry->uncompressedSize && in->finishAndVerify());
+    const bool written = copied >= 0 && target.getSize() == copied;
+    if (readable && written)
+        return Copy::done;
+    target.deleteFile();
+    return readable ? Copy::notWritten : Copy::unreadable;
 }
 
 // Writes entry index into the batch as target's new content; nothing lands until the batch commits.
-bool stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& batch,
+Copy stageEntry(const vek::ZipReader& reader, int index, vek::AtomicFileBatch& batch,
                 const juce::File& target)
 {
     const auto* entry = reader.getEntry(index);
     auto in = reader.createInputStream(index);
     if (entry == nullptr || entry->isDirectory || in == nullptr)
-        return false;
-    return batch.stage(
+        return Copy::unreadable;
+    bool readable = true;
+    const bool staged = batch.stage(
         target,
         [&](juce::OutputStream& out)
-        { return copyStream(*in, out) == entry->uncompressedSize && in->finishAndVerify(); },
+        {
+            const auto copied = copyStream(*in, out);
+            if (copied < 0)
+                return false; // the write failed, not the archive
+            readable = copied == entry->uncompressedSize && in->finishAndVerify();
+            return readable;
+        },
         entry->timeMs); // dated as the archive dates it, as an extraction would
+    return staged ? Copy::done : readable ? Copy::notWritten : Copy::unreadable;
+}
+
+juce::String megabytes(juce::int64 bytes)
+{
+    return juce::String((double)bytes / 1.0e6, 1) + " MB";
 }
 } // namespace
 
@@ -206,24 +232,31 @@ bool KXPresetManager::ImportPackJob::installArchive(vek::ZipReader& reader)
     const auto manifest = reader.readEntry(manifestIndex, bytes, maxManifestBytes)
                               ? KXPackArchive::readManifest(bytes)
                               : std::nullopt;
-    if (!manifest || !isSafeToInstall(reader, *manifest))
+    if (!manifest)
     {
         fail(KXPopupType::packImportError);
         return false;
     }
+    if (!isSafeToInstall(reader, *manifest))
+        return false;
     return installManifest(reader, *manifest);
 }
 
-bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader,
-                                                     const KXPackArchive::Manifest& m) const
+bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader, const KXPackArchive::Manifest& m)
 {
     // Only the factory download installs into the factory folders.
     if (m.namesFactoryPack() && !factoryInstall)
+    {
+        packName = m.name;
+        failBecause("This is the factory sound set: the library installs it through its \"Download "
+                    "Factory Soundset\" row, not as a pack.");
         return false;
-    if (!KXPackArchive::hasSafeNames(m))
+    }
+    if (!KXPackArchive::hasSafeNames(m) || libraryFolder == juce::File())
+    {
+        fail(KXPopupType::packImportError);
         return false;
-    if (libraryFolder == juce::File())
-        return false;
+    }
 
     const auto archiveLength = reader.getArchiveLength();
     juce::int64 total = 0;
@@ -242,19 +275,33 @@ bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader,
     };
 
     constexpr auto unlimited = std::numeric_limits<juce::int64>::max();
-    if (m.image.isNotEmpty() && !check(m.image + ".png", maxPresetBytes))
+    bool sizesHold = !m.image.isNotEmpty() || check(m.image + ".png", maxPresetBytes);
+    for (size_t i = 0; sizesHold && i < m.samples.size(); ++i)
+        sizesHold = m.samples[i].isEmpty() || check(KXPackArchive::sampleEntry((int)i), unlimited);
+    for (size_t i = 0; sizesHold && i < m.presets.size(); ++i)
+        sizesHold = check(KXPackArchive::presetEntry((int)i), maxPresetBytes);
+    if (!sizesHold)
+    {
+        fail(KXPopupType::packImportError);
         return false;
-    for (size_t i = 0; i < m.samples.size(); ++i)
-        if (m.samples[i].isNotEmpty() && !check(KXPackArchive::sampleEntry((int)i), unlimited))
-            return false;
-    for (size_t i = 0; i < m.presets.size(); ++i)
-        if (!check(KXPackArchive::presetEntry((int)i), maxPresetBytes))
-            return false;
+    }
 
-    // Everything must fit on the disk with room to spare.
-    const auto volume = libraryFolder.exists() ? libraryFolder : libraryFolder.getParentDirectory();
+    // Everything must fit on the disk with room to spare. A volume that reports no size either gives
+    // no figure at all; one that reports its size and no free byte is full.
+    auto volume = libraryFolder;
+    while (!volume.exists() && volume.getParentDirectory() != volume)
+        volume = volume.getParentDirectory();
     const auto freeBytes = volume.getBytesFreeOnVolume();
-    return freeBytes <= 0 || total + spareDiskBytes <= freeBytes;
+    const bool known = freeBytes > 0 || volume.getVolumeTotalSize() > 0;
+    if (known && total + spareDiskBytes > freeBytes)
+    {
+        packName = m.name;
+        failBecause("There is not enough free disk space for it in the sample library's folder: it needs " +
+                    megabytes(total) + " and " + megabytes(spareDiskBytes) + " must stay free, but only " +
+                    megabytes(std::max<juce::int64>(freeBytes, 0)) + " are free.");
+        return false;
+    }
+    return true;
 }
 
 bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& reader,
@@ -278,19 +325,31 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     presetFolder = createPackPresetFolder(factoryPack, packName);
     if (presetFolder == juce::File())
     {
-        fail(KXPopupType::packImportError);
-        revertImport();
+        failWrite();
         return false;
     }
 
     if (!factoryPack)
-        importImage(reader, m.image);
+    {
+        journal = KXPackImportJournal::begin(
+            presetFolder, libraryFolder.getChildFile("Imported Samples").getChildFile(packName),
+            imageCacheFolder);
+        if (journal == nullptr)
+        {
+            failWrite();
+            return false;
+        }
+        if (!importImage(reader, m.image))
+        {
+            failWrite();
+            return false;
+        }
+    }
 
     const auto sampleFolder = createPackSampleFolder(factoryPack, packName);
     if (sampleFolder == juce::File())
     {
-        fail(KXPopupType::packImportError);
-        revertImport();
+        failWrite();
         return false;
     }
 
@@ -302,8 +361,20 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
     {
         if (stopRequested())
             return false;
-        if (const auto file = importSample(reader, (int)i, m.samples[i], sampleFolder); file != juce::File())
-            installedSamples[i] = file.getRelativePathFrom(libraryFolder);
+        // A nameless sample is no file: the tracks that refer to it stay empty.
+        if (m.samples[i].isNotEmpty())
+        {
+            juce::File file;
+            const auto outcome = importSample(reader, (int)i, m.samples[i], sampleFolder, file);
+            if (outcome == Outcome::writeFailed)
+            {
+                failWrite();
+                return false;
+            }
+            countUnreadable(outcome);
+            if (outcome == Outcome::installed)
+                installedSamples[i] = file.getRelativePathFrom(libraryFolder);
+        }
         advanceProgress(sampleStep);
     }
     return !stopRequested();
@@ -328,18 +399,51 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
             return false;
         advanceProgress(step);
         const auto& record = m.presets[i];
-        if (record.name.isEmpty())
-            continue;
-        const int entry = reader.findEntry(KXPackArchive::presetEntry((int)i));
-        if (entry < 0)
-            continue;
-        installPreset(&reader, entry, record.name, presetFolder.getChildFile(record.name + ".kxp"),
-                      record.samples);
+        const int entry = record.name.isEmpty() ? -1 : reader.findEntry(KXPackArchive::presetEntry((int)i));
+        const auto outcome =
+            entry < 0 ? Outcome::unreadable
+                      : installPreset(&reader, entry, record.name,
+                                      presetFolder.getChildFile(record.name + ".kxp"), record.samples);
+        if (outcome == Outcome::writeFailed)
+        {
+            failWrite();
+            return false;
+        }
+        countUnreadable(outcome);
     }
+    return finishInstall(m.presets.size());
+}
 
+void KXPresetManager::ImportPackJob::countUnreadable(Outcome outcome)
+{
+    if (outcome == Outcome::unreadable)
+        ++unreadableEntries;
+}
+
+bool KXPresetManager::ImportPackJob::finishInstall(size_t presetsListed)
+{
+    // The library drops a pack without presets when it reads its index: such a pack is refused now
+    // rather than listed and gone at the next start.
+    if (!factoryPack && packRecord->presets.empty())
+    {
+        failBecause(presetsListed == 0 ? "It holds no presets."
+                                       : "None of its " + juce::String((juce::uint64)presetsListed) +
+                                             " presets could be read.");
+        revertImport();
+        return false;
+    }
     if (!commitStagedFiles())
         return false;
     finalizePackImport();
+    if (installed && !factoryPack && unreadableEntries > 0)
+    {
+        const auto message = "Pack \"" + packName + "\" was imported, but " +
+                             juce::String(unreadableEntries) + " of its files could not be read and " +
+                             (unreadableEntries == 1 ? "was" : "were") + " left out.";
+        link->use(
+            [&](KXPresetManager& owner)
+            { owner.manager.getPopupController().addPopupMessage(KXPopupType::emptyWarning, message); });
+    }
     return true;
 }
 
@@ -348,14 +452,29 @@ bool KXPresetManager::ImportPackJob::commitStagedFiles()
     // Nothing lands once a cancel or teardown has asked the job to stop.
     if (stopRequested())
         return false;
+    // What is about to land is noted first, so that a kill from here on leaves nothing unknown.
+    if (journal != nullptr)
+    {
+        std::vector<std::pair<KXPackImportJournal::Kind, juce::String>> files;
+        files.reserve((size_t)createdFiles.size());
+        for (const auto& f : createdFiles)
+            if (!f.isAChildOf(imageCacheFolder))
+                files.emplace_back(f.isAChildOf(importedFolder) ? KXPackImportJournal::Kind::preset
+                                                                : KXPackImportJournal::Kind::sample,
+                                   f.getFileName());
+        if (!journal->note(files))
+        {
+            failWrite();
+            return false;
+        }
+    }
     if (staging.commit(landed))
     {
         for (const auto& folder : createdFolders)
             landed.addFolder(folder);
         return true;
     }
-    fail(KXPopupType::packImportError);
-    revertImport();
+    failWrite();
     return false;
 }
 
@@ -412,58 +531,95 @@ juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, 
                    : createFolderInside(libraryFolder.getChildFile("Imported Samples"), name);
 }
 
-void KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const juce::String& image)
+bool KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const juce::String& image)
 {
     if (image.isEmpty())
-        return;
+        return true;
     const int entry = reader.findEntry(image + ".png");
+    juce::MemoryBlock bytes;
+    if (entry < 0 || !reader.readEntry(entry, bytes, maxPresetBytes))
+    {
+        ++unreadableEntries; // the pack goes without its image
+        return true;
+    }
     const auto cache = imageCacheFolder;
-    if (entry < 0 || cache == juce::File() || !cache.createDirectory())
-        return;
+    if (cache == juce::File() || !cache.createDirectory())
+        return false;
     const auto target = vek::firstFreeFile(cache, image, ".png");
-    if (!target.isAChildOf(cache) || !reader.extractEntry(entry, target))
-        return;
+    if (!target.isAChildOf(cache))
+        return true;
+    if (journal != nullptr && !journal->note(KXPackImportJournal::Kind::image, target.getFileName()))
+        return false;
     createdFiles.add(target);
-    landed.add(target); // its content is on the disk, its name in the cache folder may not be yet
-    packRecord->image = {target.getFileNameWithoutExtension(), juce::ImageFileFormat::loadFrom(target)};
+    if (!writeStraight(target, bytes.getData(), bytes.getSize()))
+        return false;
+    landed.add(target); // its content and its name in the cache folder are owed to the disk
+    packRecord->image = {target.getFileNameWithoutExtension(),
+                         juce::ImageFileFormat::loadFrom(bytes.getData(), bytes.getSize())};
+    return true;
 }
 
-juce::File KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, int index,
-                                                        const juce::String& sampleName,
-                                                        const juce::File& folder)
+juce::File KXPresetManager::ImportPackJob::nextFreeSampleFile(const juce::File& folder,
+                                                              const juce::String& name)
 {
-    if (sampleName.isEmpty())
-        return {};
+    const auto named = folder.getChildFile(name);
+    const auto stem = named.getFileNameWithoutExtension();
+    const auto extension = named.getFileExtension();
+    auto taken = [this](const juce::File& f) { return f.exists() || staging.isStaged(f); };
+    // What this import took stays taken until it ends: a number once passed over is never free.
+    auto& next = nextFreeNumber[stem + "/" + extension];
+    if (next == 0)
+    {
+        next = 2;
+        if (!taken(named))
+            return named;
+    }
+    for (;; ++next)
+    {
+        const auto f = folder.getChildFile(stem + " (" + juce::String(next) + ")" + extension);
+        if (!taken(f))
+        {
+            ++next;
+            return f;
+        }
+    }
+}
+
+KXPresetManager::ImportPackJob::Outcome
+KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, int index,
+                                             const juce::String& sampleName, const juce::File& folder,
+                                             juce::File& installedFile)
+{
     const int entry = reader.findEntry(KXPackArchive::sampleEntry(index));
     if (entry < 0)
-        return {};
-    const auto named = folder.getChildFile(sampleName);
-    const auto target =
-        vek::firstFreeFile(folder, named.getFileNameWithoutExtension(), named.getFileExtension(),
-                           [this](const juce::File& f) { return staging.isStaged(f); });
-    if (!target.isAChildOf(folder) ||
-        !(factoryPack ? extractStraight(reader, entry, target) : stageEntry(reader, entry, staging, target)))
-        return {};
+        return Outcome::unreadable;
+    const auto target = nextFreeSampleFile(folder, sampleName);
+    if (!target.isAChildOf(folder))
+        return Outcome::unreadable;
+    const auto copy =
+        factoryPack ? extractStraight(reader, entry, target) : stageEntry(reader, entry, staging, target);
+    if (copy != Copy::done)
+        return copy == Copy::unreadable ? Outcome::unreadable : Outcome::writeFailed;
     createdFiles.add(target);
-    return target;
+    installedFile = target;
+    return Outcome::installed;
 }
 
-bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int entryIndex,
-                                                   const juce::String& name, const juce::File& target,
-                                                   const std::array<uint16_t, 8>& references,
-                                                   std::optional<KXPresetManager::PresetInfo> info)
+KXPresetManager::ImportPackJob::Outcome KXPresetManager::ImportPackJob::installPreset(
+    vek::ZipReader* reader, int entryIndex, const juce::String& name, const juce::File& target,
+    const std::array<uint16_t, 8>& references, std::optional<KXPresetManager::PresetInfo> info)
 {
     if (!target.isAChildOf(factoryPack ? factoryFolder : importedFolder))
-        return false;
+        return Outcome::unreadable;
     // The preset is read from the archive into memory and written once, with its samples rewritten.
+    // (Without a reader, the older form's converter has written it already.)
     juce::MemoryBlock bytes;
     if (reader != nullptr && !reader->readEntry(entryIndex, bytes, maxPresetBytes))
-    {
-        target.deleteFile();
-        return false;
-    }
-    createdFiles.add(target);
+        return Outcome::unreadable;
+    if (reader == nullptr)
+        createdFiles.add(target);
 
+    juce::MemoryOutputStream document;
     try
     {
         if (reader == nullptr && (target.getSize() > maxPresetBytes || !target.loadFileAsData(bytes)))
@@ -476,15 +632,25 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
             info->genreTags = tree.requireBytes3Property(genreTagsKey);
             info->complexity = tree.requireByteProperty(complexityKey);
         }
-        if (!rewriteTrackSamples(tree, target, references))
+        if (!rewriteTrackSamples(tree, references, document))
             throw vek::SerializationFormatError();
     }
     catch (const std::exception&)
     {
-        createdFiles.removeFirstMatchingValue(target);
-        target.deleteFile();
-        return false;
+        if (reader == nullptr)
+        {
+            createdFiles.removeFirstMatchingValue(target);
+            target.deleteFile();
+        }
+        return Outcome::unreadable;
     }
+
+    const bool written = factoryPack ? writeStraight(target, document.getData(), document.getDataSize())
+                                     : staging.stage(target, document.getData(), document.getDataSize());
+    if (!written)
+        return Outcome::writeFailed;
+    if (reader != nullptr)
+        createdFiles.add(target);
 
     if (!factoryPack)
     {
@@ -494,11 +660,12 @@ bool KXPresetManager::ImportPackJob::installPreset(vek::ZipReader* reader, int e
                   { owner.addPresetToIndex(key, std::min<uint8_t>(info->complexity, 5), info->genreTags); });
         indexedKeys.emplace_back(key, *info);
     }
-    return true;
+    return Outcome::installed;
 }
 
-bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, const juce::File& presetFile,
-                                                         const std::array<uint16_t, 8>& references)
+bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree,
+                                                         const std::array<uint16_t, 8>& references,
+                                                         juce::MemoryOutputStream& document)
 {
     for (unsigned k = 0; k < 8; ++k)
     {
@@ -508,12 +675,7 @@ bool KXPresetManager::ImportPackJob::rewriteTrackSamples(vek::TreeReader& tree, 
             value = installedSamples[r - 1u];
         tree.object(vek::indexedKey("track", k)).setStringProperty(sampleKey, value);
     }
-    if (!factoryPack)
-        return staging.stage(presetFile,
-                             [&tree](juce::OutputStream& out) { return tree.writeDocument(out); });
-    juce::MemoryOutputStream document;
-    return tree.writeDocument(document) &&
-           writeStraight(presetFile, document.getData(), document.getDataSize());
+    return tree.writeDocument(document);
 }
 
 void KXPresetManager::ImportPackJob::finalizePackImport()
@@ -531,6 +693,8 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
             // Owed before any index can name the pack.
             owner.indexWriter.pendingDurability().takeOver(landed);
             owner.packList.push_back(std::move(packRecord));
+            // Goes once an index naming the pack is on the disk.
+            owner.importJournals.push_back(std::move(journal));
         });
     // The library went while the files landed: they go too, as no index will ever name them.
     if (!listed)
@@ -547,6 +711,10 @@ void KXPresetManager::ImportPackJob::revertImport()
     for (int i = createdFiles.size(); --i >= 0;)
         createdFiles.getReference(i).deleteFile();
     createdFiles.clear();
+    // Nothing of the import is left for a later start to take back.
+    if (journal != nullptr)
+        journal->close();
+    journal.reset();
     link->use(
         [&](KXPresetManager& owner)
         {
@@ -579,6 +747,20 @@ void KXPresetManager::ImportPackJob::fail(KXPopupType popup, const juce::String&
 {
     link->use([&](KXPresetManager& owner)
               { owner.manager.getPopupController().addPopupMessage(popup, text); });
+}
+
+void KXPresetManager::ImportPackJob::failWrite()
+{
+    failBecause("A file could not be written into the library (the disk may be full). Nothing of the pack "
+                "was kept.");
+    revertImport();
+}
+
+void KXPresetManager::ImportPackJob::failBecause(const juce::String& cause)
+{
+    fail(KXPopupType::emptyError, (packName.isEmpty() ? juce::String("Failed to import pack.")
+                                                      : "Failed to import pack \"" + packName + "\".") +
+                                      "\r\n" + cause);
 }
 
 void KXPresetManager::ImportPackJob::advanceProgress(double step)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/KXPackArchive.h"
+#include "library/KXPackImportJournal.h"
 #include "library/KXPresetManager.h"
 #include "support/AtomicFileWriter.h"
 #include "support/OwnerLink.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 enum class KXPopupType : uint8_t;
@@ -54,8 +56,9 @@ protected:
     bool installManifest(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest);
     bool importLegacyManifest(vek::ZipReader& reader, int entryIndex);
 
-    // Checks that nothing the manifest names could write outside its folder or blow up on disk.
-    bool isSafeToInstall(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest) const;
+    // Checks that nothing the manifest names could write outside its folder or blow up on disk;
+    // false when it has refused the archive (and said why).
+    bool isSafeToInstall(vek::ZipReader& reader, const KXPackArchive::Manifest& manifest);
 
     // The record, the name check, the folders, the image and the samples; false when the import
     // ended on the way (it has reported and reverted then). presetFolder receives the preset folder.
@@ -67,19 +70,41 @@ protected:
     juce::File createFolderInside(const juce::File& base, const juce::String& name);
     juce::File createPackPresetFolder(bool factory, const juce::String& name);
     juce::File createPackSampleFolder(bool factory, const juce::String& name);
-    void importImage(vek::ZipReader& reader, const juce::String& image);
-    // Installs sample index into folder; the installed file, or an empty one when it failed.
-    juce::File importSample(vek::ZipReader& reader, int index, const juce::String& sampleName,
-                            const juce::File& folder);
+    // What became of one entry: installed, left out as unreadable (the import goes on), or not
+    // written (the import fails).
+    enum class Outcome
+    {
+        installed,
+        unreadable,
+        writeFailed
+    };
+    // False when the image could not be written (the import fails).
+    bool importImage(vek::ZipReader& reader, const juce::String& image);
+    // Installs sample index into folder as installed (left empty unless it was installed).
+    Outcome importSample(vek::ZipReader& reader, int index, const juce::String& sampleName,
+                         const juce::File& folder, juce::File& installed);
+    // The first free name for a sample in folder, searched on from where the last sample of the
+    // same name stopped, so that many samples of one name cost no more than as many names.
+    juce::File nextFreeSampleFile(const juce::File& folder, const juce::String& name);
     // Installs the preset file at target from entry entryIndex (or from what target already holds
-    // when entryIndex is negative); false when it was left out.
-    bool installPreset(vek::ZipReader* reader, int entryIndex, const juce::String& name,
-                       const juce::File& target, const std::array<uint16_t, 8>& references,
-                       std::optional<KXPresetManager::PresetInfo> info = std::nullopt);
-    bool rewriteTrackSamples(vek::TreeReader& tree, const juce::File& presetFile,
-                             const std::array<uint16_t, 8>& references);
+    // when entryIndex is negative).
+    Outcome installPreset(vek::ZipReader* reader, int entryIndex, const juce::String& name,
+                          const juce::File& target, const std::array<uint16_t, 8>& references,
+                          std::optional<KXPresetManager::PresetInfo> info = std::nullopt);
+    // The preset with its track samples rewritten; false when the document is faulty.
+    bool rewriteTrackSamples(vek::TreeReader& tree, const std::array<uint16_t, 8>& references,
+                             juce::MemoryOutputStream& document);
+    // Counts one entry of the archive that could not be read (and was left out).
+    void countUnreadable(Outcome outcome);
+    // Refuses a pack that kept no preset, lands the staged files, registers the pack and tells what
+    // was left out; false when it ended otherwise (reported, reverted).
+    bool finishInstall(size_t presetsListed);
     // Moves the staged files into place; false (reported, reverted) when they could not be written.
     bool commitStagedFiles();
+    // Reports that the library could not take a file of the pack, and takes the import back.
+    void failWrite();
+    // Reports a refusal in the caller's words ("Failed to import pack ...:" and the cause).
+    void failBecause(const juce::String& cause);
     void finalizePackImport();
     void revertImport();
     bool stopRequested();
@@ -98,6 +123,11 @@ protected:
     // What landed without waiting for the disk; the index writer takes it over with the pack.
     vek::PendingDurability landed;
     juce::Array<juce::File> createdFolders;
+    // On the disk from before the pack's first file until the index names the pack.
+    std::shared_ptr<KXPackImportJournal> journal;
+    // Per sample name, the number its next copy tries first.
+    std::unordered_map<juce::String, int> nextFreeNumber;
+    int unreadableEntries = 0;
     std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
     // The bar belongs to the manager: it is written only through the link.
     std::atomic<double>* const progress;

@@ -3,6 +3,7 @@
 #include "library/KXFolderFileCount.h"
 #include "library/KXLibraryIndexFile.h"
 #include "library/KXLibraryLocations.h"
+#include "library/KXPackImportJournal.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
 #include "support/DecodedAudio.h"
@@ -56,6 +57,29 @@ KXPresetManager::KXPresetManager(KXManager& m)
     createFolders();
     saveDefaultPreset();
     updateContent();
+    reclaimUnfinishedImports();
+}
+
+void KXPresetManager::reclaimUnfinishedImports()
+{
+    // A pack is named by the index just read when a record has its folder's name, or, renamed since,
+    // still keys presets in that folder.
+    KXPackImportJournal::reclaimUnfinished(
+        importedFolder, KXLibraryLocations::get().getImportedSamplesFolder(), imageCacheFolder,
+        [this](const juce::String& folder)
+        {
+            const auto prefix = juce::String::charToString(KXPresetKeys::importedPrefix) + folder + "/";
+            const ContentLock l(contentLock);
+            for (const auto& pack : packList)
+            {
+                if (pack->folderName == folder)
+                    return true;
+                for (const auto& key : pack->presets)
+                    if (key.startsWith(prefix))
+                        return true;
+            }
+            return false;
+        });
 }
 
 KXPresetManager::~KXPresetManager()
@@ -573,8 +597,12 @@ void KXPresetManager::saveContent(const juce::File& file)
         return;
 
     auto snapshot = std::make_shared<KXLibraryIndexFile::Snapshot>();
+    // The journals of imports whose packs this snapshot names go once it is on the disk.
+    std::vector<std::shared_ptr<KXPackImportJournal>> journals;
     {
         const ContentLock l(contentLock);
+        if (file == libraryFile)
+            journals.swap(importJournals);
         snapshot->shouldDownloadFactory = shouldDownloadFactory;
         snapshot->factoryFileCount = factoryFileCount;
         snapshot->favorites.assign(favoritePresets.begin(), favoritePresets.end());
@@ -585,8 +613,14 @@ void KXPresetManager::saveContent(const juce::File& file)
                  std::vector<juce::String>(pack->presets.begin(), pack->presets.end())});
     }
 
-    indexWriter.write(file, [snapshot](juce::OutputStream& out)
-                      { return KXLibraryIndexFile::write(out, *snapshot); });
+    indexWriter.write(
+        file, [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
+        journals.empty() ? std::function<void()>()
+                         : [journals]
+                           {
+                               for (const auto& j : journals)
+                                   j->close();
+                           });
 }
 
 void KXPresetManager::saveLibrary()

@@ -27,6 +27,7 @@
 
 class KXFolderFileCount;
 class KXManager;
+class KXPackImportJournal;
 
 // The preset library of one instrument: the preset folders and their index "library.kxb", the keys
 // of every preset with their favourite and SMART marks and the packs, the generator index that the
@@ -503,6 +504,10 @@ private:
 
     KXIndexWriter indexWriter;
     ImportBatch importBatch;
+    // Journals of imported packs that no index on the disk names yet (under contentLock).
+    std::vector<std::shared_ptr<KXPackImportJournal>> importJournals;
+    // At start: takes back what imports that died on the way left in the library.
+    void reclaimUnfinishedImports();
     std::pair<juce::String, juce::Image> newPackImage;
     juce::PNGImageFormat pngFormat;
     // Keeps posted results of image jobs away from a manager that has gone.

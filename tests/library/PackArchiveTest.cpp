@@ -194,6 +194,8 @@ struct HostileCase
     std::function<void(juce::MemoryBlock& archive)> editArchive;
     std::function<void(juce::MemoryBlock& manifest)> editManifestBytes = {};
     bool bomb = false;
+    // A valid pack refused for what it is says so in words of its own.
+    KXPopupType expected = KXPopupType::packImportError;
 };
 
 juce::MemoryBlock manifestBytes(const KXPackArchive::Manifest& m)
@@ -259,7 +261,10 @@ TEST_F(PackArchive, HostileArchivesWriteNothingAndReportAnError)
              m.author = KXPackArchive::factoryAuthor;
              m.name = KXPackArchive::factoryName;
          },
-         {}},
+         {},
+         {},
+         false,
+         KXPopupType::emptyError},
         {"size far beyond the file", {}, [](juce::MemoryBlock& a) { inflateDeclaredSize(a, "_samples/s0"); }},
         {"truncated", {}, [](juce::MemoryBlock& a) { a.setSize(a.getSize() * 2 / 3); }},
         {"zip bomb", {}, {}, {}, true},
@@ -309,7 +314,7 @@ TEST_F(PackArchive, HostileArchivesWriteNothingAndReportAnError)
 
         const auto before = snapshot(home);
         importArchive(archiveFile);
-        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::packImportError});
+        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{c.expected});
         dismissPopups();
         EXPECT_EQ(snapshot(home), before);
         EXPECT_TRUE(presets().packList.empty());
