@@ -164,6 +164,27 @@ TEST_F(SampleVoiceTest, TruncatedFileLoadsWhatItHolds)
     EXPECT_NEAR(out.getSample(0, 0), 0.25f, 1e-3f);
 }
 
+// A header's sample rate is not trusted: a file that claims a rate outside what audio uses is
+// refused with the rate named, while the edges of the range load.
+TEST_F(SampleVoiceTest, ASampleRateOutsideTheUsableRangeIsRefused)
+{
+    struct Case
+    {
+        double rate;
+        bool loads;
+    };
+    for (auto c : {Case{200.0e6, false}, Case{400000.0, false}, Case{500.0, false}, Case{384000.0, true},
+                   Case{1000.0, true}})
+    {
+        const auto f = writeWav(temp.file("rate.wav"), constant(1000, 0.25f), c.rate, 16);
+        EXPECT_EQ(voice.load(f), c.loads) << c.rate;
+        EXPECT_EQ(voice.lastProblem,
+                  c.loads ? juce::String()
+                          : "sample rate " + juce::String(c.rate, 0) + " Hz is outside 1000 to 384000 Hz")
+            << c.rate;
+    }
+}
+
 // Playback holds the voice lock across a block and re-enters it; every other thread stays out until
 // the last release.
 TEST(VoiceLock, ReentersOnItsOwnThreadAndKeepsOthersOutUntilTheLastRelease)
