@@ -31,6 +31,14 @@ Region regionOf(double start, double end, int64_t totalLength)
     return {first, length};
 }
 
+// A rate in whole hertz, however large or damaged the header's value.
+juce::String hertz(double rate)
+{
+    if (!std::isfinite(rate))
+        return "NaN";
+    return juce::String((juce::int64)std::llround(juce::jlimit(-1.0e15, 1.0e15, rate)));
+}
+
 // Upper bound of the frames a file of this size can hold, so that a corrupt header cannot make us
 // allocate far more than the file could ever fill.
 int64_t plausibleFrames(const juce::AudioFormat& format, const juce::AudioFormatReader& reader,
@@ -262,9 +270,8 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
         // output sample, and below them the file is no audio we can play.
         if (!(reader->sampleRate >= minFileSampleRate && reader->sampleRate <= maxFileSampleRate))
         {
-            result.problem = "sample rate " + juce::String(reader->sampleRate, 0) + " Hz is outside " +
-                             juce::String(minFileSampleRate, 0) + " to " +
-                             juce::String(maxFileSampleRate, 0) + " Hz";
+            result.problem = "sample rate " + hertz(reader->sampleRate) + " Hz is outside " +
+                             hertz(minFileSampleRate) + " to " + hertz(maxFileSampleRate) + " Hz";
             return result;
         }
 

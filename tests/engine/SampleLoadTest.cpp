@@ -723,16 +723,16 @@ TEST(SampleTeardown, TheThumbnailIsDrawnWithoutReadingTheFileAgain)
 // report names the rate; the highest rate in use still loads.
 TEST_F(SampleLoadTest, ASampleRateOutsideTheUsableRangeIsRefusedAndNamed)
 {
-    for (double rate : {200.0e6, 400000.0, 500.0})
+    for (juce::String rate : {"200000000", "400000", "500"})
     {
         dismissPopups();
         ASSERT_TRUE(loadAndWait(fileA));
-        const auto liar = writeWav(temp.file("liar.wav"), constant(1000, 0.5f), rate, 16);
+        const auto liar = writeWav(temp.file("liar.wav"), constant(1000, 0.5f), rate.getDoubleValue(), 16);
         ASSERT_TRUE(loadAndWait(vek::File(liar)));
         settle();
         EXPECT_FALSE(sample->isLoaded()) << rate;
-        const auto expected = liar.getFullPathName() + " (sample rate " + juce::String(rate, 0) +
-                              " Hz is outside 1000 to 384000 Hz)";
+        const auto expected =
+            liar.getFullPathName() + " (sample rate " + rate + " Hz is outside 1000 to 384000 Hz)";
         EXPECT_EQ(missingFilesOnceReported(expected), juce::StringArray(expected));
     }
 

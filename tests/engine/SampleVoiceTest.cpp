@@ -171,17 +171,16 @@ TEST_F(SampleVoiceTest, ASampleRateOutsideTheUsableRangeIsRefused)
     struct Case
     {
         double rate;
-        bool loads;
+        const char* problem; // empty when the file loads
     };
-    for (auto c : {Case{200.0e6, false}, Case{400000.0, false}, Case{500.0, false}, Case{384000.0, true},
-                   Case{1000.0, true}})
+    for (auto c : {Case{200.0e6, "sample rate 200000000 Hz is outside 1000 to 384000 Hz"},
+                   Case{400000.0, "sample rate 400000 Hz is outside 1000 to 384000 Hz"},
+                   Case{500.0, "sample rate 500 Hz is outside 1000 to 384000 Hz"}, Case{384000.0, ""},
+                   Case{1000.0, ""}})
     {
         const auto f = writeWav(temp.file("rate.wav"), constant(1000, 0.25f), c.rate, 16);
-        EXPECT_EQ(voice.load(f), c.loads) << c.rate;
-        EXPECT_EQ(voice.lastProblem,
-                  c.loads ? juce::String()
-                          : "sample rate " + juce::String(c.rate, 0) + " Hz is outside 1000 to 384000 Hz")
-            << c.rate;
+        EXPECT_EQ(voice.load(f), juce::String(c.problem).isEmpty()) << c.rate;
+        EXPECT_EQ(voice.lastProblem, juce::String(c.problem)) << c.rate;
     }
 }
 
