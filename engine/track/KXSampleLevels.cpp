@@ -52,28 +52,37 @@ const std::vector<double>& KXSampleLevels::halfBand()
 
 juce::AudioBuffer<float> KXSampleLevels::decimate(const juce::AudioBuffer<float>& audio)
 {
+    // A half-band filter is symmetric and every other tap beside its centre is zero: each output
+    // sample weighs the centre and pairs of inputs at odd distances from it.
     const auto& taps = halfBand();
     const int centre = (int)taps.size() / 2;
+    std::vector<std::pair<int, double>> pairs;
+    for (int d = 1; d <= centre; ++d)
+        if (taps[(size_t)(centre + d)] != 0.0)
+            pairs.emplace_back(d, taps[(size_t)(centre + d)]);
+    const double middle = taps[(size_t)centre];
+
     const int length = audio.getNumSamples();
     const int outLength = std::max(1, (length + 1) / 2);
     juce::AudioBuffer<float> out(std::max(1, audio.getNumChannels()), outLength);
     out.clear();
 
-    // Zeros around the input, so that every output sample takes the same path.
-    std::vector<double> padded((size_t)(length + 2 * centre + 1), 0.0);
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
-        const auto* in = audio.getReadPointer(ch);
-        std::copy(in, in + length, padded.begin() + centre);
+        const auto* x = audio.getReadPointer(ch);
         auto* y = out.getWritePointer(ch);
+        // Outside the file the input is silent.
+        const auto at = [&](int i) { return i >= 0 && i < length ? (double)x[i] : 0.0; };
         for (int j = 0; j < outLength; ++j)
         {
-            // Input sample 2j sits at padded[2j + centre]; the taps are symmetric.
-            const double* x = padded.data() + 2 * j;
-            double sum = 0.0;
-            for (size_t i = 0; i < taps.size(); ++i)
-                if (taps[i] != 0.0)
-                    sum += taps[i] * x[i];
+            const int c = 2 * j;
+            double sum = middle * at(c);
+            if (c - centre >= 0 && c + centre < length)
+                for (const auto& [d, h] : pairs)
+                    sum += h * ((double)x[c - d] + (double)x[c + d]);
+            else
+                for (const auto& [d, h] : pairs)
+                    sum += h * (at(c - d) + at(c + d));
             y[j] = (float)sum;
         }
     }
