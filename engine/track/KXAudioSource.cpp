@@ -67,7 +67,8 @@ void KXAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate
     inputBlockSize = juce::roundToInt(n * sizing);
     inputSampleRate = sampleRate * sizing;
     capacity = inputBlockSize + 32;
-    ahead.setSize(2, capacity);
+    // The ring is followed by a copy of itself, so a piece reads its input without wrapping.
+    ahead.setSize(2, 2 * capacity);
 
     // Render nothing once so that the base's filter matches the ratio it was prepared with; a later
     // ratio change then recomputes it.
@@ -122,6 +123,9 @@ void KXAudioSource::startHit(double ratio, float newGain, float newPan)
 {
     forgetHit();
     currentRatio = std::isfinite(ratio) ? juce::jlimit(minRatio, maxRatio, ratio) : 1.0;
+    // Pitched far up, the hit reads a copy of the file at a lower rate: the step through the input
+    // per output sample stays small whatever the file's rate and the step's pitch.
+    currentRatio = std::ldexp(currentRatio, -sample.chooseReadLevel(currentRatio));
     gain = std::isfinite(newGain) ? std::max(0.0f, newGain) : 0.0f;
     pan = std::isfinite(newPan) ? juce::jlimit(-1.0f, 1.0f, newPan) : 0.0f;
 }
@@ -140,10 +144,12 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
         info.clearActiveBufferRegion();
         return;
     }
+    // The low-pass's tails decay towards zero; flushed to zero they never turn denormal.
+    const juce::ScopedNoDenormals noDenormals;
 
     // Pieces small enough that the look-ahead ring, sized at preparation, always suffices.
     const double ratio = currentRatio;
-    if (ahead.getNumSamples() != capacity || capacity <= 0)
+    if (ahead.getNumSamples() != 2 * capacity || capacity <= 0)
     {
         info.clearActiveBufferRegion();
         return;
@@ -178,15 +184,15 @@ void KXAudioSource::setLowPass(double ratio)
 
 void KXAudioSource::applyLowPass(float* left, float* right, int num)
 {
+    // The framework resampler's biquad, with the previous output's term added last: the recursion
+    // then waits for one multiply and one subtraction per sample. Denormals are flushed by the
+    // caller's floating-point mode instead of a test per sample. Both differ from the framework's
+    // samples only in rounding.
     const double c0 = lowPass[0], c1 = lowPass[1], c2 = lowPass[2], c4 = lowPass[3], c5 = lowPass[4];
     const auto step = [&](LowPassState& fs, float& sample)
     {
         const double in = sample;
-        double out = c0 * in + c1 * fs.x1 + c2 * fs.x2 - c4 * fs.y1 - c5 * fs.y2;
-#if JUCE_INTEL
-        if (!(out < -1.0e-8 || out > 1.0e-8))
-            out = 0;
-#endif
+        const double out = c0 * in + c1 * fs.x1 + c2 * fs.x2 - c5 * fs.y2 - c4 * fs.y1;
         fs.x2 = fs.x1;
         fs.x1 = in;
         fs.y2 = fs.y1;
@@ -197,23 +203,20 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
     auto& l = lowPassStates[0];
     auto& r = lowPassStates[1];
 #if JUCE_USE_SSE_INTRINSICS
-    // Both channels in the two lanes of one register: the same operations in the same order, so
-    // the same samples, for half the instructions.
+    // Both channels in the two lanes of one register.
     if (right != nullptr)
     {
         const auto b0 = _mm_set1_pd(c0), b1 = _mm_set1_pd(c1), b2 = _mm_set1_pd(c2), b4 = _mm_set1_pd(c4),
                    b5 = _mm_set1_pd(c5);
-        const auto above = _mm_set1_pd(1.0e-8), below = _mm_set1_pd(-1.0e-8);
         auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
         auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
         for (int i = 0; i < num; ++i)
         {
             const auto in = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
-            auto out = _mm_sub_pd(
+            const auto known =
                 _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, in), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2)),
-                           _mm_mul_pd(b4, y1)),
-                _mm_mul_pd(b5, y2));
-            out = _mm_and_pd(out, _mm_or_pd(_mm_cmplt_pd(out, below), _mm_cmpgt_pd(out, above)));
+                           _mm_mul_pd(b5, y2));
+            const auto out = _mm_sub_pd(known, _mm_mul_pd(b4, y1));
             x2 = x1;
             x1 = in;
             y2 = y1;
@@ -252,12 +255,13 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
     if (ratio != lowPassRatio)
         setLowPass(ratio);
 
-    const int size = ahead.getNumSamples();
+    const int size = capacity;
     const int channels = std::min(2, info.buffer->getNumChannels());
     const auto num = info.numSamples;
 
     // The resampler's reads: three samples beyond what the output needs, split where the ring
-    // wraps; when pitching up, each piece is low-passed as it arrives.
+    // wraps; when pitching up, each piece is low-passed as it arrives. Each piece is copied behind
+    // the ring as well.
     const int needed = juce::roundToInt(num * ratio) + 3;
     if (aheadPosition >= size)
         aheadPosition %= size;
@@ -270,6 +274,8 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
         if (ratio > 1.0001 && channels > 0)
             applyLowPass(ahead.getWritePointer(0, end),
                          channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n);
+        for (int ch = 0; ch < channels; ++ch)
+            ahead.copyFrom(ch, end + size, ahead, ch, end, n);
         aheadCount += n;
         end += n;
     }
@@ -279,50 +285,48 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
     for (int ch = 0; ch < channels; ++ch)
     {
         out[ch] = info.buffer->getWritePointer(ch, info.startSample);
-        in[ch] = ahead.getReadPointer(ch);
+        in[ch] = ahead.getReadPointer(ch, aheadPosition); // needed samples on, unwrapped
     }
 
     if (ratio == 1.0)
     {
         // Every interpolation weight is 0: the input comes out as it is, weighed by the hit's gain.
-        const int first = std::min(num, size - aheadPosition);
         for (int ch = 0; ch < channels; ++ch)
         {
-            copyWithGain(in[ch] + aheadPosition, out[ch], first, gains[ch]);
-            copyWithGain(in[ch], out[ch] + first, num - first, gains[ch]);
+            copyWithGain(in[ch], out[ch], num, gains[ch]);
             if (num > 0)
-                feedLowPass(lowPassStates[ch], in[ch][wrapped(aheadPosition + num - 1, size)],
-                            in[ch][wrapped(aheadPosition + num - 2, size)], num);
+                feedLowPass(lowPassStates[ch], in[ch][num - 1], num > 1 ? in[ch][num - 2] : 0.0f, num);
         }
         aheadPosition = wrapped(aheadPosition + num, size);
         aheadCount -= num;
         return;
     }
-    else
-    {
-        int position = aheadPosition;
-        int next = position + 1 == size ? 0 : position + 1;
-        double offset = subSampleOffset;
-        int consumed = 0;
+
+    // Linear interpolation; each output sample's position is worked out from the piece's start, so
+    // no output waits for the one before it.
+    const double offset = subSampleOffset;
+    if (channels == 2)
         for (int i = 0; i < num; ++i)
         {
-            const auto alpha = (float)offset;
-            for (int ch = 0; ch < channels; ++ch)
-                out[ch][i] = in[ch][position] + alpha * (in[ch][next] - in[ch][position]);
-
-            offset += ratio;
-            while (offset >= 1.0)
-            {
-                position = next;
-                next = position + 1 == size ? 0 : position + 1;
-                ++consumed;
-                offset -= 1.0;
-            }
+            const double position = offset + i * ratio;
+            const auto whole = (int)position;
+            const auto alpha = (float)(position - whole);
+            out[0][i] = in[0][whole] + alpha * (in[0][whole + 1] - in[0][whole]);
+            out[1][i] = in[1][whole] + alpha * (in[1][whole + 1] - in[1][whole]);
         }
-        aheadPosition = position;
-        aheadCount -= consumed;
-        subSampleOffset = offset;
-    }
+    else if (channels == 1)
+        for (int i = 0; i < num; ++i)
+        {
+            const double position = offset + i * ratio;
+            const auto whole = (int)position;
+            const auto alpha = (float)(position - whole);
+            out[0][i] = in[0][whole] + alpha * (in[0][whole + 1] - in[0][whole]);
+        }
+    const double reached = offset + num * ratio;
+    const auto consumed = (int)reached;
+    aheadPosition = wrapped(aheadPosition + consumed, size);
+    aheadCount -= consumed;
+    subSampleOffset = reached - consumed;
 
     if (ratio < 0.9999)
     {

@@ -72,6 +72,10 @@ public:
             return jobHasFinished;
 
         const bool failed = loaded.source == nullptr;
+        // The report names why a readable file was refused.
+        const auto reported = loaded.problem.isEmpty()
+                                  ? file.file.getFullPathName()
+                                  : file.file.getFullPathName() + " (" + loaded.problem + ")";
         {
             // A live sample means a live instrument: both are destroyed on the message thread,
             // the sample first.
@@ -80,7 +84,7 @@ public:
                 return jobHasFinished;
             link->sample->installLoaded(request, file, isUserFile, std::move(loaded));
             if (failed)
-                manager.addPopupMessage(KXPopupType::missingSamples, file.file.getFullPathName());
+                manager.addPopupMessage(KXPopupType::missingSamples, reported);
         }
         (new FileLoadMessage(link, request))->post();
         return jobHasFinished;

@@ -1,5 +1,6 @@
 #include "engine/track/KXSampleBase.h"
 
+#include "engine/track/KXSampleLevels.h"
 #include "support/DecodedAudio.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ Region regionOf(double start, double end, int64_t totalLength)
     const auto length =
         std::min<uint64_t>(last > first ? last - first : 0, (uint64_t)std::numeric_limits<int32_t>::max());
     return {first, length};
+}
+
+// A rate in whole hertz, however large or damaged the header's value.
+juce::String hertz(double rate)
+{
+    if (!std::isfinite(rate))
+        return "NaN";
+    return juce::String((juce::int64)std::llround(juce::jlimit(-1.0e15, 1.0e15, rate)));
 }
 
 // Upper bound of the frames a file of this size can hold, so that a corrupt header cannot make us
@@ -76,9 +85,16 @@ uint64_t KXSampleBase::getRegionLength() const
     return currentRegion().length;
 }
 
+int64_t KXSampleBase::readLength() const
+{
+    return readLevel > 0 && levels != nullptr ? levels->getLevel(readLevel).getTotalLength()
+                                              : lengthInSamples;
+}
+
 void KXSampleBase::updateRegionMemo() const
 {
-    regionMemo = {regionStart, regionEnd, lengthInSamples, regionOf(regionStart, regionEnd, lengthInSamples)};
+    const auto total = readLength();
+    regionMemo = {regionStart, regionEnd, total, regionOf(regionStart, regionEnd, total)};
 }
 
 void KXSampleBase::restartHit()
@@ -88,6 +104,14 @@ void KXSampleBase::restartHit()
     fadeGain.setCurrentAndTargetValue(1.0f);
     playing.store(true, std::memory_order_relaxed);
     sounding.store(isSoundingLocked(), std::memory_order_relaxed);
+}
+
+int KXSampleBase::chooseReadLevel(double ratio)
+{
+    const std::lock_guard<VoiceLock> lock(voiceLock);
+    readLevel = levels != nullptr ? KXSampleLevels::levelFor(ratio, levels->getNumLevels()) : 0;
+    sounding.store(isSoundingLocked(), std::memory_order_relaxed);
+    return readLevel;
 }
 
 void KXSampleBase::stopHit()
@@ -120,18 +144,30 @@ void KXSampleBase::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     const auto remaining = region.length - position;
     const int k = (int)std::min<uint64_t>(remaining, (uint64_t)info.numSamples);
 
-    // A playing transport renders all k samples itself; only the rest of the block is cleared here.
-    if (!transport.isPlaying())
-        info.clearActiveBufferRegion();
-    else if (k < info.numSamples)
-        info.buffer->clear(info.startSample + k, info.numSamples - k);
-
     // In reverse the region is measured from the end of the file.
     const auto filePosition =
-        reverse ? (int64_t)((uint64_t)lengthInSamples - (region.first + position + (uint64_t)k))
+        reverse ? (int64_t)((uint64_t)readLength() - (region.first + position + (uint64_t)k))
                 : (int64_t)(region.first + position);
-    transport.setNextReadPosition(filePosition);
-    transport.getNextAudioBlock(juce::AudioSourceChannelInfo(info.buffer, info.startSample, k));
+    if (levels != nullptr)
+    {
+        // Decoded audio and its copies at lower rates are read directly: they fill every channel of
+        // the k samples, as the playing transport would, without its lock.
+        if (k < info.numSamples)
+            info.buffer->clear(info.startSample + k, info.numSamples - k);
+        vek::DecodedAudioSource& copy = readLevel > 0 ? levels->getLevel(readLevel) : *levels;
+        copy.setNextReadPosition(filePosition);
+        copy.getNextAudioBlock(juce::AudioSourceChannelInfo(info.buffer, info.startSample, k));
+    }
+    else
+    {
+        // A playing transport renders all k samples itself; only the rest of the block is cleared here.
+        if (!transport.isPlaying())
+            info.clearActiveBufferRegion();
+        else if (k < info.numSamples)
+            info.buffer->clear(info.startSample + k, info.numSamples - k);
+        transport.setNextReadPosition(filePosition);
+        transport.getNextAudioBlock(juce::AudioSourceChannelInfo(info.buffer, info.startSample, k));
+    }
 
     auto& buffer = *info.buffer;
     if (reverse && !buffer.hasBeenCleared())
@@ -230,6 +266,15 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
         if (reader == nullptr)
             break; // the first format that could read the stream decides
 
+        // A header's rate is not trusted: beyond these a voice would read thousands of samples per
+        // output sample, and below them the file is no audio we can play.
+        if (!(reader->sampleRate >= minFileSampleRate && reader->sampleRate <= maxFileSampleRate))
+        {
+            result.problem = "sample rate " + hertz(reader->sampleRate) + " Hz is outside " +
+                             hertz(minFileSampleRate) + " to " + hertz(maxFileSampleRate) + " Hz";
+            return result;
+        }
+
         result.sampleRate = reader->sampleRate;
         result.numChannels = (int)std::min<unsigned int>(reader->numChannels, 2);
 
@@ -246,8 +291,11 @@ KXSampleBase::LoadedSource KXSampleBase::openSource(juce::AudioFormatManager& fo
         auto audio = vek::decodeWhole(*reader, frames, shouldStop);
         if (!audio)
             return {};
+        auto levels = KXSampleLevels::build(std::move(*audio), shouldStop);
+        if (levels == nullptr)
+            return {};
         result.length = frames;
-        result.source = std::make_unique<vek::DecodedAudioSource>(std::move(*audio));
+        result.source = std::move(levels);
         return result;
     }
     return result;
@@ -259,6 +307,8 @@ std::unique_ptr<juce::PositionableAudioSource> KXSampleBase::installSource(Loade
     transport.setSource(loadedSource.source.get(), 0, nullptr, 0.0, 2);
     transport.start();
     auto previous = std::exchange(readerSource, std::move(loadedSource.source));
+    levels = dynamic_cast<KXSampleLevels*>(readerSource.get());
+    readLevel = 0;
     fileSampleRate = loadedSource.sampleRate;
     lengthInSamples = loadedSource.length;
     numChannels = (uint8_t)loadedSource.numChannels;
@@ -272,6 +322,8 @@ std::unique_ptr<juce::PositionableAudioSource> KXSampleBase::detachSource()
     prepared.store(false, std::memory_order_release);
     playing.store(false, std::memory_order_relaxed);
     transport.setSource(nullptr, 0, nullptr, 0.0, 2);
+    levels = nullptr;
+    readLevel = 0;
     lengthInSamples = 0;
     numChannels = 0;
     return std::move(readerSource);

@@ -12,12 +12,18 @@
 #include "support/RecursiveMutex.h"
 #include "support/VekFile.h"
 
+class KXSampleLevels;
+
 // The playing voice shared by live tracks and offline render copies: plays the region of the loaded
 // file for the current hit, optionally reversed, with fades and a short declick at the region end.
 // The resampling to the hit's pitch happens one level up, in KXAudioSource.
 class KXSampleBase : public juce::AudioSource
 {
 public:
+    // File sample rates a sample may have; a header outside them is refused at load.
+    static constexpr double minFileSampleRate = 1000.0;
+    static constexpr double maxFileSampleRate = 384000.0;
+
     // Guards the sound parameters and the installed source against the audio thread: a recursive
     // lock with priority inheritance. Playback holds it across a whole block and the voice's own
     // calls within the block re-enter it, so re-entry is counted here: the system's
@@ -82,6 +88,10 @@ public:
     void restartHit();
     // Silences the voice until the next hit (choke, transport stop, preview end).
     void stopHit();
+    // Chooses for the hit just started the copy of the file that keeps the read step at a ratio
+    // small (see KXSampleLevels) and returns its level: the ratio is divided by 2^level. Region,
+    // fades and play position of the hit count samples of that copy.
+    int chooseReadLevel(double ratio);
 
     bool isLoaded() const { return loaded.load(std::memory_order_acquire); }
     bool isPrepared() const { return prepared.load(std::memory_order_acquire); }
@@ -109,7 +119,8 @@ public:
     VoiceLock& getVoiceLock() const { return voiceLock; }
 
     int32_t getPlayPosition() const { return playPosition; }
-    // Samples of the region for the file and parameters as they stand (0 for an unusable region).
+    // Samples of the region for the file and parameters as they stand, counted at the level the
+    // current hit reads (0 for an unusable region).
     uint64_t getRegionLength() const;
 
     // Any thread: the load job and the setters write these under the voice lock.
@@ -133,12 +144,16 @@ protected:
         double sampleRate = 44100.0;
         int64_t length = 0;
         int numChannels = 0;
+        // Why a readable file was refused, for the report (empty otherwise).
+        juce::String problem;
     };
 
     // Opens a regular file with the first format that accepts its name. With decode set the whole
     // file is decoded into memory, sanitised (live voices: playback never touches the disk), and a
     // file longer than the decoding limit is refused; otherwise it streams, cleaned up block by block
-    // (render copies, which run on their own thread). An empty source means the file was refused or no format could read it;
+    // (render copies, which run on their own thread); decoded audio comes with its copies at lower
+    // rates. A rate outside minFileSampleRate..maxFileSampleRate is refused with its problem named.
+    // An empty source means the file was refused or no format could read it;
     // shouldStop, asked while decoding, abandons the work.
     static LoadedSource openSource(juce::AudioFormatManager& formats, const juce::File& file, bool decode,
                                    const std::function<bool()>& shouldStop = {});
@@ -151,6 +166,9 @@ protected:
 
     juce::AudioFormatManager* formats;
     std::unique_ptr<juce::PositionableAudioSource> readerSource;
+    // The reader source's copies at lower rates when it has them (decoded files), else null.
+    KXSampleLevels* levels = nullptr;
+    int readLevel = 0; // the copy the current hit reads; 0 is the file itself
     juce::AudioTransportSource transport;
     uint8_t numChannels = 0;
     int64_t lengthInSamples = 0;
@@ -178,13 +196,15 @@ private:
         return field;
     }
 
+    // Length of the file at the level the current hit reads.
+    int64_t readLength() const;
     void applyFades(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, uint64_t regionLength);
     // The region for the bounds and length as they stand (caller holds the voice lock). Asked for
     // every block; the bounds change only when a setter or a load changes them.
     Region currentRegion() const
     {
         if (regionStart != regionMemo.start || regionEnd != regionMemo.end ||
-            lengthInSamples != regionMemo.total)
+            readLength() != regionMemo.total)
             updateRegionMemo();
         return regionMemo.region;
     }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/SampleVoiceTestSupport.h"
+#include "engine/track/KXSampleLevels.h"
 #include "testing/AllocationCounter.h"
 
 using namespace sample_test;
@@ -93,9 +94,10 @@ TEST_F(AudioSourceTest, BlocksLargerThanPreparedStillRenderWhole)
     EXPECT_FLOAT_EQ(out.getSample(0, 2999), 0.5f);
 }
 
-// The voice resamples with its own copy of the framework resampler's algorithm (a plain copy at its
-// own pitch); it must give exactly the framework's samples, including the region-end declick and
-// fades, which depend on the pieces the sample is read in (the look-ahead and the wrap of its ring).
+// The voice resamples with its own version of the framework resampler's algorithm (a plain copy at
+// its own pitch); it must give the framework's samples to within -100 dB (the low-pass and the
+// interpolation round differently), including the region-end declick and fades, which depend on the
+// pieces the sample is read in (the look-ahead and the wrap of its ring).
 TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
 {
     juce::Random random(11);
@@ -118,7 +120,8 @@ TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
     };
     for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
                           Case{0.23, 0.91, 0.0, 0.1, true}})
-        for (double ratio : {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7})
+        for (double ratio :
+             {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7, std::pow(2.0, -6.0 / 12.0), std::pow(2.0, 5.0 / 12.0)})
         {
             const int offset = ratio < 1.0 ? 7 : 0;
             for (auto* v : {&voice, &plainVoice})
@@ -142,7 +145,7 @@ TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
                 plain.getNextAudioBlock(juce::AudioSourceChannelInfo(&theirs, offset, 389 - offset));
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 389; ++i)
-                        ASSERT_EQ(mine.getSample(ch, i), theirs.getSample(ch, i))
+                        ASSERT_NEAR(mine.getSample(ch, i), theirs.getSample(ch, i), 1.0e-5f)
                             << "case from " << c.start << ", ratio " << ratio << ", sample " << pos + i;
             }
         }
@@ -184,4 +187,95 @@ TEST_F(AudioSourceTest, ReattachingANewFileDoesNotAllocate)
     }
     EXPECT_TRUE(voice.isPrepared());
     EXPECT_FLOAT_EQ(block.getSample(0, 10), 0.25f);
+}
+
+namespace
+{
+// A voice that counts the input samples the resampler asks of it.
+class CountingVoice : public TestVoice
+{
+public:
+    using TestVoice::TestVoice;
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+    {
+        samplesRead += info.numSamples;
+        TestVoice::getNextAudioBlock(info);
+    }
+    int64_t samplesRead = 0;
+};
+
+double rms(const juce::AudioBuffer<float>& b, int from)
+{
+    double sum = 0.0;
+    for (int i = from; i < b.getNumSamples(); ++i)
+        sum += (double)b.getSample(0, i) * b.getSample(0, i);
+    return std::sqrt(sum / std::max(1, b.getNumSamples() - from));
+}
+} // namespace
+
+// Pitched far up, or over a file at a very high rate, a voice reads a copy of the file at a lower
+// rate: a bounded number of input samples per output sample whatever the ratio, while the hit keeps
+// its length and its level.
+TEST_F(AudioSourceTest, ReadsABoundedNumberOfInputSamplesPerOutputSample)
+{
+    constexpr int fileLength = 384000; // a second at 384 kHz
+    CountingVoice counted{formats};
+    ASSERT_TRUE(counted.load(writeWav(temp.file("fast.wav"), constant(fileLength, 0.5f, 2), 384000.0)));
+    KXAudioSource fast{counted};
+    fast.prepareToPlay(512, hostRate);
+
+    constexpr int total = 4096;
+    const double pitch127 = KXAudioSource::hitRatio(384000.0, hostRate, 127 - 60);
+    for (double ratio : {5.0, 37.3, pitch127, KXAudioSource::maxRatio})
+    {
+        counted.restartHit();
+        fast.startHit(ratio, 1.0f, 0.0f);
+        counted.samplesRead = 0;
+        const auto out = renderFrom(fast, total, 512);
+
+        EXPECT_LE(counted.samplesRead, (int64_t)(KXSampleLevels::maxReadRatio * total) + 64) << ratio;
+        const double length = std::min<double>(total, fileLength / ratio);
+        EXPECT_NEAR(lastAbove(out, 0.25f) + 1, length, 8.0 + 0.02 * length) << ratio;
+        EXPECT_NEAR(out.getSample(0, (int)length / 2), 0.5f, 0.01f) << ratio;
+        EXPECT_NEAR(out.getSample(1, (int)length / 2), 0.5f, 0.01f) << ratio;
+    }
+}
+
+// Far above its own pitch a voice reads a decimated copy instead of low-passing the whole file
+// itself. A stepped sweep of sines against the framework resampler: what lies in the output's band
+// keeps its level, and what can only fold back into it (aliasing) comes out no louder.
+TEST_F(AudioSourceTest, DecimatedCopiesAliasNoMoreThanTheFrameworkResampler)
+{
+    constexpr int length = 1 << 17;
+    for (double ratio : {6.0, 12.0, 40.0})
+        for (double cycles : {0.1, 0.3, 1.2, 2.0, 3.0, 4.5}) // per output sample's band, 0.5 / ratio
+        {
+            const double frequency = cycles * 0.5 / ratio; // of the file's rate
+            if (frequency >= 0.5)
+                continue;
+            juce::AudioBuffer<float> sine(1, length);
+            for (int i = 0; i < length; ++i)
+                sine.setSample(0, i,
+                               0.5f * (float)std::sin(juce::MathConstants<double>::twoPi * frequency * i));
+            loadAudio(sine, 512);
+
+            TestVoice plainVoice{formats};
+            ASSERT_TRUE(plainVoice.load(temp.file("voice.wav")));
+            juce::ResamplingAudioSource plain(&plainVoice, false, 2);
+            plain.setResamplingRatio(ratio);
+            plain.prepareToPlay(512, hostRate);
+            plainVoice.restartHit();
+            plain.flushBuffers();
+            hit(ratio);
+
+            const int total = std::min(4096, (int)(length / ratio) - 64);
+            const auto mine = render(total);
+            const auto theirs = renderFrom(plain, total, 512);
+            const double ours = rms(mine, 256), framework = rms(theirs, 256);
+            if (cycles < 1.0)
+                EXPECT_NEAR(ours / framework, 1.0, 0.06) << "ratio " << ratio << ", passing " << cycles;
+            else
+                EXPECT_LE(ours, std::max(framework * 1.06, 1e-5))
+                    << "ratio " << ratio << ", folding " << cycles;
+        }
 }

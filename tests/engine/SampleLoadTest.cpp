@@ -753,3 +753,30 @@ TEST(SampleTeardown, TheThumbnailIsDrawnWithoutReadingTheFileAgain)
 
     manager.reset();
 }
+
+// A header's sample rate is not trusted: far beyond what audio uses, it would make every voice read
+// thousands of samples per output sample. Such a file is refused like an unreadable one, and the
+// report names the rate; the highest rate in use still loads.
+TEST_F(SampleLoadTest, ASampleRateOutsideTheUsableRangeIsRefusedAndNamed)
+{
+    for (juce::String rate : {"200000000", "400000", "500"})
+    {
+        dismissPopups();
+        ASSERT_TRUE(loadAndWait(fileA));
+        const auto liar = writeWav(temp.file("liar.wav"), constant(1000, 0.5f), rate.getDoubleValue(), 16);
+        ASSERT_TRUE(loadAndWait(vek::File(liar)));
+        settle();
+        EXPECT_FALSE(sample->isLoaded()) << rate;
+        const auto expected =
+            liar.getFullPathName() + " (sample rate " + rate + " Hz is outside 1000 to 384000 Hz)";
+        EXPECT_EQ(missingFilesOnceReported(expected), juce::StringArray(expected));
+    }
+
+    dismissPopups();
+    const auto highest = writeWav(temp.file("highest.wav"), constant(1000, 0.5f), 384000.0, 16);
+    ASSERT_TRUE(loadAndWait(vek::File(highest)));
+    settle();
+    EXPECT_TRUE(sample->isLoaded());
+    EXPECT_EQ(sample->getFileSampleRate(), 384000.0);
+    EXPECT_TRUE(missingFiles().isEmpty());
+}

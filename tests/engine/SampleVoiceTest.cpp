@@ -164,6 +164,26 @@ TEST_F(SampleVoiceTest, TruncatedFileLoadsWhatItHolds)
     EXPECT_NEAR(out.getSample(0, 0), 0.25f, 1e-3f);
 }
 
+// A header's sample rate is not trusted: a file that claims a rate outside what audio uses is
+// refused with the rate named, while the edges of the range load.
+TEST_F(SampleVoiceTest, ASampleRateOutsideTheUsableRangeIsRefused)
+{
+    struct Case
+    {
+        double rate;
+        const char* problem; // empty when the file loads
+    };
+    for (auto c : {Case{200.0e6, "sample rate 200000000 Hz is outside 1000 to 384000 Hz"},
+                   Case{400000.0, "sample rate 400000 Hz is outside 1000 to 384000 Hz"},
+                   Case{500.0, "sample rate 500 Hz is outside 1000 to 384000 Hz"}, Case{384000.0, ""},
+                   Case{1000.0, ""}})
+    {
+        const auto f = writeWav(temp.file("rate.wav"), constant(1000, 0.25f), c.rate, 16);
+        EXPECT_EQ(voice.load(f), juce::String(c.problem).isEmpty()) << c.rate;
+        EXPECT_EQ(voice.lastProblem, juce::String(c.problem)) << c.rate;
+    }
+}
+
 // Playback holds the voice lock across a block and re-enters it; every other thread stays out until
 // the last release.
 TEST(VoiceLock, ReentersOnItsOwnThreadAndKeepsOthersOutUntilTheLastRelease)

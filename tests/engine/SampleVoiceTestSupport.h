@@ -17,6 +17,7 @@ public:
     bool load(const juce::File& f)
     {
         auto opened = openSource(*formats, f, true);
+        lastProblem = opened.problem;
         if (opened.source == nullptr)
             return false;
         const std::lock_guard<VoiceLock> lock(voiceLock);
@@ -35,6 +36,8 @@ public:
         fadeOut = out;
     }
     void setReversed(bool r) { reverse = r; }
+
+    juce::String lastProblem; // why the last load refused a readable file
 };
 
 // One voice over one file, prepared at 44.1 kHz.
