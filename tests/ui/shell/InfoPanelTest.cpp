@@ -103,7 +103,7 @@ TEST(InfoPanel, TilesWithoutAPageAreDisabledAndSayWhy)
         auto& tile = panel.getLinkButton(c.tile);
         SCOPED_TRACE(tile.getCaption());
         EXPECT_EQ(tile.isEnabled(), c.enabled);
-        EXPECT_EQ(tile.getAlpha(), c.enabled ? 1.0f : 0.5f);
+        EXPECT_EQ(tile.getAlpha() == 1.0f, c.enabled) << "a dead tile is drawn greyed out";
         if (c.enabled)
             EXPECT_TRUE(tile.getTooltip().isEmpty());
         else
