@@ -2,8 +2,6 @@
 
 #include "state/KXControlsManager.h"
 #include "state/KXManager.h"
-#include "state/KXProcessor.h"
-#include "ui/shell/KXEditor.h"
 
 namespace
 {
@@ -309,11 +307,7 @@ void KXControlsManager::stepPreset(int8_t delta)
         return;
     }
 
-    auto* processor = manager.getProcessor();
-    auto* editor = processor != nullptr ? dynamic_cast<KXEditor*>(processor->getActiveEditor()) : nullptr;
-    if (editor == nullptr)
-        return; // no undo step for nothing done
-
-    const KXScopedAction step(manager.getActionManager());
-    editor->getPresetList().selectRelative(delta);
+    // No open editor, no list: no undo step for nothing done.
+    if (presetStepper != nullptr)
+        presetStepper->stepPreset(delta);
 }

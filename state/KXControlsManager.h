@@ -95,6 +95,22 @@ public:
     void setFixedPitchRangeActive(bool active);
     void setFixedPitchRange(juce::Range<int> range);
 
+    // What steps through the presets the open editor lists, as one undo step; the editor's preset
+    // strip installs itself here while it exists.
+    class PresetStepper
+    {
+    public:
+        virtual ~PresetStepper() = default;
+        virtual void stepPreset(int8_t delta) = 0;
+    };
+    // Message thread. Removing a stepper that is no longer the installed one changes nothing.
+    void setPresetStepper(PresetStepper* stepper) { presetStepper = stepper; }
+    void removePresetStepper(PresetStepper* stepper)
+    {
+        if (presetStepper == stepper)
+            presetStepper = nullptr;
+    }
+
     // The open editor's preset list loads the preset after (or before) the current one, as one undo
     // step. Without an open editor there is no list to step through: nothing happens. Message
     // thread: called on any other thread (MIDI learn) the step is posted there.
@@ -128,6 +144,7 @@ private:
 
     bool generating = false;
     KXPatternPicker patternPicker;
+    PresetStepper* presetStepper = nullptr;
 
     KXManager& manager;
     std::vector<juce::AudioProcessorParameter*> parameters;

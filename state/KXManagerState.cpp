@@ -34,6 +34,9 @@ constexpr uint32_t midiKey = "midi"_key;
 constexpr uint32_t pluginKey = "plugin"_key;
 constexpr uint32_t stateVersionKey = "stateVersion"_key;
 constexpr uint32_t pluginVersionKey = "pluginVersion"_key;
+// Documents carry the version the build reports everywhere else.
+static_assert(KXManager::pluginVersion == JucePlugin_VersionCode,
+              "pluginVersion follows the project version");
 
 constexpr float defaultMasterVolume = 0.9f;
 constexpr uint8_t defaultComplexity = 40;

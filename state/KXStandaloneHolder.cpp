@@ -27,6 +27,10 @@ std::unique_ptr<juce::AudioProcessor> createStandaloneProcessor()
 }
 } // namespace
 
+const juce::String KXStandaloneHolder::noAudioOutputMessage{
+    "No audio output could be opened, so nothing can be heard. Connect or free an output, then choose "
+    "it under Settings, Audio Device."};
+
 KXStandaloneHolder::KXStandaloneHolder(juce::File file)
     : stateFile(file == juce::File() ? defaultStateFile() : std::move(file))
 {
@@ -52,10 +56,13 @@ KXStandaloneHolder::KXStandaloneHolder(juce::File file)
     // The settings page lists and switches this program's audio and MIDI input devices.
     if (auto* view = dynamic_cast<KXEditor*>(editor.get()))
         view->settingsPanel->setAudioDevices(this, &deviceManager, &player);
+
+    startTimer(audioOutputCheckDelayMs);
 }
 
 KXStandaloneHolder::~KXStandaloneHolder()
 {
+    stopTimer();
     for (const auto& input : juce::MidiInput::getAvailableDevices())
     {
         deviceManager.setMidiInputDeviceEnabled(input.identifier, false);
@@ -70,6 +77,14 @@ KXStandaloneHolder::~KXStandaloneHolder()
     deviceManager.removeAudioCallback(this);
     player.setProcessor(nullptr);
     processor.reset();
+}
+
+void KXStandaloneHolder::timerCallback()
+{
+    stopTimer();
+    // Without an output the transport still runs its buttons but nothing plays: say so, once.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        model->addPopupMessage(KXPopupType::emptyError, noAudioOutputMessage);
 }
 
 KXProcessor& KXStandaloneHolder::getProcessor()

@@ -11,7 +11,7 @@ class KXPlayhead;
 // The standalone application's engine room: owns the audio device manager, the processor player, the
 // processor and its editor, and keeps the device and MIDI settings between runs in "state.kxb". The
 // instrument itself (pattern, sounds) is never stored here: every run starts with a fresh pattern.
-class KXStandaloneHolder : public juce::AudioIODeviceCallback
+class KXStandaloneHolder : public juce::AudioIODeviceCallback, private juce::Timer
 {
 public:
     // stateFile defaults to "state.kxb" in the application-data folder.
@@ -44,8 +44,13 @@ public:
     void audioDeviceStopped() override;
 
     static constexpr uint8_t standaloneFileVersion = 1;
+    // How long after the start the holder looks whether an audio output is open, and says once
+    // through the popup queue when none is: a device that opens meanwhile needs no word.
+    static constexpr int audioOutputCheckDelayMs = 1500;
+    static const juce::String noAudioOutputMessage;
 
 private:
+    void timerCallback() override;
     void restoreState();
     void openDevices(const juce::String& preferredDevice);
     juce::String openDeviceName() const;

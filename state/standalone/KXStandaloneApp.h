@@ -33,7 +33,7 @@ public:
     KXStandaloneApp();
 
     const juce::String getApplicationName() override;
-    const juce::String getApplicationVersion() override { return "4.0.9"; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted(const juce::String&) override {}
 

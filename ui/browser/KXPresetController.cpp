@@ -82,10 +82,12 @@ KXPresetController::KXPresetController(KXManager& m, KXPresetList* list)
     updateToggles();
     manager->addListener(this);
     presets->addListener(this);
+    manager->getControlsManager().setPresetStepper(this);
 }
 
 KXPresetController::~KXPresetController()
 {
+    manager->getControlsManager().removePresetStepper(this);
     presets->removeListener(this);
     manager->removeListener(this);
 }

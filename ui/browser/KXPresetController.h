@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/KXPresetManager.h"
+#include "state/KXControlsManager.h"
 #include "state/KXManager.h"
 #include "ui/shell/KXButton.h"
 
@@ -10,7 +11,10 @@ class KXPresetList;
 // (whose click the editor takes to open the library), favourite and SMART toggles for the current
 // preset, a menu button that clicks the name, and the save button (also the editor's). It keeps no
 // preset state: the name and toggles follow the preset manager.
-class KXPresetController : public juce::Component, private KXManager::Listener, private KXPresetManager::Listener
+class KXPresetController : public juce::Component,
+                           private KXManager::Listener,
+                           private KXPresetManager::Listener,
+                           private KXControlsManager::PresetStepper
 {
 public:
     // The current preset's name; a click toggles it, and the editor keeps it on while the library
@@ -55,6 +59,8 @@ public:
 
 private:
     void step(int8_t delta);
+    // The previous/next-preset commands (MIDI learn) step this strip's list.
+    void stepPreset(int8_t delta) override { step(delta); }
 
     void currentPresetChanged(juce::String) override;
     void favoritesChanged() override;

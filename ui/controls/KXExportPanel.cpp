@@ -268,6 +268,10 @@ KXExportPanel::KXExportPanel(KXManager& m) : manager(m)
     exportAudioFileButton->onClick = [this] { openDialog(true); };
     exportMidiFileButton->onClick = [this] { openDialog(false); };
 
+    closeTrigger = std::make_unique<KXDrawableButton>(juce::Colour(0x00000000));
+    addChildComponent(*closeTrigger);
+    setWantsKeyboardFocus(true);
+
     for (int t = 0; t < NumTracks; ++t)
         manager.getTrack(t)->addListener(this);
 }
@@ -278,6 +282,26 @@ KXExportPanel::~KXExportPanel()
         manager.getTrack(t)->removeListener(this);
     exportAudioFileButton->setLookAndFeel(nullptr);
     exportMidiFileButton->setLookAndFeel(nullptr);
+}
+
+bool KXExportPanel::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false; // the editor's own keys still reach it
+    requestClose();
+    return true;
+}
+
+void KXExportPanel::visibilityChanged()
+{
+    // So that Escape reaches the page it closes.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void KXExportPanel::requestClose()
+{
+    closeTrigger->triggerClick();
 }
 
 juce::File KXExportPanel::getDialogFolder() const

@@ -82,6 +82,12 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    // Escape asks for the page to be closed; the page takes the keyboard focus when it is shown.
+    bool keyPressed(const juce::KeyPress&) override;
+    void visibilityChanged() override;
+
+    // Clicks the close trigger: whoever shows the page listens to it and closes the page.
+    void requestClose();
 
     // What a confirmed dialog does with the chosen file: the whole loop as audio or as MIDI. Every
     // failure is reported through the popup queue; an existing file is replaced only by a complete one.
@@ -101,6 +107,8 @@ public:
     std::unique_ptr<KXDrawableButton> keepTailsToggle;
     std::unique_ptr<juce::TextButton> exportAudioFileButton;
     std::unique_ptr<juce::TextButton> exportMidiFileButton;
+    // Never shown: the panel clicks it when it wants its page closed.
+    std::unique_ptr<KXDrawableButton> closeTrigger;
 
 private:
     void colourChanged(uint8_t track, uint8_t, uint8_t) override;

@@ -213,9 +213,7 @@ KXSettingsPanel::KXSettingsPanel(KXManager& m, const juce::ColourGradient& gradi
         midiOutputTrackCombo->addItem("All", NumTracks + 1);
         midiOutputTrackCombo->setSelectedItemIndex(midiManager->pluginMidiOutputTrack.load(),
                                                    juce::dontSendNotification);
-        // Shown, not chosen here.
-        midiOutputTrackCombo->setEnabled(false);
-        midiOutputTrackCombo->setAlpha(0.5f);
+        // Chosen here: nothing else in the plug-in sets the track whose notes reach the host.
     }
 
     midiMappingsList = makeList("midiMappings", midiMappingsModel.get());
@@ -349,11 +347,19 @@ void KXSettingsPanel::updateAudioDeviceList()
 
     auto* open = deviceManager->getCurrentAudioDevice();
     const auto& types = deviceManager->getAvailableDeviceTypes();
+    // Without any output to list, headings alone would make an empty menu: it says so instead.
+    bool anyOutput = false;
+    for (auto* type : types)
+        anyOutput = anyOutput || !type->getDeviceNames(false).isEmpty();
+    audioDeviceCombo->setTextWhenNoChoicesAvailable(noAudioOutputFound);
+    audioDeviceCombo->setTextWhenNothingSelected(
+        open == nullptr ? (anyOutput ? noAudioOutputOpen : noAudioOutputFound) : juce::String());
     for (int k = 0; k < types.size(); ++k)
     {
         auto* type = types[k];
         deviceTypeNames.add(type->getTypeName());
-        audioDeviceCombo->addSectionHeading(type->getTypeName());
+        if (anyOutput)
+            audioDeviceCombo->addSectionHeading(type->getTypeName());
         const auto names = type->getDeviceNames(false);
         // A type has a block of 48 ids, of which at most 47 are its devices.
         const int listed = juce::jmin(names.size(), deviceIdBlock - 1);

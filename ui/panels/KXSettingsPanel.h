@@ -63,7 +63,10 @@ public:
                          juce::AudioProcessorPlayer* player);
 
     // Each opening of the page: the standalone's audio devices, then every control from the model.
+    // With no output open the device box says so in words.
     void updateAudioDeviceList();
+    static constexpr const char* noAudioOutputOpen = "No audio output open";
+    static constexpr const char* noAudioOutputFound = "No audio output found";
     void refreshFromModel();
 
     void paint(juce::Graphics&) override;

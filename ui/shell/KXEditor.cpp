@@ -62,6 +62,7 @@ KXEditor::KXEditor(KXProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
     addAndMakeVisible(*settingsPanel);
 
     exportPanel = std::make_unique<KXExportPanel>(manager);
+    exportPanel->closeTrigger->addListener(this);
     addChildComponent(*exportPanel);
 
     tagSelectorPanel = std::make_unique<KXTagSelectorPanel>();
@@ -300,6 +301,9 @@ void KXEditor::openLibrary(bool samples, bool savePanel)
 
 void KXEditor::buttonClicked(juce::Button* b)
 {
+    // Whatever the click does, a sample preview does not play on under it.
+    manager.getSamplePlayer().stop();
+
     auto& desktopAnimator = juce::Desktop::getInstance().getAnimator();
     desktopAnimator.cancelAnimation(this, true);
     desktopAnimator.cancelAllAnimations(false);
@@ -414,7 +418,7 @@ void KXEditor::buttonClicked(juce::Button* b)
         scalePopup->setVisible(sequencerPanel->pitchScaleComponent->scaleButton->getToggleState());
     }
 
-    if (b == infoPanel.get() || b == libraryPanel->closeButton.get())
+    if (b == infoPanel.get() || b == libraryPanel->closeButton.get() || b == exportPanel->closeTrigger.get())
     {
         for (int t = 0; t < NumTracks; ++t)
             sequencerPanel->getTrackView(t).clearStepHighlights();

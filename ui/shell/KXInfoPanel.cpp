@@ -7,10 +7,6 @@
 #include "ui/shell/KXPanelLook.h"
 #include "ui/shell/KXSystemOpener.h"
 
-#ifndef JucePlugin_VersionString
-#define JucePlugin_VersionString "4.0.0"
-#endif
-
 namespace
 {
 const juce::Colour textColour(0xffebebeb);
@@ -125,8 +121,34 @@ KXInfoPanel::KXInfoPanel(juce::ColourGradient& g) : juce::Button({}), background
         links[i] = std::make_unique<KXHyperlinkButton>(tile.caption, juce::URL(addresses[i]),
                                                        KXImageStore::getImage(tile.picture),
                                                        KXImageStore::getImage(tile.hoverPicture));
+        // A tile with no page it may open is greyed out and says why, rather than doing nothing.
+        const auto why = unavailableReason(*links[i], KXAppSettings::infoLinkAttributes[i]);
+        if (why.isNotEmpty())
+        {
+            links[i]->setEnabled(false);
+            links[i]->setAlpha(0.5f);
+            links[i]->setTooltip(why);
+        }
         addAndMakeVisible(*links[i]);
     }
+}
+
+juce::String KXInfoPanel::versionText()
+{
+    return "VERSION " + juce::String(JucePlugin_VersionString);
+}
+
+juce::String KXInfoPanel::unavailableReason(const KXHyperlinkButton& tile, const juce::String& setting)
+{
+    const auto address = tile.getLink().toString(true);
+    const auto where = setting + " in " + kx::SettingsFileName + " in the application-data folder";
+    if (address.isEmpty())
+        return "No page is set for \"" + tile.getCaption() +
+               "\" in this installation: its address goes into " + where + ".";
+    if (kxopen::commandForWebPage(address).isEmpty())
+        return "The address set for \"" + tile.getCaption() + "\" (" + where +
+               ") is not an http or https address.";
+    return {};
 }
 
 KXInfoPanel::~KXInfoPanel() = default;
@@ -165,7 +187,7 @@ void KXInfoPanel::paintButton(juce::Graphics& g, bool, bool)
         title.setLineSpacing(0.0f);
         const auto font = getNexaBoldFont(H * 1.8f / 100.0f, 0.1f);
         title.append(kx::ProductName.toUpperCase() + ": ", font, textColour);
-        title.append("VERSION " + juce::String(JucePlugin_VersionString), font, versionColour);
+        title.append(versionText(), font, versionColour);
         title.draw(g, takeTop(area, H, 7.0f));
     }
     takeTop(area, H, 7.0f);

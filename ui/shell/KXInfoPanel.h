@@ -43,6 +43,13 @@ public:
 
     KXHyperlinkButton& getLinkButton(int index) { return *links[(size_t)index]; }
 
+    // The title's version, the one the build gives the whole program.
+    static juce::String versionText();
+
+    // Why a tile cannot open its page (no address, or one that may not be opened), naming the
+    // setting that holds it; empty when it can.
+    static juce::String unavailableReason(const KXHyperlinkButton& tile, const juce::String& setting);
+
 private:
     juce::ColourGradient& background;
     std::array<std::unique_ptr<KXHyperlinkButton>, numLinks> links;

@@ -151,7 +151,7 @@ TEST_F(Settings, EachBuildShowsItsOwnSectionsAndTabs)
         EXPECT_EQ(p.midiInputsList != nullptr, c.inputsList);
         if (p.midiOutputTrackCombo != nullptr)
         {
-            EXPECT_FALSE(p.midiOutputTrackCombo->isEnabled()) << "shown, not chosen here";
+            EXPECT_TRUE(p.midiOutputTrackCombo->isEnabled()) << "the only place that chooses it";
             EXPECT_EQ(p.midiOutputTrackCombo->getNumItems(), 9);
         }
         // "Lock MIDI Outputs" only on "Fixed Notes Outputs".
@@ -392,6 +392,64 @@ TEST_F(Settings, TheAudioDeviceListComesFromTheDeviceTypesInBlocksOf48)
     EXPECT_EQ(combo.getItemId(47), 49) << "the second type's block starts at 48 + 1";
     EXPECT_EQ(combo.getItemText(48), "Phones");
     EXPECT_EQ(combo.getSelectedId(), 0) << "no device open, nothing selected";
+}
+
+TEST_F(Settings, WithoutAnOpenOutputTheDeviceBoxSaysSoInWords)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray names;
+        const char* shown;
+        int items;
+    };
+    const Case cases[] = {
+        {"outputs listed, none open", juce::StringArray("Speakers", "Phones"),
+         KXSettingsPanel::noAudioOutputOpen, 2},
+        {"no output anywhere", juce::StringArray(), KXSettingsPanel::noAudioOutputFound, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::AudioDeviceManager audio;
+        audio.addAudioDeviceType(std::make_unique<ListedDeviceType>("Fake", c.names));
+        auto& p = make(Variant::Standalone);
+        p.setAudioDevices(nullptr, &audio, nullptr);
+        p.updateAudioDeviceList();
+        auto& combo = *p.audioDeviceCombo;
+        ASSERT_EQ(audio.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ(combo.getNumItems(), c.items);
+        EXPECT_EQ(combo.getSelectedId(), 0);
+        EXPECT_EQ(combo.getTextWhenNothingSelected(), c.shown);
+        EXPECT_EQ(combo.getTextWhenNoChoicesAvailable(), KXSettingsPanel::noAudioOutputFound);
+        // Not a menu of headings alone: with nothing to list, the menu holds the words.
+        juce::PopupMenu::MenuItemIterator it(*combo.getRootMenu());
+        int headings = 0;
+        while (it.next())
+            headings += it.getItem().isSectionHeader ? 1 : 0;
+        EXPECT_EQ(headings, c.items > 0 ? 1 : 0);
+    }
+}
+
+TEST_F(Settings, ThePluginsMidiOutputTrackIsChosenOnItsOwnSection)
+{
+    auto& p = make(Variant::HostedPlugin);
+    auto& midi = model().getMidiManager();
+    auto& combo = *p.midiOutputTrackCombo;
+    ASSERT_TRUE(combo.isEnabled());
+    EXPECT_EQ(combo.getAlpha(), 1.0f) << "not drawn as greyed out";
+    EXPECT_EQ(combo.getSelectedItemIndex(), (int)midi.pluginMidiOutputTrack.load());
+
+    const int choices[] = {2, 0, KXMidiManager::allTracks};
+    for (int index : choices)
+    {
+        combo.setSelectedItemIndex(index, juce::sendNotificationSync);
+        EXPECT_EQ((int)midi.pluginMidiOutputTrack.load(), index);
+    }
+    // The page shows what the model holds when it opens again.
+    midi.setPluginMidiOutputTrack(5);
+    p.refreshFromModel();
+    EXPECT_EQ(combo.getText(), "Track 6");
 }
 
 TEST_F(Settings, TheLibraryMustBeAnExistingFolderOutsideTheLibrary)

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "state/KXAppSettings.h"
+#include "state/standalone/KXStandaloneApp.h"
 #include "testing/MessageLoop.h"
 #include "testing/Pixels.h"
 #include "testing/TempFolder.h"
@@ -70,6 +72,59 @@ TEST(InfoPanel, LinkAddressesAreSettings)
     EXPECT_EQ(reread.infoLinks[4], "https://forum.example.org");
     EXPECT_TRUE(reread.infoLinks[0].isEmpty()) << "unset addresses stay empty: the tile opens nothing";
     folder.deleteRecursively();
+}
+
+// A tile without a page it may open is greyed out and its tooltip names why; the others open theirs.
+TEST(InfoPanel, TilesWithoutAPageAreDisabledAndSayWhy)
+{
+    auto& settings = KXAppSettings::instance();
+    const auto saved = settings.infoLinks;
+    settings.infoLinks = {
+        "", "https://videos.example.org/list", "file:///etc/passwd", "", "", "javascript:x"};
+    juce::ColourGradient gradient;
+    KXInfoPanel panel(gradient);
+    settings.infoLinks = saved;
+
+    struct Case
+    {
+        int tile;
+        bool enabled;
+        const char* says;
+    };
+    const Case cases[] = {
+        {0, false, "No page is set for \"Manual\""},
+        {1, true, ""},
+        {2, false, "is not an http or https address"},
+        {3, false, "linkWebsite in settings.kxb"},
+        {5, false, "linkNewsletter"},
+    };
+    for (const auto& c : cases)
+    {
+        auto& tile = panel.getLinkButton(c.tile);
+        SCOPED_TRACE(tile.getCaption());
+        EXPECT_EQ(tile.isEnabled(), c.enabled);
+        EXPECT_EQ(tile.getAlpha() == 1.0f, c.enabled) << "a dead tile is drawn greyed out";
+        if (c.enabled)
+            EXPECT_TRUE(tile.getTooltip().isEmpty());
+        else
+            EXPECT_TRUE(tile.getTooltip().contains(c.says)) << tile.getTooltip();
+    }
+}
+
+// One version from the build: the info page shows what the application reports and the plug-in's
+// state carries.
+TEST(InfoPanel, ShowsTheVersionTheApplicationReports)
+{
+    const auto wrapperBefore = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::String reported;
+    {
+        KXStandaloneApp app;
+        reported = app.getApplicationVersion();
+    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapperBefore;
+    std::signal(SIGTERM, SIG_DFL); // the application answers it with a quit; the test process does not
+    EXPECT_EQ(KXInfoPanel::versionText(), "VERSION " + reported);
+    EXPECT_EQ(reported, "4.0.9");
 }
 
 TEST(SystemOpener, AddressesAndPathsAreOneArgumentOrRefused)
