@@ -213,7 +213,7 @@ void KXProcessor::renderTrack(int t, juce::AudioBuffer<float>& buffer, juce::Mid
                          (!soloKeyHeld || soloStates[0].load(std::memory_order_relaxed) ||
                           soloStates[(size_t)t + 1].load(std::memory_order_relaxed));
     // Stopping, muting and soloing ramp over the track's ramp length rather than cut.
-    track->outputGain.setTargetValue(audible && transport.playing ? 1.0f : 0.0f);
+    track->setAudibleTarget(audible && transport.playing ? 1.0f : 0.0f);
 
     const int n = buffer.getNumSamples();
     const int length = n - startOffset;

@@ -860,6 +860,15 @@ void KXTrack::applyPendingPreviewGain()
     }
 }
 
+void KXTrack::setAudibleTarget(float target)
+{
+    // A fade-out asked for since the last block comes first, as if set between the blocks.
+    if (fadeOutRequest.load(std::memory_order_relaxed) &&
+        fadeOutRequest.exchange(false, std::memory_order_acquire))
+        outputGain.setTargetValue(0.0f);
+    outputGain.setTargetValue(target);
+}
+
 void KXTrack::loadSampleFile(const vek::File& file)
 {
     const auto path = file.file.getFullPathName();

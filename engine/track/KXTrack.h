@@ -164,6 +164,11 @@ public:
     // Audio thread, at block start: applies the preview gain change the last setPreviewed asked for.
     void applyPendingPreviewGain();
 
+    // The audible gain belongs to the audio thread: any thread asks for a fade-out before a sound
+    // change, and the processor applies it with its own target of the block (audio thread).
+    void requestFadeOut() { fadeOutRequest.store(true, std::memory_order_release); }
+    void setAudibleTarget(float target);
+
     // Loads the track's sample, or reports a missing file through the popup queue.
     void loadSampleFile(const vek::File& file);
 
@@ -370,7 +375,8 @@ public:
     uint8_t index;
     KXSample sample;
     KXDice dice;
-    // The audible gain: mute, solo and transport stop; the processor sets its target every block.
+    // The audible gain: mute, solo and transport stop; the processor sets its target every block
+    // (audio thread only; see setAudibleTarget).
     juce::SmoothedValue<float> outputGain{1.0f};
     KXTrackFilter filter;
     bool infinity = false;
@@ -431,6 +437,7 @@ private:
         fadeOut
     };
     std::atomic<PreviewGainChange> pendingPreviewGain{PreviewGainChange::none};
+    std::atomic<bool> fadeOutRequest{false};
 
     // Edits in progress on the thread holding the lock, and the notifications the message thread
     // raised meanwhile; they are delivered once the lock is released.

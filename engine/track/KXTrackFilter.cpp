@@ -897,10 +897,9 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
     if (numChannels == 0 || numSamples <= 0)
         return false;
 
-    float* channels[2] = {buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr};
-
     // Off and faded out: the output is the dry signal, so the filter need not run. Its state is
-    // cleared once; switching on again starts from silence under the dry-to-wet cross-fade.
+    // cleared once; switching on again starts from silence under the dry-to-wet cross-fade. The
+    // buffer is not touched, so a silent one stays marked clear and costs its mixing nothing.
     if (!mix.isSmoothing() && mix.getCurrentValue() <= 0.0f)
     {
         cutoff.skip(numSamples);
@@ -911,6 +910,8 @@ bool KXTrackFilter::processWith(juce::AudioBuffer<float>& buffer, OutputGains* o
         return false;
     }
     idle = false;
+
+    float* channels[2] = {buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr};
 
     // At rest and fully wet: one pass over the block with fixed coefficients.
     if (!isRamping() && mix.getCurrentValue() >= 1.0f)

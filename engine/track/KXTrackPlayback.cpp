@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "engine/KXEngineHost.h"
 #include "engine/track/KXAudioSource.h"
@@ -148,17 +149,24 @@ void weighRampAndMeasure(float* const (&channels)[2], int n, float from, float t
 void KXTrack::getNextAudioBlock(const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& midi)
 {
     const std::lock_guard<vek::RecursiveMutex> lock(mutex);
-    const std::lock_guard<KXSampleBase::VoiceLock> voiceLock(sample.getVoiceLock());
+    // A stopped track with no voice, preview or new file to take up touches nothing the voice lock
+    // guards: only this thread starts a hit, and a request that comes meanwhile waits for the
+    // next block.
+    std::unique_lock<KXSampleBase::VoiceLock> voiceLock(sample.getVoiceLock(), std::defer_lock);
+    if (transport->playing || playing || previewing.load(std::memory_order_relaxed) ||
+        previewRequest.load(std::memory_order_relaxed) || sample.isPlaying() ||
+        (sample.isLoaded() && !sample.isPrepared()))
+        voiceLock.lock();
     applyPendingPreviewGain();
 
-    if (sample.isLoaded() && !sample.isPrepared())
+    if (voiceLock.owns_lock() && sample.isLoaded() && !sample.isPrepared())
         prepareVoice();
 
     if (info.numSamples <= 0 || info.buffer == nullptr)
         return;
 
     // A plain read first: most blocks have no request, and it costs no locked exchange.
-    const bool previewRequested = previewRequest.load(std::memory_order_relaxed) &&
+    const bool previewRequested = voiceLock.owns_lock() && previewRequest.load(std::memory_order_relaxed) &&
                                   previewRequest.exchange(false, std::memory_order_acquire);
     // The cue test at the end wants the voice's state from before this block, and only while cue
     // keys latch.

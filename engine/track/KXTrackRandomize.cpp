@@ -91,8 +91,7 @@ void KXTrack::randomizeAll(bool aiActive, KXDiceMode mode, KXGenerationSelection
     if (selection != KXGenerationSelection::Pattern && sounding.load())
     {
         // Fade out before the sound changes.
-        const ScopedEdit edit(*this);
-        outputGain.setTargetValue(0.0f);
+        requestFadeOut();
     }
 
     const auto key = mode == KXDiceMode::Smart ? picker.getRandomSmartPreset(random) : picker.takeNextKey();

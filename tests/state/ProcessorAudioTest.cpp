@@ -469,3 +469,58 @@ TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
         processor->setPlayHead(nullptr);
     }
 }
+
+// A sound change asks for a fade-out from the message thread, but the audible gain belongs to the
+// audio thread: the request waits for the next block, which applies it before its own target.
+TEST_F(ProcessorAudio, SoundChangeHandsItsFadeOutToTheAudioThread)
+{
+    build(false);
+    start();
+    process(4);
+    auto& track = *processor->getManager().getTrack(2);
+    ASSERT_TRUE(track.sounding.load());
+
+    track.randomizeAll(false, KXDiceMode::Random, KXGenerationSelection::Sounds, false);
+    EXPECT_EQ(track.outputGain.getTargetValue(), 1.0f) << "written beside the audio thread";
+    EXPECT_FALSE(track.outputGain.isSmoothing());
+
+    process();
+    // Faded towards 0, then given the block's own target: the ramp restarted from where it was.
+    EXPECT_TRUE(track.outputGain.isSmoothing());
+    EXPECT_EQ(track.outputGain.getTargetValue(), 1.0f);
+    EXPECT_GT(energy(trackBus(2)), 0.0f);
+}
+
+// Fade-out requests from the message thread while the audio thread plays: the audible gain is
+// handed over, never shared (ThreadSanitizer reports a race here if it is written from both).
+TEST_F(ProcessorAudio, FadeOutRequestsWhilePlayingDoNotShareTheGain)
+{
+    build(false);
+    start();
+    process(4);
+    auto& track = *processor->getManager().getTrack(2);
+    ASSERT_TRUE(track.sounding.load());
+
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            process(2000);
+            done = true;
+        });
+    int requests = 0;
+    while (!done.load())
+    {
+        track.randomizeAll(false, KXDiceMode::Random, KXGenerationSelection::Sounds, false);
+        ++requests;
+        std::this_thread::yield();
+    }
+    audio.join();
+
+    EXPECT_GT(requests, 0);
+    process(rampLength / block + 2);
+    EXPECT_FALSE(track.outputGain.isSmoothing());
+    EXPECT_EQ(track.outputGain.getCurrentValue(), 1.0f);
+    EXPECT_GT(energy(trackBus(2)), 0.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}

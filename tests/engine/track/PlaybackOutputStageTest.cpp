@@ -51,3 +51,48 @@ TEST(PlaybackOutputStage, AVolumeChangeRampsOverTheBlockThenThePanWeighs)
         EXPECT_EQ(moving.peakRight.load(), expected.getMagnitude(1, 0, c.block));
     }
 }
+
+// A track that sounds nothing leaves its block marked clear, so the processor mixes nothing of it,
+// and its meters read 0; a volume change and a pan still only move the stored volume.
+TEST(PlaybackOutputStage, ASilentTrackLeavesItsBlockMarkedClear)
+{
+    struct Case
+    {
+        const char* name;
+        bool loaded, playing, muted;
+    };
+    const Case cases[] = {{"stopped, no sample", false, false, false},
+                          {"stopped, sample loaded", true, false, false},
+                          {"playing, no step on", true, true, false},
+                          {"playing, muted", true, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlaybackRig rig;
+        auto& track = c.loaded ? rig.load(0, rig.clickFile()) : rig.track(0);
+        rig.prepare();
+        track.setPan(-20, false, false);
+        track.peakLeft = 1.0f;
+        track.peakRight = 1.0f;
+        if (c.muted)
+            track.outputGain.setCurrentAndTargetValue(0.0f);
+        if (c.playing)
+            rig.start();
+
+        juce::AudioBuffer<float> buffer(2, rig.block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 4; ++b)
+        {
+            if (b == 2)
+                track.setVolume(0.5f, false, false);
+            buffer.clear();
+            track.getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, 0, rig.block), midi);
+            EXPECT_TRUE(buffer.hasBeenCleared()) << "block " << b;
+            rig.transport.position += rig.block;
+        }
+        EXPECT_EQ(buffer.getMagnitude(0, rig.block) + buffer.getMagnitude(1, rig.block), 0.0f);
+        EXPECT_EQ(track.peakLeft.load(), 0.0f);
+        EXPECT_EQ(track.peakRight.load(), 0.0f);
+        EXPECT_EQ(track.lastVolume, 0.5f);
+    }
+}
