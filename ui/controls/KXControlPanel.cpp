@@ -370,8 +370,8 @@ void KXControlPanel::paint(juce::Graphics& g)
     if (!background.isValid() || scale != backgroundScale || !(fill == backgroundFill))
     {
         const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()), juce::jmax(1, pixels.getHeight()),
-                                 false, juce::SoftwareImageType());
+        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()),
+                                 juce::jmax(1, pixels.getHeight()), false, juce::SoftwareImageType());
         juce::Graphics bg(background);
         bg.addTransform(juce::AffineTransform::scale(scale));
         paintBands(bg, fill);
