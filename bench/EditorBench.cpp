@@ -54,7 +54,8 @@ struct PaintProbe : juce::Component
 
 } // namespace
 
-// Goal: under 8 ms per full paint at 1600 x 1200.
+// Goal: under 5 ms per full paint at 1600 x 1200. Layers that did not change (the control strip's
+// bands, the generate button's shadow) are copied from images kept since the last change.
 static void BM_EditorFullPaintMainPage(benchmark::State& state)
 {
     BenchEditor bench;

@@ -306,6 +306,7 @@ void KXControlPanel::manualTriggerChanged(bool on)
 
 void KXControlPanel::resized()
 {
+    background = {};
     const int W = getWidth(), H = getHeight();
     const int g = juce::jmax(0, W);
 
@@ -388,25 +389,49 @@ void KXControlPanel::resized()
 
 void KXControlPanel::paint(juce::Graphics& g)
 {
+    // The bands change only with the layout, the display's scale and the shared gradient: they are
+    // drawn once into an image at the display's pixel scale, kept sharp, and copied on later paints.
+    const auto fill = bandGradient();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!background.isValid() || scale != backgroundScale || !(fill == backgroundFill))
+    {
+        const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()),
+                                 juce::jmax(1, pixels.getHeight()), false, juce::SoftwareImageType());
+        juce::Graphics bg(background);
+        bg.addTransform(juce::AffineTransform::scale(scale));
+        paintBands(bg, fill);
+        backgroundScale = scale;
+        backgroundFill = fill;
+    }
+    if (scale == 1.0f)
+        g.drawImageAt(background, 0, 0);
+    else
+        g.drawImageTransformed(background, juce::AffineTransform::scale(1.0f / scale));
+}
+
+juce::ColourGradient KXControlPanel::bandGradient() const
+{
+    auto local = gradient;
+    if (auto* parent = getParentComponent())
+    {
+        local.point1 = getLocalPoint(parent, gradient.point1);
+        local.point2 = getLocalPoint(parent, gradient.point2);
+    }
+    return local;
+}
+
+void KXControlPanel::paintBands(juce::Graphics& g, const juce::ColourGradient& fill) const
+{
     const float W = (float)getWidth();
     g.fillAll(juce::Colour(0xff252533));
     g.setColour(juce::Colour(0xff5a5c7c));
     g.fillEllipse(generateButton.getBounds().toFloat());
 
-    if (gradient.getNumColours() >= 2)
-    {
-        auto local = gradient;
-        if (auto* parent = getParentComponent())
-        {
-            local.point1 = getLocalPoint(parent, gradient.point1);
-            local.point2 = getLocalPoint(parent, gradient.point2);
-        }
-        g.setGradientFill(local);
-    }
+    if (fill.getNumColours() >= 2)
+        g.setGradientFill(fill);
     else
-    {
         g.setColour(juce::Colour(0xff4e506c));
-    }
     const float corner = W * 0.4f / 100.0f;
     juce::Path bands;
     const auto main = mainArea.toFloat();

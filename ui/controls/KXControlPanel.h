@@ -86,6 +86,13 @@ private:
     // juce::Button::Listener
     void buttonClicked(juce::Button*) override;
 
+    juce::ColourGradient bandGradient() const;
+    void paintBands(juce::Graphics&, const juce::ColourGradient& fill) const;
     void setPerformanceMode(bool manualTrigger);
     void showInstantState(bool on);
+
+    // The painted bands, rebuilt when the layout, the display scale or the gradient changes.
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    juce::ColourGradient backgroundFill;
 };

@@ -21,6 +21,14 @@ juce::Colour whitened(juce::Colour c)
     return juce::Colour(lift(c.getRed()), lift(c.getGreen()), lift(c.getBlue()), (juce::uint8)255);
 }
 
+// Dimmed colours blend with the lane behind the cell; an opaque one covers it, so the lane is not painted.
+void fillCell(juce::Graphics& g, juce::Colour c)
+{
+    if (!c.isOpaque())
+        g.fillAll(gapColour);
+    g.fillAll(c);
+}
+
 juce::String valueText(const KXTrackBase::Step& s, KXSequencerMode mode, bool flamView)
 {
     if (flamView)
@@ -66,9 +74,6 @@ void KXTrackStepView::paint(juce::Graphics& g)
     const auto base = step.active ? withAlphaTimes(kx::trackColours[ci], k)
                       : hasSample ? withAlphaTimes(kx::trackColoursDark[ci], k)
                                   : emptyCellColour;
-    // Dimmed colours blend with the lane behind the cell.
-    g.fillAll(gapColour);
-
     if (mode == KXSequencerMode::Steps && !flamView)
     {
         paintSteps(g, base, ci);
@@ -76,7 +81,7 @@ void KXTrackStepView::paint(juce::Graphics& g)
     }
     if (highlighted)
     {
-        g.fillAll(whitened(base));
+        fillCell(g, whitened(base));
         return;
     }
     g.setFont(getNexaBoldFont((float)getHeight() * 0.2f, 0.1f));
@@ -89,7 +94,7 @@ void KXTrackStepView::paint(juce::Graphics& g)
 void KXTrackStepView::paintSteps(juce::Graphics& g, juce::Colour base, size_t ci)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    g.fillAll(highlighted ? whitened(base) : base);
+    fillCell(g, highlighted ? whitened(base) : base);
     if (step.lock)
         drawImageTinted(g, KXImageStore::getImage("lockblack"), {0.0f, h * 0.4f, w, h - h * 0.8f},
                         step.active ? kx::trackColoursContrast[ci] : kx::trackColours[ci],
@@ -106,7 +111,9 @@ void KXTrackStepView::paintSteps(juce::Graphics& g, juce::Colour base, size_t ci
 void KXTrackStepView::paintPitch(juce::Graphics& g, juce::Colour base, size_t ci, float k)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    g.fillAll(step.lock ? base.withAlpha((juce::uint8)juce::jmin(255, juce::roundToInt(base.getAlpha() * 0.7f))) : base);
+    fillCell(g, step.lock
+                    ? base.withAlpha((juce::uint8)juce::jmin(255, juce::roundToInt(base.getAlpha() * 0.7f)))
+                    : base);
     const auto text = withAlphaTimes(step.active ? kx::trackColoursContrast[ci] : kx::trackColours[ci], k);
     g.setColour(text);
     g.drawText(juce::MidiMessage::getMidiNoteName(step.pitch, true, true, 3), getLocalBounds(),
@@ -120,9 +127,9 @@ void KXTrackStepView::paintPitch(juce::Graphics& g, juce::Colour base, size_t ci
 void KXTrackStepView::paintValue(juce::Graphics& g, size_t ci, float k)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    g.fillAll(step.active ? withAlphaTimes(kx::trackColoursMid[ci], k)
-              : hasSample ? withAlphaTimes(kx::trackColoursDark[ci], k)
-                          : emptyCellColour);
+    fillCell(g, step.active ? withAlphaTimes(kx::trackColoursMid[ci], k)
+                : hasSample ? withAlphaTimes(kx::trackColoursDark[ci], k)
+                            : emptyCellColour);
     const float u = juce::jlimit(0.0f, 1.0f, valueFraction(step, mode, flamView));
     const float s = h * 0.25f;
     valueArea = {0.0f, (h - s) * (1.0f - u), w, s};

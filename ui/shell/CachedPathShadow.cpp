@@ -118,13 +118,7 @@ void CachedPathShadow::drawForPath(juce::Graphics& g, const juce::Path& path)
     if (!reusable)
     {
         mask = juce::Image(juce::Image::SingleChannel, width, height, true);
-        {
-            juce::Graphics mg(mask);
-            mg.setColour(juce::Colours::white);
-            mg.fillPath(path, juce::AffineTransform::translation((float)(offset.x - position.x),
-                                                                 (float)(offset.y - position.y)));
-        }
-        stackBlurSingleChannel(mask, (unsigned)juce::jmax(radius, 0));
+        renderMask(path, {offset.x - position.x, offset.y - position.y});
         maskPosition = position;
         maskWidth = width;
         maskHeight = height;
@@ -134,4 +128,25 @@ void CachedPathShadow::drawForPath(juce::Graphics& g, const juce::Path& path)
 
     g.setColour(colour);
     g.drawImageAt(mask, position.x, position.y, true);
+}
+
+void CachedPathShadow::renderMask(const juce::Path& path, juce::Point<int> shift)
+{
+    const auto move = juce::AffineTransform::translation((float)shift.x, (float)shift.y);
+    if (blur == Blur::framework && radius > 0)
+    {
+        // In white on an empty one-channel image the framework's shadow is its blurred mask itself;
+        // the shape sits radius + 1 pixels in, so the shadow's own area is the whole mask.
+        auto moved = path;
+        moved.applyTransform(move);
+        juce::Graphics mg(mask);
+        juce::DropShadow(juce::Colours::white, radius, {}).drawForPath(mg, moved);
+        return;
+    }
+    {
+        juce::Graphics mg(mask);
+        mg.setColour(juce::Colours::white);
+        mg.fillPath(path, move);
+    }
+    stackBlurSingleChannel(mask, (unsigned)juce::jmax(radius, 0));
 }

@@ -11,8 +11,16 @@ void stackBlurSingleChannel(juce::Image& image, unsigned radius);
 class CachedPathShadow
 {
 public:
-    CachedPathShadow(juce::Colour colour, int radius, juce::Point<int> offset)
-        : colour(colour), radius(radius), offset(offset)
+    // How the mask is softened: Stack Blur, or the framework's own drop-shadow blur (repeated
+    // three-tap passes), for shadows that must look as juce::DropShadow draws them.
+    enum class Blur
+    {
+        stack,
+        framework
+    };
+
+    CachedPathShadow(juce::Colour colour, int radius, juce::Point<int> offset, Blur blur = Blur::stack)
+        : colour(colour), radius(radius), offset(offset), blur(blur)
     {
     }
 
@@ -28,6 +36,9 @@ public:
     const juce::Image& getMask() const { return mask; }
 
 private:
+    void renderMask(const juce::Path& path, juce::Point<int> shift);
+
+    Blur blur;
     juce::Path cachedPath;
     juce::Point<int> maskPosition;
     int maskWidth = 0, maskHeight = 0;

@@ -236,25 +236,54 @@ void KXHeaderPanel::fadeHeaderButtons(bool show)
 
 void KXHeaderPanel::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff252533));
+    // The background changes only with the size, the display's scale and the shared gradient: it is
+    // drawn once into an image at the display's pixel scale, kept sharp, and copied on later paints.
+    const auto fill = localGradient();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!background.isValid() || scale != backgroundScale || !(fill == backgroundFill))
+    {
+        const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()),
+                                 juce::jmax(1, pixels.getHeight()), false, juce::SoftwareImageType());
+        juce::Graphics bg(background);
+        bg.addTransform(juce::AffineTransform::scale(scale));
+        paintBackground(bg, fill);
+        backgroundScale = scale;
+        backgroundFill = fill;
+    }
+    if (scale == 1.0f)
+        g.drawImageAt(background, 0, 0);
+    else
+        g.drawImageTransformed(background, juce::AffineTransform::scale(1.0f / scale));
+}
+
+juce::ColourGradient KXHeaderPanel::localGradient() const
+{
     auto local = backgroundGradient;
     if (const auto* parent = getParentComponent())
     {
         local.point1 = getLocalPoint(parent, backgroundGradient.point1);
         local.point2 = getLocalPoint(parent, backgroundGradient.point2);
     }
-    if (local.getNumColours() < 2)
+    return local;
+}
+
+void KXHeaderPanel::paintBackground(juce::Graphics& g, const juce::ColourGradient& fill) const
+{
+    g.fillAll(juce::Colour(0xff252533));
+    if (fill.getNumColours() < 2)
         return;
     const auto W = (float)getWidth(), H = (float)getHeight();
     const float corner = H * 4.0f / 100.0f;
     juce::Path path;
     path.addRoundedRectangle(0.0f, 0.0f, W, H + 1.0f, corner, corner, true, true, false, false);
-    g.setGradientFill(local);
+    g.setGradientFill(fill);
     g.fillPath(path);
 }
 
 void KXHeaderPanel::resized()
 {
+    background = {};
     const int W = getWidth(), H = getHeight();
     // Each share is limited to what is left of the row.
     const int rowY = share(H, 28.57f);

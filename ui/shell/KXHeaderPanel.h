@@ -93,8 +93,14 @@ private:
     void undoStepsChanged() override { updateUndoButtons(); }
     void followAiState();
     void updateUndoButtons();
+    juce::ColourGradient localGradient() const;
+    void paintBackground(juce::Graphics&, const juce::ColourGradient& fill) const;
 
     KXManager& manager;
     juce::ColourGradient& backgroundGradient;
+    // The painted background, rebuilt when the size, the display scale or the gradient changes.
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    juce::ColourGradient backgroundFill;
     InfoLabelLAF infoLabelLook;
 };

@@ -53,6 +53,42 @@ TEST(KXShadow, PaintsOnlyWhatItHasAndFallsByOnePercentOfTheWindow)
     EXPECT_GT(image.getPixelAt(50, 55).getAlpha(), 0) << "the shadow shows below the shape";
 }
 
+TEST(KXShadow, KeepsItsBlurredShadowUntilTheShapeOrTheWindowHeightChanges)
+{
+    juce::Component window;
+    window.setSize(1024, 768);
+    KXShadow shadow(juce::Colours::transparentBlack);
+    window.addAndMakeVisible(shadow);
+    shadow.setBounds(0, 0, 200, 200);
+    shadow.path.addRoundedRectangle(20.0f, 20.0f, 60.0f, 30.0f, 8.0f);
+    testing_support::paintToImage(shadow);
+    testing_support::paintToImage(shadow);
+    EXPECT_EQ(shadow.shadow.getRenderCount(), 1) << "an unchanged shadow is not blurred again";
+
+    // The owner's layout moves the shape: its shadow follows and none is left where it was.
+    shadow.path.clear();
+    shadow.path.addRoundedRectangle(110.0f, 110.0f, 60.0f, 30.0f, 8.0f);
+    const auto moved = testing_support::paintToImage(shadow);
+    EXPECT_EQ(shadow.shadow.getRenderCount(), 2);
+    EXPECT_GT(moved.getPixelAt(140, 150).getAlpha(), 0);
+    EXPECT_EQ(moved.getPixelAt(50, 40).getAlpha(), 0) << "a stale shadow where the shape was";
+
+    // A taller window lets it fall further: one per cent of 1536 is 15 pixels, not 7.
+    const auto lowestShadedRow = [](const juce::Image& image)
+    {
+        int lowest = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(140, y).getAlpha() > 0)
+                lowest = y;
+        return lowest;
+    };
+    window.setSize(1024, 1536);
+    shadow.setBounds(0, 0, 200, 220); // the owner lays it out again
+    const auto lower = testing_support::paintToImage(shadow);
+    EXPECT_EQ(shadow.shadow.getRenderCount(), 3);
+    EXPECT_EQ(lowestShadedRow(lower), lowestShadedRow(moved) + 8);
+}
+
 TEST(IndicatorLamp, ATransparentColourDrawsTheAccentLampAndAnOpaqueOneItsOwn)
 {
     const auto lampCentre = [](juce::Colour colour)

@@ -331,6 +331,43 @@ TEST_F(ControlPanel, PaintsItsBandsOverTheDarkBackground)
     EXPECT_NE(image.getPixelAt(1010, 190), background) << "behind reset all";
 }
 
+TEST_F(ControlPanel, ItsBandsFollowAResizeAChangedGradientAndAScaledDisplay)
+{
+    auto& p = makePanel(1024, 210);
+    const juce::Colour background(0xff252533);
+    auto image = testing_support::paintToImage(p);
+    ASSERT_EQ(image.getPixelAt(500, 123), background);
+
+    // Larger: the gap under the top band moves from row 123 to row 192.
+    p.setSize(1600, 328);
+    image = testing_support::paintToImage(p);
+    EXPECT_EQ(image.getPixelAt(500, 192), background) << "the gap under the top band";
+    EXPECT_NE(image.getPixelAt(500, 123), background) << "the top band, not the old gap";
+    EXPECT_EQ(image.getPixelAt(500, 266), background) << "the gap under the middle band";
+
+    // The editor's shared gradient changes: the bands take its new colours at the next paint.
+    const auto before = image.getPixelAt(500, 10);
+    gradient.clearColours();
+    gradient.addColour(0.0, juce::Colour(0xff20a040));
+    gradient.addColour(1.0, juce::Colour(0xff20a040));
+    image = testing_support::paintToImage(p);
+    EXPECT_NE(image.getPixelAt(500, 10), before);
+    EXPECT_EQ(image.getPixelAt(500, 10), juce::Colour(0xff20a040));
+
+    // On a display of twice the density the one-pixel gap covers two whole rows of its own colour:
+    // the bands are drawn at the display's scale, not enlarged from a smaller picture.
+    juce::Image doubled(juce::Image::ARGB, 3200, 656, true);
+    {
+        juce::Graphics g(doubled);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        p.paintEntireComponent(g, true);
+    }
+    for (const int row : {384, 385})
+        EXPECT_EQ(doubled.getPixelAt(1000, row), background) << "row " << row;
+    EXPECT_EQ(doubled.getPixelAt(1000, 383), juce::Colour(0xff20a040));
+    EXPECT_EQ(doubled.getPixelAt(1000, 386), juce::Colour(0xff20a040));
+}
+
 TEST_F(ControlPanel, TheComplexitySliderDrivesTheModelAndFollowsIt)
 {
     model().setGlobalComplexityPercentage(40, true, false);

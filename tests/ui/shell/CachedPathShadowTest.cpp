@@ -96,3 +96,24 @@ TEST(StackBlur, SpreadsAPointEvenlyAndKeepsAnEvenFieldEven)
     for (const auto [x, y] : {std::pair{0, 0}, {15, 15}, {29, 3}})
         EXPECT_NEAR(field.getPixelAt(x, y).getAlpha(), 200, 2);
 }
+
+TEST(CachedPathShadow, TheFrameworkBlurDrawsExactlyWhatTheFrameworksDropShadowDraws)
+{
+    const juce::Colour colour(0x40000000);
+    for (const auto offset : {juce::Point<int>(0, 0), juce::Point<int>(0, 7), juce::Point<int>(3, -2)})
+    {
+        Canvas direct, first, again;
+        juce::DropShadow(colour, 15, offset).drawForPath(direct.g, box(50.3f, 60.7f));
+        CachedPathShadow shadow(colour, 15, offset, CachedPathShadow::Blur::framework);
+        shadow.drawForPath(first.g, box(50.3f, 60.7f));
+        shadow.drawForPath(again.g, box(50.3f, 60.7f)); // from the kept mask
+        EXPECT_EQ(shadow.getRenderCount(), 1);
+
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                differing += (direct.image.getPixelAt(x, y) != first.image.getPixelAt(x, y) ? 1 : 0) +
+                             (direct.image.getPixelAt(x, y) != again.image.getPixelAt(x, y) ? 1 : 0);
+        EXPECT_EQ(differing, 0) << "offset " << offset.toString();
+    }
+}

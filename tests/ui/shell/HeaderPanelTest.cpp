@@ -213,3 +213,56 @@ TEST_F(Header, HostsTheTransportWherePlayTogglesThePlayhead)
     EXPECT_TRUE(playhead.playing.load()) << "while the host drives the transport, play does nothing";
     playhead.setPlaying(false, false, false);
 }
+
+// The background is kept as a picture between paints; a new size, gradient or display scale redraws it.
+TEST_F(Header, ItsBackgroundFollowsAResizeAChangedGradientAndAScaledDisplay)
+{
+    auto& e = openEditor();
+    const juce::Colour lane(0xff252533), first(0xff20a040), second(0xff4060c0);
+    juce::ColourGradient gradient(first, 0.0f, 0.0f, first, 0.0f, 100.0f, false);
+    KXHeaderPanel header(model(), e.getPresetList(), gradient);
+    const auto paint = [&header](float scale)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt((float)header.getWidth() * scale),
+                          juce::roundToInt((float)header.getHeight() * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        header.paint(g);
+        return image;
+    };
+
+    header.setSize(1000, 70);
+    auto image = paint(1.0f);
+    EXPECT_EQ(image.getPixelAt(500, 35), first);
+    EXPECT_NE(image.getPixelAt(0, 0), first) << "the rounded corner shows the lane";
+
+    gradient.clearColours();
+    gradient.addColour(0.0, second);
+    gradient.addColour(1.0, second);
+    image = paint(1.0f);
+    EXPECT_EQ(image.getPixelAt(500, 35), second) << "the new gradient, not the kept picture";
+
+    header.setSize(1600, 100);
+    image = paint(1.0f);
+    EXPECT_EQ(image.getPixelAt(1500, 90), second) << "beyond the old size";
+    EXPECT_NE(image.getPixelAt(1599, 0), second) << "the corner moved with the width";
+
+    // At twice the density the picture is drawn at the display's scale: the same pixels as the
+    // rounded band filled straight onto the display, not a smaller picture enlarged.
+    const auto doubled = paint(2.0f);
+    juce::Image direct(juce::Image::ARGB, doubled.getWidth(), doubled.getHeight(), true);
+    {
+        juce::Graphics g(direct);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        g.fillAll(lane);
+        juce::Path band;
+        band.addRoundedRectangle(0.0f, 0.0f, 1600.0f, 101.0f, 4.0f, 4.0f, true, true, false, false);
+        g.setColour(second);
+        g.fillPath(band);
+    }
+    int differing = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        for (int x = 0; x < direct.getWidth(); ++x)
+            differing += doubled.getPixelAt(x, y) == direct.getPixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
