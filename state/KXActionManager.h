@@ -92,17 +92,39 @@ public:
         vek::File sampleFile;
     };
 
+    // A record's filled and lock flags: the performance keys read them on the audio thread without a
+    // lock while the message thread stores, clears and locks slots. Stored with release and read with
+    // acquire, so a reader that sees a slot newly filled sees what was stored. Copies carry the value.
+    class SharedFlag
+    {
+    public:
+        SharedFlag(bool filled = false) noexcept : value(filled) {}
+        SharedFlag(const SharedFlag& other) noexcept : value(other.load()) {}
+        SharedFlag& operator=(const SharedFlag& other) noexcept { return *this = other.load(); }
+        SharedFlag& operator=(bool filled) noexcept
+        {
+            value.store(filled, std::memory_order_release);
+            return *this;
+        }
+        operator bool() const noexcept { return load(); }
+        bool load() const noexcept { return value.load(std::memory_order_acquire); }
+
+    private:
+        std::atomic<bool> value;
+    };
+
     struct StateRecord
     {
-        bool initialized = false;
         bool user = false;
-        bool lock = false;
+        SharedFlag lock;
         std::array<TrackState, NumTracks> tracks;
         double tempo = 120.0;
         bool manualTrigger = false;
         float masterVolume = 0.9f;
         std::array<uint8_t, NumTracks> cueFlags{};
         std::array<uint8_t, NumTracks + 1> soloFlags{};
+        // Last, so a copy marks the record filled after its contents.
+        SharedFlag initialized;
     };
 
     class Listener

@@ -64,11 +64,10 @@ void KXDice::resetToDefaults()
 namespace
 {
 template <typename Notify>
-void storeLock(bool& field, bool locked, Notify&& notify)
+void storeLock(std::atomic<bool>& field, bool locked, Notify&& notify)
 {
-    if (field == locked)
+    if (field.exchange(locked) == locked)
         return;
-    field = locked;
     notify();
 }
 } // namespace
@@ -152,15 +151,15 @@ bool KXDice::isLaneLocked(KXSequencerMode lane) const
     switch (lane)
     {
     case KXSequencerMode::Steps:
-        return lockSteps;
+        return lockSteps.load();
     case KXSequencerMode::Density:
-        return lockDensity;
+        return lockDensity.load();
     case KXSequencerMode::Pitch:
-        return lockPitch;
+        return lockPitch.load();
     case KXSequencerMode::Volume:
-        return lockVolume;
+        return lockVolume.load();
     case KXSequencerMode::Pan:
-        return lockPan;
+        return lockPan.load();
     }
     return false;
 }

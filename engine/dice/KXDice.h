@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -121,11 +122,12 @@ private:
     vek::ListenerList<Listener> listeners;
 
 public:
-    bool lockSteps = false;
-    bool lockDensity = false;
-    bool lockPitch = false;
-    bool lockVolume = false;
-    bool lockPan = false;
+    // Set on the audio thread by MIDI-learned controls, read on the message thread by snapshots.
+    std::atomic<bool> lockSteps{false};
+    std::atomic<bool> lockDensity{false};
+    std::atomic<bool> lockPitch{false};
+    std::atomic<bool> lockVolume{false};
+    std::atomic<bool> lockPan{false};
     uint8_t scaleRoot = 0;
     kx::KXScale pitchScale;
     std::array<bool, NumSequencerModes> fixedValueActive{};

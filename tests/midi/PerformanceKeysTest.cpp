@@ -259,6 +259,81 @@ TEST_F(PerformanceKeys, SnapshotWriteBackNeverTearsAStateSavedOnAnotherThread)
     EXPECT_EQ(torn.load(), 0) << "of " << saves.load() << " saves";
 }
 
+// Under ThreadSanitizer: the audio thread's snapshot key reads whether its slot is filled before it
+// takes any lock, while the message thread clears and locks the slot (no lock there either).
+TEST_F(PerformanceKeys, SnapshotKeysReadTheSlotWhileTheMessageThreadClearsIt)
+{
+    constexpr int rounds = 300;
+    std::atomic<bool> done{false};
+    size_t made = 0;
+    int stores = 0;
+    std::thread audioThread(
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+            {
+                midi.clear();
+                midi.addEvent(i % 2 == 0 ? press(snapshotNote(5)) : release(snapshotNote(5)), 0);
+                const juce::ScopedLock lock(processor.getCallbackLock());
+                const bool empty = !actions.getSnapshot(5).initialized;
+                testing_support::ScopedAllocationCount counter;
+                processor.processBlock(audio, midi);
+                made += counter.count();
+                if (i % 2 == 0 && empty && actions.getSnapshot(5).initialized)
+                    ++stores;
+            }
+            done = true;
+        });
+    int clears = 0;
+    while (!done)
+    {
+        actions.resetSnapshot(5);
+        actions.getSnapshot(5).lock = clears++ % 2 == 0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    audioThread.join();
+    deliver();
+    EXPECT_EQ(made, 0u);
+    EXPECT_GT(stores, 0) << "a key on a cleared slot stores again";
+    EXPECT_GT(clears, 0);
+}
+
+// Under ThreadSanitizer: a MIDI-learned control sets a lane lock on the audio thread while the
+// message thread captures the instrument for an undo step or a snapshot.
+TEST_F(PerformanceKeys, LaneLocksSetOnTheAudioThreadAreCapturedSafely)
+{
+    auto& dice = model.getTrack(0)->getDice();
+    std::atomic<bool> done{false};
+    std::thread audioThread(
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+            {
+                const juce::ScopedLock lock(processor.getCallbackLock());
+                dice.setLockPitch(i % 2 == 0);
+            }
+            done = true;
+        });
+    int captures = 0;
+    while (!done)
+    {
+        actions.startAction();
+        actions.endAction();
+        actions.saveSnapshot(3);
+        ++captures;
+    }
+    audioThread.join();
+    deliver();
+    EXPECT_GT(captures, 0);
+
+    // With the audio thread done, a capture holds the lock as it was last set.
+    actions.saveSnapshot(3);
+    EXPECT_FALSE(actions.getSnapshot(3).tracks[0].lockPitch);
+    dice.setLockPitch(true);
+    actions.saveSnapshot(3);
+    EXPECT_TRUE(actions.getSnapshot(3).tracks[0].lockPitch);
+}
+
 TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)
 {
     struct Case

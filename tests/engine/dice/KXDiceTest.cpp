@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dice/KXDice.h"
@@ -101,6 +104,42 @@ TEST_F(KXDiceTest, LaneLocks)
     d.setLockUnit(KXSequencerMode::Volume, true); // locked lane: once
     EXPECT_TRUE(d.isLaneLocked(KXSequencerMode::Volume));
     EXPECT_EQ(take(), (Calls{"lock 3 3 1", "lock 3 3 1", "lock 3 3 1"}));
+}
+
+// Under ThreadSanitizer: a MIDI-learned control sets a lane lock on the audio thread while the
+// editor sets the same lane and reads it on the message thread. Every change is reported exactly
+// once, so the reports always add up to the lock in force.
+TEST_F(KXDiceTest, LaneLocksSetFromTwoThreadsReportEachChangeOnce)
+{
+    auto& d = dice();
+    constexpr int rounds = 20000;
+    std::atomic<bool> started{false};
+    std::thread audio(
+        [&]
+        {
+            started = true;
+            for (int i = 0; i < rounds; ++i)
+                d.setLockPitch(i % 2 == 0);
+        });
+    while (!started)
+        std::this_thread::yield();
+    int lockedReads = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        d.setLockPitch(i % 3 == 0);
+        lockedReads += d.isLaneLocked(KXSequencerMode::Pitch) ? 1 : 0;
+    }
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    const auto calls = take();
+    const auto on = std::count(calls.begin(), calls.end(), "lock 3 2 1");
+    const auto off = std::count(calls.begin(), calls.end(), "lock 3 2 0");
+    EXPECT_EQ(on + off, (long)calls.size());
+    EXPECT_GT(on, 0);
+    EXPECT_EQ(on - off, d.isLaneLocked(KXSequencerMode::Pitch) ? 1 : 0)
+        << on << " locks, " << off << " unlocks";
+    EXPECT_GT(lockedReads, 0);
 }
 
 TEST_F(KXDiceTest, FixedValuesAreWrittenIntoTheSteps)
