@@ -306,7 +306,7 @@ void KXControlPanel::manualTriggerChanged(bool on)
 
 void KXControlPanel::resized()
 {
-    background = {};
+    background.invalidate();
     const int W = getWidth(), H = getHeight();
     const int g = juce::jmax(0, W);
 
@@ -389,25 +389,9 @@ void KXControlPanel::resized()
 
 void KXControlPanel::paint(juce::Graphics& g)
 {
-    // The bands change only with the layout, the display's scale and the shared gradient: they are
-    // drawn once into an image at the display's pixel scale, kept sharp, and copied on later paints.
-    const auto fill = bandGradient();
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!background.isValid() || scale != backgroundScale || !(fill == backgroundFill))
-    {
-        const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()),
-                                 juce::jmax(1, pixels.getHeight()), false, juce::SoftwareImageType());
-        juce::Graphics bg(background);
-        bg.addTransform(juce::AffineTransform::scale(scale));
-        paintBands(bg, fill);
-        backgroundScale = scale;
-        backgroundFill = fill;
-    }
-    if (scale == 1.0f)
-        g.drawImageAt(background, 0, 0);
-    else
-        g.drawImageTransformed(background, juce::AffineTransform::scale(1.0f / scale));
+    // The bands change only with the layout, the display's scale and the shared gradient.
+    background.draw(g, getLocalBounds(), bandGradient(),
+                    [this](juce::Graphics& layer, const juce::ColourGradient& fill) { paintBands(layer, fill); });
 }
 
 juce::ColourGradient KXControlPanel::bandGradient() const

@@ -10,6 +10,7 @@
 #include "ui/controls/KXModeSwitch.h"
 #include "ui/controls/KXShadow.h"
 #include "ui/shell/KXComplexitySlider.h"
+#include "ui/shell/KXGradientLayer.h"
 
 namespace vek
 {
@@ -92,7 +93,5 @@ private:
     void showInstantState(bool on);
 
     // The painted bands, rebuilt when the layout, the display scale or the gradient changes.
-    juce::Image background;
-    float backgroundScale = 0.0f;
-    juce::ColourGradient backgroundFill;
+    KXGradientLayer background;
 };

@@ -236,25 +236,9 @@ void KXHeaderPanel::fadeHeaderButtons(bool show)
 
 void KXHeaderPanel::paint(juce::Graphics& g)
 {
-    // The background changes only with the size, the display's scale and the shared gradient: it is
-    // drawn once into an image at the display's pixel scale, kept sharp, and copied on later paints.
-    const auto fill = localGradient();
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!background.isValid() || scale != backgroundScale || !(fill == backgroundFill))
-    {
-        const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-        background = juce::Image(juce::Image::RGB, juce::jmax(1, pixels.getWidth()),
-                                 juce::jmax(1, pixels.getHeight()), false, juce::SoftwareImageType());
-        juce::Graphics bg(background);
-        bg.addTransform(juce::AffineTransform::scale(scale));
-        paintBackground(bg, fill);
-        backgroundScale = scale;
-        backgroundFill = fill;
-    }
-    if (scale == 1.0f)
-        g.drawImageAt(background, 0, 0);
-    else
-        g.drawImageTransformed(background, juce::AffineTransform::scale(1.0f / scale));
+    // The background changes only with the size, the display's scale and the shared gradient.
+    background.draw(g, getLocalBounds(), localGradient(),
+                    [this](juce::Graphics& layer, const juce::ColourGradient& fill) { paintBackground(layer, fill); });
 }
 
 juce::ColourGradient KXHeaderPanel::localGradient() const
@@ -283,7 +267,7 @@ void KXHeaderPanel::paintBackground(juce::Graphics& g, const juce::ColourGradien
 
 void KXHeaderPanel::resized()
 {
-    background = {};
+    background.invalidate();
     const int W = getWidth(), H = getHeight();
     // Each share is limited to what is left of the row.
     const int rowY = share(H, 28.57f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/KXPresetManager.h"
+#include "ui/shell/KXGradientLayer.h"
 #include "midi/KXMidiLearnManager.h"
 #include "state/KXManager.h"
 #include "ui/browser/KXPresetController.h"
@@ -99,8 +100,6 @@ private:
     KXManager& manager;
     juce::ColourGradient& backgroundGradient;
     // The painted background, rebuilt when the size, the display scale or the gradient changes.
-    juce::Image background;
-    float backgroundScale = 0.0f;
-    juce::ColourGradient backgroundFill;
+    KXGradientLayer background;
     InfoLabelLAF infoLabelLook;
 };
