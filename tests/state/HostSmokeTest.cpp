@@ -506,6 +506,80 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
     reopened->setPlayHead(nullptr);
 }
 
+// What a mixer relies on when it gives each output pair a channel of its own: with "T<n> Solo" on,
+// only "Output" and "Track <n>" carry sound, and the track's bus is the mix without the master
+// volume. Every track plays, and all nine buses are active, as in a DAW with the outputs wired.
+TEST(HostSmoke, EachSoloedTrackSoundsOnTheMixAndOnItsOwnBusOnly)
+{
+    constexpr int blockSize = 480;
+    constexpr double rate = 48000.0;
+    sample_test::TempFolder temp;
+    const auto project = playingState(temp);
+    auto plugin = loadBrevonix(rate, blockSize);
+    ASSERT_NE(plugin, nullptr);
+    plugin->enableAllBuses();
+    ASSERT_EQ(plugin->getTotalNumOutputChannels(), 18);
+    restore(*plugin, project);
+    HostTransport transport;
+    plugin->setPlayHead(&transport);
+    plugin->prepareToPlay(rate, blockSize);
+
+    juce::AudioBuffer<float> buffer(18, blockSize);
+    juce::MidiBuffer midi;
+    const auto render = [&](int blocks, std::array<float, NumTracks + 1>* loudest, float* mixMismatch)
+    {
+        for (int b = 0; b < blocks; ++b, transport.position += blockSize)
+        {
+            midi.clear();
+            plugin->processBlock(buffer, midi);
+            for (int bus = 0; loudest != nullptr && bus <= NumTracks; ++bus)
+                for (int ch = 2 * bus; ch < 2 * bus + 2; ++ch)
+                    (*loudest)[(size_t)bus] =
+                        std::max((*loudest)[(size_t)bus], buffer.getMagnitude(ch, 0, blockSize));
+            for (int bus = 1; mixMismatch != nullptr && bus <= NumTracks; ++bus)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (buffer.getSample(2 * bus + ch, i) != 0.0f)
+                            *mixMismatch =
+                                std::max(*mixMismatch, std::abs(buffer.getSample(ch, i) -
+                                                                0.9f * buffer.getSample(2 * bus + ch, i)));
+        }
+    };
+    // The samples load in the background: the project plays once the main output is heard.
+    ASSERT_TRUE(sample_test::waitUntil(
+        [&]
+        {
+            std::array<float, NumTracks + 1> heard{};
+            render(4, &heard, nullptr);
+            return heard[0] > 0.0f;
+        }));
+
+    const int twoBars = (int)(4.0 * rate) / blockSize + 1;
+    auto& parameters = plugin->getParameters();
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        parameters[TrackSoloParameter + t]->setValue(1.0f);
+        render(8, nullptr, nullptr); // the other tracks ramp down
+        std::array<float, NumTracks + 1> heard{};
+        float mismatch = 0.0f;
+        render(twoBars, &heard, &mismatch);
+        parameters[TrackSoloParameter + t]->setValue(0.0f);
+
+        SCOPED_TRACE("T" + std::to_string(t + 1) + " Solo");
+        EXPECT_GT(heard[0], 0.0f) << "the mix is silent";
+        for (int bus = 1; bus <= NumTracks; ++bus)
+        {
+            if (bus == t + 1)
+                EXPECT_GT(heard[(size_t)bus], 0.0f) << plugin->getBus(false, bus)->getName() << " is silent";
+            else
+                EXPECT_EQ(heard[(size_t)bus], 0.0f) << plugin->getBus(false, bus)->getName() << " sounds";
+        }
+        EXPECT_LT(mismatch, 1.0e-5f) << "the mix is not the soloed track's bus at the master volume";
+    }
+    plugin->releaseResources();
+    plugin->setPlayHead(nullptr);
+}
+
 // The wrapper's trailer after the document: eight zero bytes, private data, the private data's
 // size as a 64-bit field, then the text "JUCEPrivateData". A host may hand back a damaged one.
 TEST(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
