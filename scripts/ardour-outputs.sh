@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Checks the instrument's separate outputs in Ardour 7 without a sound card: in a throw-away home it
-# installs the built VST3 and the factory sound set, runs scripts/ardour-outputs.lua in ardour7-lua
-# (Dummy backend) and checks that with "T4 Solo" on only the pairs "Output" (track ports 1-2) and
-# "Track 4" (ports 9-10) carry sound. Needs Debian's ardour package (apt-get install ardour) and a
-# build of the VST3 and the factory set (cmake --build build --target Brevonix_VST3).
+# Checks the instrument's separate outputs in Ardour 7 without a sound card, set up as the README's
+# steps say: in a throw-away home it installs the built VST3 and the factory sound set, runs
+# scripts/ardour-outputs.lua in ardour7-lua (Dummy backend) and checks that with "T<n> Solo" on,
+# for each n in turn, only the buses "Output" and "Track <n>" carry sound. Needs Debian's ardour
+# package (apt-get install ardour) and a build of the VST3 and the factory set (cmake --build build
+# --target Brevonix_VST3).
 # Usage: scripts/ardour-outputs.sh [build folder]
+# BREVONIX_ARDOUR_PANNER=keep leaves the track's panner in place; the check then fails, which shows
+# what Ardour's panner does to the separate outputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +20,7 @@ command -v ardour7-lua >/dev/null || { echo "ardour7-lua not found: apt-get inst
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevonix-ardour.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" BREVONIX_ARDOUR_DIR="$work"
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7" "$work/export"
+mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7"
 cp -r --preserve=timestamps "$bundle" "$HOME/.vst3/"
 
 # Ardour lists its Dummy backend only when asked to.
@@ -41,31 +44,31 @@ mv "$work/set-work/Library" "$HOME/Music/Halvorsteen/Brevonix 4"
 # the set already in place.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Brevonix 4.vst3"
 
-# One run per pair. Ardour 7.3 itself (with any plug-in) may abort while it closes a session after
-# an export, so a run counts by the export it reports, not by its exit status.
-for pair in 1 2 3 4 5 6 7 8 9; do
-  BREVONIX_ARDOUR_PAIR=$pair ardour7-lua scripts/ardour-outputs.lua > "$work/ardour-$pair.log" 2>&1 || true
-  grep -q "^pair $pair .* exported" "$work/ardour-$pair.log" || { cat "$work/ardour-$pair.log" >&2; exit 1; }
-done
-grep -h "^plug-in outputs\|^output pins" "$work/ardour-1.log" || true
+# One Ardour run; per soloed track it prints the levels of the nine buses and of the track's own
+# 18 channels.
+ardour7-lua scripts/ardour-outputs.lua > "$work/levels.txt" 2> "$work/ardour.log" || true
+grep -h "^plug-in outputs\|^output pins\|^track panner\|new patterns" "$work/ardour.log" || true
+[ "$(grep -c "^solo " "$work/levels.txt")" = 8 ] || { cat "$work/levels.txt" "$work/ardour.log" >&2; exit 1; }
 
-# Loudest sample of each port; the pairs that must sound are 1 ("Output") and 5 ("Track 4").
-python3 - "$work/export" <<'EOF'
-import array, sys, wave
-folder = sys.argv[1]
-wrong = []
-for pair in range(1, 10):
-    with wave.open(f"{folder}/pair-{pair}.wav") as w:
-        assert w.getsampwidth() == 2 and w.getnchannels() == 2
-        samples = array.array("h", w.readframes(w.getnframes()))
-    peaks = [max(map(abs, samples[ch::2]), default=0) / 32768 for ch in (0, 1)]
-    sounds = max(peaks) > 0.001
-    expected = pair in (1, 5)
-    name = "Output" if pair == 1 else f"Track {pair - 1}"
-    print(f"ports {2 * pair - 1:2}-{2 * pair:2} ({name:7}): peak {peaks[0]:.4f} {peaks[1]:.4f}"
-          f"{'' if sounds == expected else '  <- ' + ('silent, should sound' if expected else 'sounds, should be silent')}")
-    if sounds != expected:
-        wrong.append(pair)
-print("every output on its own pair" if not wrong else f"wrong pairs: {wrong}")
+# Per soloed track, the buses that sound (above -60 dB) must be "Output" and the track's own. The
+# track's own pairs show what the plug-in played, before Ardour's panner and outputs.
+python3 - "$work/levels.txt" <<'EOF'
+import sys
+names = ["Output"] + [f"Track {t}" for t in range(1, 9)]
+def sounding(line):
+    levels = [float(v) for v in line.split(":", 1)[1].split()]
+    return [names[b] for b in range(9) if max(levels[2 * b], levels[2 * b + 1]) > -60.0]
+lines = open(sys.argv[1]).read().splitlines()
+buses = [l for l in lines if l.startswith("solo ")]
+own = [l for l in lines if l.startswith("track ")]
+wrong = 0
+for track, (bus_line, own_line) in enumerate(zip(buses, own), start=1):
+    heard, played = sounding(bus_line), sounding(own_line)
+    expected = ["Output", f"Track {track}"]
+    wrong += heard != expected
+    print(f"T{track} Solo: sound on {', '.join(heard) or 'nothing'}"
+          f"{'' if heard == expected else '  <- should be ' + ' and '.join(expected)}"
+          f"{'' if played == expected else ' (the plug-in played ' + (', '.join(played) or 'nothing') + ')'}")
+print("every track on its own bus" if not wrong else f"{wrong} of 8 tracks on the wrong buses")
 sys.exit(1 if wrong else 0)
 EOF
