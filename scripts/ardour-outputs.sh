@@ -7,7 +7,8 @@
 # --target Brevonix_VST3).
 # Usage: scripts/ardour-outputs.sh [build folder]
 # BREVONIX_ARDOUR_PANNER=keep leaves the track's panner in place; the check then fails, which shows
-# what Ardour's panner does to the separate outputs.
+# what Ardour's panner does to the separate outputs, and scripts/ardour-outputs-panner.lua shows the
+# same with no plug-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,6 +50,14 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HO
 ardour7-lua scripts/ardour-outputs.lua > "$work/levels.txt" 2> "$work/ardour.log" || true
 grep -h "^plug-in outputs\|^output pins\|^track panner\|new patterns" "$work/ardour.log" || true
 [ "$(grep -c "^solo " "$work/levels.txt")" = 8 ] || { cat "$work/levels.txt" "$work/ardour.log" >&2; exit 1; }
+
+# With the panner kept, the same panner with no plug-in at all: one sine on channel 3 of a track
+# with 18 outputs, panner in place and bypassed.
+if [ "${BREVONIX_ARDOUR_PANNER:-}" = keep ]; then
+  for bypass in 0 1; do
+    BREVONIX_ARDOUR_BYPASS=$bypass ardour7-lua scripts/ardour-outputs-panner.lua 2>/dev/null | grep "^no plug-in" || true
+  done
+fi
 
 # Per soloed track, the buses that sound (above -60 dB) must be "Output" and the track's own. The
 # track's own pairs show what the plug-in played, before Ardour's panner and outputs.
