@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
@@ -35,6 +36,13 @@ void copyWithGain(const float* in, float* out, int num, float g)
         juce::FloatVectorOperations::copyWithMultiply(out, in, g, num);
 }
 
+// The multiplier a gain is applied with where it rides along another pass: exactly 1 near 1, as a
+// separate pass would leave the samples alone. A gain of 0 still clears afterwards.
+float passGain(float g)
+{
+    return juce::approximatelyEqual(g, 1.0f) ? 1.0f : g;
+}
+
 void applyGain(float* data, int num, float g)
 {
     if (juce::approximatelyEqual(g, 1.0f))
@@ -43,6 +51,55 @@ void applyGain(float* data, int num, float g)
         juce::FloatVectorOperations::clear(data, num);
     else
         juce::FloatVectorOperations::multiply(data, g, num);
+}
+
+// Linear interpolation of the channels from offset in steps of ratio, weighed by the gains. Each
+// output sample's position is worked out from the piece's start, so no output waits for the one
+// before it; four outputs share one set of vector operations, in the same order as one at a time.
+void interpolate(const float* const (&in)[2], float* const (&out)[2], int channels, int num, double offset,
+                 double ratio, const float (&gains)[2])
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    const auto step = _mm_set1_pd(ratio), start = _mm_set1_pd(offset), four = _mm_set1_pd(4.0);
+    auto index01 = _mm_set_pd(1.0, 0.0), index23 = _mm_set_pd(3.0, 2.0);
+    for (; i + 4 <= num; i += 4)
+    {
+        const auto position01 = _mm_add_pd(start, _mm_mul_pd(index01, step));
+        const auto position23 = _mm_add_pd(start, _mm_mul_pd(index23, step));
+        index01 = _mm_add_pd(index01, four);
+        index23 = _mm_add_pd(index23, four);
+        const auto whole01 = _mm_cvttpd_epi32(position01), whole23 = _mm_cvttpd_epi32(position23);
+        const auto alpha = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position01, _mm_cvtepi32_pd(whole01))),
+                                         _mm_cvtpd_ps(_mm_sub_pd(position23, _mm_cvtepi32_pd(whole23))));
+        const int w0 = _mm_cvtsi128_si32(whole01), w1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole01, 1)),
+                  w2 = _mm_cvtsi128_si32(whole23), w3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole23, 1));
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            // Each input pair (a, b) around a position is one 8-byte load.
+            const float* p = in[ch];
+            const auto pairs01 =
+                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p + w0)), (const __m64*)(p + w1));
+            const auto pairs23 =
+                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p + w2)), (const __m64*)(p + w3));
+            const auto a = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
+            const auto b = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
+            const auto v = _mm_add_ps(a, _mm_mul_ps(alpha, _mm_sub_ps(b, a)));
+            _mm_storeu_ps(out[ch] + i, _mm_mul_ps(v, _mm_set1_ps(gains[ch])));
+        }
+    }
+#endif
+    for (; i < num; ++i)
+    {
+        const double position = offset + i * ratio;
+        const auto whole = (int)position;
+        const auto alpha = (float)(position - whole);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* p = in[ch];
+            out[ch][i] = (p[whole] + alpha * (p[whole + 1] - p[whole])) * gains[ch];
+        }
+    }
 }
 
 } // namespace
@@ -144,8 +201,11 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
         info.clearActiveBufferRegion();
         return;
     }
-    // The low-pass's tails decay towards zero; flushed to zero they never turn denormal.
-    const juce::ScopedNoDenormals noDenormals;
+    // The low-pass's tails decay towards zero; flushed to zero they never turn denormal. The audio
+    // block has usually set the mode already, and setting it costs more than reading it.
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+    if (!juce::FloatVectorOperations::areDenormalsDisabled())
+        noDenormals.emplace();
 
     // Pieces small enough that the look-ahead ring, sized at preparation, always suffices.
     const double ratio = currentRatio;
@@ -179,51 +239,78 @@ void KXAudioSource::setLowPass(double ratio)
     lowPass[2] = c1;
     lowPass[3] = c1 * 2.0 * (1.0 - nSquared);
     lowPass[4] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
+
+    // Output j of four takes fromLast[j] of the output before the four and fromBeforeLast[j] of the
+    // one before that: the recursion's response to those two alone.
+    double last = 1.0, beforeLast = 0.0, lastOfBefore = 0.0, beforeLastOfBefore = 1.0;
+    for (int j = 0; j < 4; ++j)
+    {
+        const double p = -lowPass[3] * last - lowPass[4] * beforeLast;
+        const double q = -lowPass[3] * lastOfBefore - lowPass[4] * beforeLastOfBefore;
+        fromLast[j] = p;
+        fromBeforeLast[j] = q;
+        beforeLast = last;
+        last = p;
+        beforeLastOfBefore = lastOfBefore;
+        lastOfBefore = q;
+    }
     lowPassRatio = ratio;
 }
 
-void KXAudioSource::applyLowPass(float* left, float* right, int num)
+void KXAudioSource::applyLowPass(float* left, float* right, int num, const float (&gains)[2])
 {
-    // The framework resampler's biquad, with the previous output's term added last: the recursion
-    // then waits for one multiply and one subtraction per sample. Denormals are flushed by the
-    // caller's floating-point mode instead of a test per sample. Both differ from the framework's
-    // samples only in rounding.
-    const double c0 = lowPass[0], c1 = lowPass[1], c2 = lowPass[2], c4 = lowPass[3], c5 = lowPass[4];
-    const auto step = [&](LowPassState& fs, float& sample)
-    {
-        const double in = sample;
-        const double out = c0 * in + c1 * fs.x1 + c2 * fs.x2 - c5 * fs.y2 - c4 * fs.y1;
-        fs.x2 = fs.x1;
-        fs.x1 = in;
-        fs.y2 = fs.y1;
-        fs.y1 = out;
-        sample = (float)out;
-    };
-
+    // The framework resampler's biquad. Its numerator is c * (1, 2, 1): the sum of three floats is
+    // exact in a double and is weighed once. The outputs are worked out four at a time from the two
+    // before them, so the recursion waits on the previous outputs once per four samples. Denormals
+    // are flushed by the caller's floating-point mode instead of a test per sample. All of this
+    // differs from the framework's samples only in rounding.
+    const double c = lowPass[0], a1 = lowPass[3], a2 = lowPass[4];
+    const float g[2] = {passGain(gains[0]), passGain(gains[1])};
     auto& l = lowPassStates[0];
     auto& r = lowPassStates[1];
+    int i = 0;
 #if JUCE_USE_SSE_INTRINSICS
     // Both channels in the two lanes of one register.
     if (right != nullptr)
     {
-        const auto b0 = _mm_set1_pd(c0), b1 = _mm_set1_pd(c1), b2 = _mm_set1_pd(c2), b4 = _mm_set1_pd(c4),
-                   b5 = _mm_set1_pd(c5);
+        const auto vc = _mm_set1_pd(c), va1 = _mm_set1_pd(a1), va2 = _mm_set1_pd(a2);
+        __m128d p[4], q[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            p[j] = _mm_set1_pd(fromLast[j]);
+            q[j] = _mm_set1_pd(fromBeforeLast[j]);
+        }
+        const auto gl = _mm_set1_ps(g[0]), gr = _mm_set1_ps(g[1]);
         auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
         auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
-        for (int i = 0; i < num; ++i)
+        for (; i + 4 <= num; i += 4)
         {
-            const auto in = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
-            const auto known =
-                _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, in), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2)),
-                           _mm_mul_pd(b5, y2));
-            const auto out = _mm_sub_pd(known, _mm_mul_pd(b4, y1));
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = out;
-            const auto samples = _mm_cvtpd_ps(out);
-            _mm_store_ss(left + i, samples);
-            _mm_store_ss(right + i, _mm_shuffle_ps(samples, samples, 1));
+            const auto lefts = _mm_loadu_ps(left + i), rights = _mm_loadu_ps(right + i);
+            const auto low = _mm_unpacklo_ps(lefts, rights), high = _mm_unpackhi_ps(lefts, rights);
+            const auto in0 = _mm_cvtps_pd(low), in1 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+            const auto in2 = _mm_cvtps_pd(high), in3 = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+            const auto k0 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in0, x2), _mm_add_pd(x1, x1)));
+            const auto k1 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in1, x1), _mm_add_pd(in0, in0)));
+            const auto k2 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in2, in0), _mm_add_pd(in1, in1)));
+            const auto k3 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in3, in1), _mm_add_pd(in2, in2)));
+            // What the four outputs would be after silent outputs before them...
+            const auto f0 = k0;
+            const auto f1 = _mm_sub_pd(k1, _mm_mul_pd(va1, f0));
+            const auto f2 = _mm_sub_pd(_mm_sub_pd(k2, _mm_mul_pd(va2, f0)), _mm_mul_pd(va1, f1));
+            const auto f3 = _mm_sub_pd(_mm_sub_pd(k3, _mm_mul_pd(va2, f1)), _mm_mul_pd(va1, f2));
+            // ...plus what they take from the two outputs before them.
+            const auto out0 = _mm_add_pd(f0, _mm_add_pd(_mm_mul_pd(p[0], y1), _mm_mul_pd(q[0], y2)));
+            const auto out1 = _mm_add_pd(f1, _mm_add_pd(_mm_mul_pd(p[1], y1), _mm_mul_pd(q[1], y2)));
+            const auto out2 = _mm_add_pd(f2, _mm_add_pd(_mm_mul_pd(p[2], y1), _mm_mul_pd(q[2], y2)));
+            const auto out3 = _mm_add_pd(f3, _mm_add_pd(_mm_mul_pd(p[3], y1), _mm_mul_pd(q[3], y2)));
+            x2 = in2;
+            x1 = in3;
+            y2 = out2;
+            y1 = out3;
+            const auto outs01 = _mm_movelh_ps(_mm_cvtpd_ps(out0), _mm_cvtpd_ps(out1));
+            const auto outs23 = _mm_movelh_ps(_mm_cvtpd_ps(out2), _mm_cvtpd_ps(out3));
+            _mm_storeu_ps(left + i, _mm_mul_ps(gl, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(2, 0, 2, 0))));
+            _mm_storeu_ps(right + i, _mm_mul_ps(gr, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1))));
         }
         const auto unpack = [](__m128d v, double& a, double& b)
         {
@@ -234,19 +321,28 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num)
         unpack(x2, l.x2, r.x2);
         unpack(y1, l.y1, r.y1);
         unpack(y2, l.y2, r.y2);
-        return;
     }
 #endif
+    const auto step = [&](LowPassState& fs, float& sample, float weight)
+    {
+        const double in = sample;
+        const double out = c * (in + fs.x2 + (fs.x1 + fs.x1)) - a2 * fs.y2 - a1 * fs.y1;
+        fs.x2 = fs.x1;
+        fs.x1 = in;
+        fs.y2 = fs.y1;
+        fs.y1 = out;
+        sample = (float)out * weight;
+    };
     // The channels' recursions are independent: interleaved, one runs while the other waits.
     if (right != nullptr)
-        for (int i = 0; i < num; ++i)
+        for (; i < num; ++i)
         {
-            step(l, left[i]);
-            step(r, right[i]);
+            step(l, left[i], g[0]);
+            step(r, right[i], g[1]);
         }
     else
-        for (int i = 0; i < num; ++i)
-            step(l, left[i]);
+        for (; i < num; ++i)
+            step(l, left[i], g[0]);
 }
 
 void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2])
@@ -273,7 +369,7 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
         sample.getNextAudioBlock(juce::AudioSourceChannelInfo(&ahead, end, n));
         if (ratio > 1.0001 && channels > 0)
             applyLowPass(ahead.getWritePointer(0, end),
-                         channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n);
+                         channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n, {1.0f, 1.0f});
         for (int ch = 0; ch < channels; ++ch)
             ahead.copyFrom(ch, end + size, ahead, ch, end, n);
         aheadCount += n;
@@ -302,46 +398,39 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
         return;
     }
 
-    // Linear interpolation; each output sample's position is worked out from the piece's start, so
-    // no output waits for the one before it.
+    // Pitching down, the output is low-passed after the interpolation, which takes the gains along;
+    // near its own pitch the low-pass is only fed, with the samples before the gains.
     const double offset = subSampleOffset;
-    if (channels == 2)
-        for (int i = 0; i < num; ++i)
-        {
-            const double position = offset + i * ratio;
-            const auto whole = (int)position;
-            const auto alpha = (float)(position - whole);
-            out[0][i] = in[0][whole] + alpha * (in[0][whole + 1] - in[0][whole]);
-            out[1][i] = in[1][whole] + alpha * (in[1][whole + 1] - in[1][whole]);
-        }
-    else if (channels == 1)
-        for (int i = 0; i < num; ++i)
-        {
-            const double position = offset + i * ratio;
-            const auto whole = (int)position;
-            const auto alpha = (float)(position - whole);
-            out[0][i] = in[0][whole] + alpha * (in[0][whole + 1] - in[0][whole]);
-        }
+    const float unity[2] = {1.0f, 1.0f};
+    const bool filterOutput = ratio < 0.9999;
+    const bool feedOnly = !filterOutput && ratio <= 1.0001;
+    const float weights[2] = {passGain(gains[0]), passGain(gains[1])};
+    interpolate(in, out, channels, num, offset, ratio, filterOutput || feedOnly ? unity : weights);
     const double reached = offset + num * ratio;
     const auto consumed = (int)reached;
     aheadPosition = wrapped(aheadPosition + consumed, size);
     aheadCount -= consumed;
     subSampleOffset = reached - consumed;
 
-    if (ratio < 0.9999)
+    if (filterOutput)
     {
-        // Pitching down: the output is low-passed instead.
         if (channels > 0)
-            applyLowPass(out[0], out[1], num);
+            applyLowPass(out[0], out[1], num, gains);
     }
-    else if (ratio <= 1.0001 && num > 0)
+    else if (feedOnly && num > 0)
     {
         for (int ch = 0; ch < channels; ++ch)
+        {
             feedLowPass(lowPassStates[ch], out[ch][num - 1], num > 1 ? out[ch][num - 2] : 0.0f, num);
+            applyGain(out[ch], num, gains[ch]);
+        }
+        return;
     }
 
+    // A gain of 0 clears, as a separate pass would, whatever the samples held.
     for (int ch = 0; ch < channels; ++ch)
-        applyGain(out[ch], num, gains[ch]);
+        if (gains[ch] == 0.0f)
+            juce::FloatVectorOperations::clear(out[ch], num);
 }
 
 void KXAudioSource::feedLowPass(LowPassState& fs, float last, float beforeLast, int num)

@@ -63,7 +63,8 @@ private:
     // The hit's gains of the two channels are applied on the way.
     void resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2]);
     void setLowPass(double ratio);
-    void applyLowPass(float* left, float* right, int num);
+    // Low-passes the channels in place and weighs them by the gains on the way out.
+    void applyLowPass(float* left, float* right, int num, const float (&gains)[2]);
 
     KXSampleBase& sample;
     double currentRatio = 1.0;
@@ -88,6 +89,9 @@ private:
     LowPassState lowPassStates[2];
     static void feedLowPass(LowPassState& state, float last, float beforeLast, int num);
     double lowPass[5] = {};
+    // The low-pass run four samples at a time: what each of the four outputs takes from the two
+    // outputs before them, so that the four wait on the previous four only once.
+    double fromLast[4] = {}, fromBeforeLast[4] = {};
     double lowPassRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
