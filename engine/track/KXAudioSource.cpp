@@ -216,6 +216,9 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     }
     const int piece =
         std::max(1, std::min(preparedBlockSize, (int)((capacity - resamplerSlack - 1) / ratio)));
+    // A read starts inside the ring and takes at most this many samples: only they need a copy
+    // behind the ring.
+    mirrorLength = std::min(capacity, juce::roundToInt(piece * ratio) + 3 + 1);
     const float gains[2] = {(pan > 0.0f ? 1.0f - pan : 1.0f) * gain, (pan < 0.0f ? 1.0f + pan : 1.0f) * gain};
     for (int done = 0; done < info.numSamples;)
     {
@@ -356,8 +359,8 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
     const auto num = info.numSamples;
 
     // The resampler's reads: three samples beyond what the output needs, split where the ring
-    // wraps; when pitching up, each piece is low-passed as it arrives. Each piece is copied behind
-    // the ring as well.
+    // wraps; when pitching up, each piece is low-passed as it arrives. What a read can reach past
+    // the ring's end is copied behind it as well.
     const int needed = juce::roundToInt(num * ratio) + 3;
     if (aheadPosition >= size)
         aheadPosition %= size;
@@ -370,8 +373,9 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
         if (ratio > 1.0001 && channels > 0)
             applyLowPass(ahead.getWritePointer(0, end),
                          channels > 1 ? ahead.getWritePointer(1, end) : nullptr, n, {1.0f, 1.0f});
-        for (int ch = 0; ch < channels; ++ch)
-            ahead.copyFrom(ch, end + size, ahead, ch, end, n);
+        const int mirrored = std::min(n, mirrorLength - end);
+        for (int ch = 0; ch < channels && mirrored > 0; ++ch)
+            ahead.copyFrom(ch, end + size, ahead, ch, end, mirrored);
         aheadCount += n;
         end += n;
     }

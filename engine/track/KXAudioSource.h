@@ -80,6 +80,7 @@ private:
     juce::AudioBuffer<float> ahead;
     int aheadPosition = 0;
     int aheadCount = 0;
+    int mirrorLength = 0;
     double subSampleOffset = 0.0;
 
     struct LowPassState
