@@ -19,6 +19,17 @@ constexpr int minimumInputBlock = 4096;
 // Input samples the resampler wants for n output samples, and its spare room.
 constexpr int resamplerSlack = 3 + 8;
 
+// Whether the floating-point mode already flushes denormals, read without a library call.
+bool denormalsFlushed()
+{
+#if JUCE_USE_SSE_INTRINSICS
+    constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x40;
+    return (_mm_getcsr() & (flushToZero | denormalsAreZero)) == (flushToZero | denormalsAreZero);
+#else
+    return juce::FloatVectorOperations::areDenormalsDisabled();
+#endif
+}
+
 // A ring index less than one size away from the ring.
 int wrapped(int index, int size)
 {
@@ -56,12 +67,16 @@ void applyGain(float* data, int num, float g)
 // Linear interpolation of the channels from offset in steps of ratio, weighed by the gains. Each
 // output sample's position is worked out from the piece's start, so no output waits for the one
 // before it; four outputs share one set of vector operations, in the same order as one at a time.
-void interpolate(const float* const (&in)[2], float* const (&out)[2], int channels, int num, double offset,
-                 double ratio, const float (&gains)[2])
+template <int channels>
+void interpolate(const float* const (&in)[2], float* const (&out)[2], int num, double offset, double ratio,
+                 const float (&gains)[2])
 {
     int i = 0;
 #if JUCE_USE_SSE_INTRINSICS
     const auto step = _mm_set1_pd(ratio), start = _mm_set1_pd(offset), four = _mm_set1_pd(4.0);
+    const __m128 weights[2] = {_mm_set1_ps(gains[0]), _mm_set1_ps(gains[1])};
+    const float* const p[2] = {in[0], in[1]};
+    float* const o[2] = {out[0], out[1]};
     auto index01 = _mm_set_pd(1.0, 0.0), index23 = _mm_set_pd(3.0, 2.0);
     for (; i + 4 <= num; i += 4)
     {
@@ -77,15 +92,14 @@ void interpolate(const float* const (&in)[2], float* const (&out)[2], int channe
         for (int ch = 0; ch < channels; ++ch)
         {
             // Each input pair (a, b) around a position is one 8-byte load.
-            const float* p = in[ch];
-            const auto pairs01 =
-                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p + w0)), (const __m64*)(p + w1));
-            const auto pairs23 =
-                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p + w2)), (const __m64*)(p + w3));
+            const auto pairs01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p[ch] + w0)),
+                                              (const __m64*)(p[ch] + w1));
+            const auto pairs23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(p[ch] + w2)),
+                                              (const __m64*)(p[ch] + w3));
             const auto a = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
             const auto b = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
             const auto v = _mm_add_ps(a, _mm_mul_ps(alpha, _mm_sub_ps(b, a)));
-            _mm_storeu_ps(out[ch] + i, _mm_mul_ps(v, _mm_set1_ps(gains[ch])));
+            _mm_storeu_ps(o[ch] + i, _mm_mul_ps(v, weights[ch]));
         }
     }
 #endif
@@ -204,7 +218,7 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     // The low-pass's tails decay towards zero; flushed to zero they never turn denormal. The audio
     // block has usually set the mode already, and setting it costs more than reading it.
     std::optional<juce::ScopedNoDenormals> noDenormals;
-    if (!juce::FloatVectorOperations::areDenormalsDisabled())
+    if (!denormalsFlushed())
         noDenormals.emplace();
 
     // Pieces small enough that the look-ahead ring, sized at preparation, always suffices.
@@ -409,7 +423,11 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
     const bool filterOutput = ratio < 0.9999;
     const bool feedOnly = !filterOutput && ratio <= 1.0001;
     const float weights[2] = {passGain(gains[0]), passGain(gains[1])};
-    interpolate(in, out, channels, num, offset, ratio, filterOutput || feedOnly ? unity : weights);
+    const auto& interpolationGains = filterOutput || feedOnly ? unity : weights;
+    if (channels == 2)
+        interpolate<2>(in, out, num, offset, ratio, interpolationGains);
+    else if (channels == 1)
+        interpolate<1>(in, out, num, offset, ratio, interpolationGains);
     const double reached = offset + num * ratio;
     const auto consumed = (int)reached;
     aheadPosition = wrapped(aheadPosition + consumed, size);
