@@ -6,6 +6,10 @@
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KX_WIDE_LOW_PASS 1
+#endif
 #endif
 
 namespace
@@ -18,6 +22,78 @@ constexpr int minimumInputBlock = 4096;
 
 // Input samples the resampler wants for n output samples, and its spare room.
 constexpr int resamplerSlack = 3 + 8;
+
+#if KX_WIDE_LOW_PASS
+// Processors with AVX2 and fused multiply-add run the low-pass in registers of four doubles: two
+// steps of both channels each. Checked once at start-up.
+const bool wideLowPass = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}();
+
+// Two steps of both channels: first for step 0, second for step 1.
+__attribute__((target("avx2,fma"))) inline __m256d pairs(double first, double second)
+{
+    return _mm256_set_pd(second, second, first, first);
+}
+
+// The low-pass over groups of four samples of both channels, weighed by the gains on the way out.
+// coefficients: c, a1, a2 (the biquad's numerator is c * (1, 2, 1)), then what outputs 0..3 of a
+// group take from the output before the group, then from the one before that. state: the two
+// inputs before the group, then the two outputs, each as (left, right) at n - 2 then at n - 1.
+__attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* right, int groups,
+                                                           const double (&coefficients)[11],
+                                                           double (&state)[8], float leftGain,
+                                                           float rightGain)
+{
+    const double c = coefficients[0], a1 = coefficients[1], a2 = coefficients[2];
+    const double* fromLast = coefficients + 3;
+    const double* fromBeforeLast = coefficients + 7;
+    const auto vc = _mm256_set1_pd(c), two = _mm256_set1_pd(2.0);
+    // Step one of a group from step zero; steps two and three from the group's first two.
+    const auto firstFromZero = pairs(0.0, a1);
+    const auto fromTwo = pairs(0.0, -a1), fromOne = pairs(-a1, a1 * a1 - a2), fromZero = pairs(-a2, a1 * a2);
+    const auto last01 = pairs(fromLast[0], fromLast[1]), last23 = pairs(fromLast[2], fromLast[3]);
+    const auto beforeLast01 = pairs(fromBeforeLast[0], fromBeforeLast[1]);
+    const auto beforeLast23 = pairs(fromBeforeLast[2], fromBeforeLast[3]);
+    const auto gains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
+
+    auto inputsBefore = _mm256_loadu_pd(state);
+    auto outputsBefore = _mm256_loadu_pd(state + 4);
+    for (int g = 0; g < groups; ++g)
+    {
+        const int i = 4 * g;
+        const auto lefts = _mm_loadu_ps(left + i), rights = _mm_loadu_ps(right + i);
+        const auto in01 = _mm256_cvtps_pd(_mm_unpacklo_ps(lefts, rights));
+        const auto in23 = _mm256_cvtps_pd(_mm_unpackhi_ps(lefts, rights));
+        // Each step's input and the one before it.
+        const auto previous01 = _mm256_permute2f128_pd(inputsBefore, in01, 0x21);
+        const auto previous23 = _mm256_permute2f128_pd(in01, in23, 0x21);
+        const auto k01 =
+            _mm256_mul_pd(vc, _mm256_fmadd_pd(two, previous01, _mm256_add_pd(in01, inputsBefore)));
+        const auto k23 = _mm256_mul_pd(vc, _mm256_fmadd_pd(two, previous23, _mm256_add_pd(in23, in01)));
+        // What the four outputs would be after silent outputs before them...
+        const auto f01 = _mm256_fnmadd_pd(firstFromZero, _mm256_permute2f128_pd(k01, k01, 0x00), k01);
+        auto f23 = _mm256_fmadd_pd(fromTwo, _mm256_permute2f128_pd(k23, k23, 0x00), k23);
+        f23 = _mm256_fmadd_pd(fromOne, _mm256_permute2f128_pd(f01, f01, 0x11), f23);
+        f23 = _mm256_fmadd_pd(fromZero, _mm256_permute2f128_pd(f01, f01, 0x00), f23);
+        // ...plus what they take from the two outputs before them.
+        const auto last = _mm256_permute2f128_pd(outputsBefore, outputsBefore, 0x11);
+        const auto beforeLast = _mm256_permute2f128_pd(outputsBefore, outputsBefore, 0x00);
+        const auto out01 = _mm256_fmadd_pd(last01, last, _mm256_fmadd_pd(beforeLast01, beforeLast, f01));
+        const auto out23 = _mm256_fmadd_pd(last23, last, _mm256_fmadd_pd(beforeLast23, beforeLast, f23));
+        inputsBefore = in23;
+        outputsBefore = out23;
+        const auto outs01 = _mm_mul_ps(gains, _mm256_cvtpd_ps(out01));
+        const auto outs23 = _mm_mul_ps(gains, _mm256_cvtpd_ps(out23));
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    _mm256_storeu_pd(state, inputsBefore);
+    _mm256_storeu_pd(state + 4, outputsBefore);
+}
+#endif
 
 // Whether the floating-point mode already flushes denormals, read without a library call.
 bool denormalsFlushed()
@@ -286,59 +362,83 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
     auto& l = lowPassStates[0];
     auto& r = lowPassStates[1];
     int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-    // Both channels in the two lanes of one register.
-    if (right != nullptr)
+#if KX_WIDE_LOW_PASS
+    if (right != nullptr && wideLowPass && num >= 4)
     {
-        const auto vc = _mm_set1_pd(c), va1 = _mm_set1_pd(a1), va2 = _mm_set1_pd(a2);
-        __m128d p[4], q[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            p[j] = _mm_set1_pd(fromLast[j]);
-            q[j] = _mm_set1_pd(fromBeforeLast[j]);
-        }
-        const auto gl = _mm_set1_ps(g[0]), gr = _mm_set1_ps(g[1]);
-        auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
-        auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
-        for (; i + 4 <= num; i += 4)
-        {
-            const auto lefts = _mm_loadu_ps(left + i), rights = _mm_loadu_ps(right + i);
-            const auto low = _mm_unpacklo_ps(lefts, rights), high = _mm_unpackhi_ps(lefts, rights);
-            const auto in0 = _mm_cvtps_pd(low), in1 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
-            const auto in2 = _mm_cvtps_pd(high), in3 = _mm_cvtps_pd(_mm_movehl_ps(high, high));
-            const auto k0 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in0, x2), _mm_add_pd(x1, x1)));
-            const auto k1 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in1, x1), _mm_add_pd(in0, in0)));
-            const auto k2 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in2, in0), _mm_add_pd(in1, in1)));
-            const auto k3 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in3, in1), _mm_add_pd(in2, in2)));
-            // What the four outputs would be after silent outputs before them...
-            const auto f0 = k0;
-            const auto f1 = _mm_sub_pd(k1, _mm_mul_pd(va1, f0));
-            const auto f2 = _mm_sub_pd(_mm_sub_pd(k2, _mm_mul_pd(va2, f0)), _mm_mul_pd(va1, f1));
-            const auto f3 = _mm_sub_pd(_mm_sub_pd(k3, _mm_mul_pd(va2, f1)), _mm_mul_pd(va1, f2));
-            // ...plus what they take from the two outputs before them.
-            const auto out0 = _mm_add_pd(f0, _mm_add_pd(_mm_mul_pd(p[0], y1), _mm_mul_pd(q[0], y2)));
-            const auto out1 = _mm_add_pd(f1, _mm_add_pd(_mm_mul_pd(p[1], y1), _mm_mul_pd(q[1], y2)));
-            const auto out2 = _mm_add_pd(f2, _mm_add_pd(_mm_mul_pd(p[2], y1), _mm_mul_pd(q[2], y2)));
-            const auto out3 = _mm_add_pd(f3, _mm_add_pd(_mm_mul_pd(p[3], y1), _mm_mul_pd(q[3], y2)));
-            x2 = in2;
-            x1 = in3;
-            y2 = out2;
-            y1 = out3;
-            const auto outs01 = _mm_movelh_ps(_mm_cvtpd_ps(out0), _mm_cvtpd_ps(out1));
-            const auto outs23 = _mm_movelh_ps(_mm_cvtpd_ps(out2), _mm_cvtpd_ps(out3));
-            _mm_storeu_ps(left + i, _mm_mul_ps(gl, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(2, 0, 2, 0))));
-            _mm_storeu_ps(right + i, _mm_mul_ps(gr, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1))));
-        }
-        const auto unpack = [](__m128d v, double& a, double& b)
-        {
-            a = _mm_cvtsd_f64(v);
-            b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-        };
-        unpack(x1, l.x1, r.x1);
-        unpack(x2, l.x2, r.x2);
-        unpack(y1, l.y1, r.y1);
-        unpack(y2, l.y2, r.y2);
+        const double coefficients[11] = {c,
+                                         a1,
+                                         a2,
+                                         fromLast[0],
+                                         fromLast[1],
+                                         fromLast[2],
+                                         fromLast[3],
+                                         fromBeforeLast[0],
+                                         fromBeforeLast[1],
+                                         fromBeforeLast[2],
+                                         fromBeforeLast[3]};
+        double state[8] = {l.x2, r.x2, l.x1, r.x1, l.y2, r.y2, l.y1, r.y1};
+        lowPassGroupsWide(left, right, num / 4, coefficients, state, g[0], g[1]);
+        l.x2 = state[0], r.x2 = state[1], l.x1 = state[2], r.x1 = state[3];
+        l.y2 = state[4], r.y2 = state[5], l.y1 = state[6], r.y1 = state[7];
+        i = num / 4 * 4;
     }
+    else
+#endif
+#if JUCE_USE_SSE_INTRINSICS
+        // Both channels in the two lanes of one register.
+        if (right != nullptr)
+        {
+            const auto vc = _mm_set1_pd(c), va1 = _mm_set1_pd(a1), va2 = _mm_set1_pd(a2);
+            __m128d p[4], q[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                p[j] = _mm_set1_pd(fromLast[j]);
+                q[j] = _mm_set1_pd(fromBeforeLast[j]);
+            }
+            const auto gl = _mm_set1_ps(g[0]), gr = _mm_set1_ps(g[1]);
+            auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
+            auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
+            for (; i + 4 <= num; i += 4)
+            {
+                const auto lefts = _mm_loadu_ps(left + i), rights = _mm_loadu_ps(right + i);
+                const auto low = _mm_unpacklo_ps(lefts, rights), high = _mm_unpackhi_ps(lefts, rights);
+                const auto in0 = _mm_cvtps_pd(low), in1 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+                const auto in2 = _mm_cvtps_pd(high), in3 = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+                const auto k0 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in0, x2), _mm_add_pd(x1, x1)));
+                const auto k1 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in1, x1), _mm_add_pd(in0, in0)));
+                const auto k2 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in2, in0), _mm_add_pd(in1, in1)));
+                const auto k3 = _mm_mul_pd(vc, _mm_add_pd(_mm_add_pd(in3, in1), _mm_add_pd(in2, in2)));
+                // What the four outputs would be after silent outputs before them...
+                const auto f0 = k0;
+                const auto f1 = _mm_sub_pd(k1, _mm_mul_pd(va1, f0));
+                const auto f2 = _mm_sub_pd(_mm_sub_pd(k2, _mm_mul_pd(va2, f0)), _mm_mul_pd(va1, f1));
+                const auto f3 = _mm_sub_pd(_mm_sub_pd(k3, _mm_mul_pd(va2, f1)), _mm_mul_pd(va1, f2));
+                // ...plus what they take from the two outputs before them.
+                const auto out0 = _mm_add_pd(f0, _mm_add_pd(_mm_mul_pd(p[0], y1), _mm_mul_pd(q[0], y2)));
+                const auto out1 = _mm_add_pd(f1, _mm_add_pd(_mm_mul_pd(p[1], y1), _mm_mul_pd(q[1], y2)));
+                const auto out2 = _mm_add_pd(f2, _mm_add_pd(_mm_mul_pd(p[2], y1), _mm_mul_pd(q[2], y2)));
+                const auto out3 = _mm_add_pd(f3, _mm_add_pd(_mm_mul_pd(p[3], y1), _mm_mul_pd(q[3], y2)));
+                x2 = in2;
+                x1 = in3;
+                y2 = out2;
+                y1 = out3;
+                const auto outs01 = _mm_movelh_ps(_mm_cvtpd_ps(out0), _mm_cvtpd_ps(out1));
+                const auto outs23 = _mm_movelh_ps(_mm_cvtpd_ps(out2), _mm_cvtpd_ps(out3));
+                _mm_storeu_ps(left + i,
+                              _mm_mul_ps(gl, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(2, 0, 2, 0))));
+                _mm_storeu_ps(right + i,
+                              _mm_mul_ps(gr, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1))));
+            }
+            const auto unpack = [](__m128d v, double& a, double& b)
+            {
+                a = _mm_cvtsd_f64(v);
+                b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+            };
+            unpack(x1, l.x1, r.x1);
+            unpack(x2, l.x2, r.x2);
+            unpack(y1, l.y1, r.y1);
+            unpack(y2, l.y2, r.y2);
+        }
 #endif
     const auto step = [&](LowPassState& fs, float& sample, float weight)
     {
