@@ -1,6 +1,7 @@
 #include "engine/track/KXAudioSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -31,6 +32,7 @@ const bool wideLowPass = []
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }();
+std::atomic<bool> wideLowPassAllowed{true};
 
 // Two steps of both channels: first for step 0, second for step 1.
 __attribute__((target("avx2,fma"))) inline __m256d pairs(double first, double second)
@@ -319,6 +321,13 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     }
 }
 
+void KXAudioSource::allowWideLowPass([[maybe_unused]] bool allowed)
+{
+#if KX_WIDE_LOW_PASS
+    wideLowPassAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
 void KXAudioSource::setLowPass(double ratio)
 {
     // The resampler's second-order low-pass at the lower of the two Nyquist frequencies, normalised
@@ -363,7 +372,7 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
     auto& r = lowPassStates[1];
     int i = 0;
 #if KX_WIDE_LOW_PASS
-    if (right != nullptr && wideLowPass && num >= 4)
+    if (right != nullptr && wideLowPass && num >= 4 && wideLowPassAllowed.load(std::memory_order_relaxed))
     {
         const double coefficients[11] = {c,
                                          a1,
