@@ -26,6 +26,13 @@ int lastAbove(const juce::AudioBuffer<float>& b, float threshold)
             return j;
     return -1;
 }
+
+// Keeps the low-pass on its wide or its narrow path while it lives.
+struct WidePath
+{
+    explicit WidePath(bool wide) { KXAudioSource::allowWideLowPass(wide); }
+    ~WidePath() { KXAudioSource::allowWideLowPass(true); }
+};
 } // namespace
 
 TEST_F(AudioSourceTest, HitStartsExactlyAtTheTriggeredSample)
@@ -93,13 +100,6 @@ TEST_F(AudioSourceTest, BlocksLargerThanPreparedStillRenderWhole)
     const auto out = render(3000, 1000);
     EXPECT_FLOAT_EQ(out.getSample(0, 2999), 0.5f);
 }
-
-// Keeps the low-pass on its wide or its narrow path while it lives.
-struct WidePath
-{
-    explicit WidePath(bool wide) { KXAudioSource::allowWideLowPass(wide); }
-    ~WidePath() { KXAudioSource::allowWideLowPass(true); }
-};
 
 // The voice resamples with its own version of the framework resampler's algorithm (a plain copy at
 // its own pitch); it must give the framework's samples to within -100 dB (the low-pass and the
