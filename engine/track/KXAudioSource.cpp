@@ -34,35 +34,39 @@ const bool wideLowPass = []
 }();
 std::atomic<bool> wideLowPassAllowed{true};
 
-// Two steps of both channels: first for step 0, second for step 1.
-__attribute__((target("avx2,fma"))) inline __m256d pairs(double first, double second)
+// The rows of coefficients the wide path loads, worked out with the others.
+enum WideRow
 {
-    return _mm256_set_pd(second, second, first, first);
-}
+    numerator,
+    firstFromZero,
+    thirdAndFourthFromThird,
+    thirdAndFourthFromSecond,
+    thirdAndFourthFromFirst,
+    firstTwoFromLast,
+    lastTwoFromLast,
+    firstTwoFromBeforeLast,
+    lastTwoFromBeforeLast
+};
 
 // The low-pass over groups of four samples of both channels, weighed by the gains on the way out.
-// coefficients: c, a1, a2 (the biquad's numerator is c * (1, 2, 1)), then what outputs 0..3 of a
-// group take from the output before the group, then from the one before that. state: the two
-// inputs before the group, then the two outputs, each as (left, right) at n - 2 then at n - 1.
+// Registers hold two steps of both channels: (left, right) at one step, then at the next.
 __attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* right, int groups,
-                                                           const double (&coefficients)[11],
-                                                           double (&state)[8], float leftGain,
-                                                           float rightGain)
+                                                           const double (&rows)[9][4], double (&memory)[8],
+                                                           float leftGain, float rightGain)
 {
-    const double c = coefficients[0], a1 = coefficients[1], a2 = coefficients[2];
-    const double* fromLast = coefficients + 3;
-    const double* fromBeforeLast = coefficients + 7;
-    const auto vc = _mm256_set1_pd(c), two = _mm256_set1_pd(2.0);
-    // Step one of a group from step zero; steps two and three from the group's first two.
-    const auto firstFromZero = pairs(0.0, a1);
-    const auto fromTwo = pairs(0.0, -a1), fromOne = pairs(-a1, a1 * a1 - a2), fromZero = pairs(-a2, a1 * a2);
-    const auto last01 = pairs(fromLast[0], fromLast[1]), last23 = pairs(fromLast[2], fromLast[3]);
-    const auto beforeLast01 = pairs(fromBeforeLast[0], fromBeforeLast[1]);
-    const auto beforeLast23 = pairs(fromBeforeLast[2], fromBeforeLast[3]);
+    const auto vc = _mm256_loadu_pd(rows[numerator]), two = _mm256_set1_pd(2.0);
+    const auto secondFromFirst = _mm256_loadu_pd(rows[firstFromZero]),
+               fromTwo = _mm256_loadu_pd(rows[thirdAndFourthFromThird]),
+               fromOne = _mm256_loadu_pd(rows[thirdAndFourthFromSecond]),
+               fromZero = _mm256_loadu_pd(rows[thirdAndFourthFromFirst]);
+    const auto last01 = _mm256_loadu_pd(rows[firstTwoFromLast]),
+               last23 = _mm256_loadu_pd(rows[lastTwoFromLast]);
+    const auto beforeLast01 = _mm256_loadu_pd(rows[firstTwoFromBeforeLast]),
+               beforeLast23 = _mm256_loadu_pd(rows[lastTwoFromBeforeLast]);
     const auto gains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
 
-    auto inputsBefore = _mm256_loadu_pd(state);
-    auto outputsBefore = _mm256_loadu_pd(state + 4);
+    auto inputsBefore = _mm256_loadu_pd(memory);
+    auto outputsBefore = _mm256_loadu_pd(memory + 4);
     for (int g = 0; g < groups; ++g)
     {
         const int i = 4 * g;
@@ -76,7 +80,7 @@ __attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* r
             _mm256_mul_pd(vc, _mm256_fmadd_pd(two, previous01, _mm256_add_pd(in01, inputsBefore)));
         const auto k23 = _mm256_mul_pd(vc, _mm256_fmadd_pd(two, previous23, _mm256_add_pd(in23, in01)));
         // What the four outputs would be after silent outputs before them...
-        const auto f01 = _mm256_fnmadd_pd(firstFromZero, _mm256_permute2f128_pd(k01, k01, 0x00), k01);
+        const auto f01 = _mm256_fnmadd_pd(secondFromFirst, _mm256_permute2f128_pd(k01, k01, 0x00), k01);
         auto f23 = _mm256_fmadd_pd(fromTwo, _mm256_permute2f128_pd(k23, k23, 0x00), k23);
         f23 = _mm256_fmadd_pd(fromOne, _mm256_permute2f128_pd(f01, f01, 0x11), f23);
         f23 = _mm256_fmadd_pd(fromZero, _mm256_permute2f128_pd(f01, f01, 0x00), f23);
@@ -92,8 +96,8 @@ __attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* r
         _mm_storeu_ps(left + i, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(right + i, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    _mm256_storeu_pd(state, inputsBefore);
-    _mm256_storeu_pd(state + 4, outputsBefore);
+    _mm256_storeu_pd(memory, inputsBefore);
+    _mm256_storeu_pd(memory + 4, outputsBefore);
 }
 #endif
 
@@ -243,8 +247,7 @@ void KXAudioSource::forgetHit()
     aheadPosition = 0;
     aheadCount = 0;
     subSampleOffset = 0.0;
-    for (auto& state : lowPassStates)
-        state = {};
+    std::fill(std::begin(lowPassMemory), std::end(lowPassMemory), 0.0);
 }
 
 void KXAudioSource::ensure(std::shared_ptr<KXAudioSource>& voice, KXSampleBase& sample, int blockSize,
@@ -356,6 +359,25 @@ void KXAudioSource::setLowPass(double ratio)
         beforeLastOfBefore = lastOfBefore;
         lastOfBefore = q;
     }
+#if KX_WIDE_LOW_PASS
+    // Two steps of both channels: the first value for the first step, the second for the next.
+    const auto setRow = [this](int row, double first, double second)
+    {
+        auto& r = wideRows[row];
+        r[0] = r[1] = first;
+        r[2] = r[3] = second;
+    };
+    const double a1 = lowPass[3], a2 = lowPass[4];
+    setRow(numerator, lowPass[0], lowPass[0]);
+    setRow(firstFromZero, 0.0, a1);
+    setRow(thirdAndFourthFromThird, 0.0, -a1);
+    setRow(thirdAndFourthFromSecond, -a1, a1 * a1 - a2);
+    setRow(thirdAndFourthFromFirst, -a2, a1 * a2);
+    setRow(firstTwoFromLast, fromLast[0], fromLast[1]);
+    setRow(lastTwoFromLast, fromLast[2], fromLast[3]);
+    setRow(firstTwoFromBeforeLast, fromBeforeLast[0], fromBeforeLast[1]);
+    setRow(lastTwoFromBeforeLast, fromBeforeLast[2], fromBeforeLast[3]);
+#endif
     lowPassRatio = ratio;
 }
 
@@ -368,27 +390,12 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
     // differs from the framework's samples only in rounding.
     const double c = lowPass[0], a1 = lowPass[3], a2 = lowPass[4];
     const float g[2] = {passGain(gains[0]), passGain(gains[1])};
-    auto& l = lowPassStates[0];
-    auto& r = lowPassStates[1];
+    auto* memory = lowPassMemory;
     int i = 0;
 #if KX_WIDE_LOW_PASS
     if (right != nullptr && wideLowPass && num >= 4 && wideLowPassAllowed.load(std::memory_order_relaxed))
     {
-        const double coefficients[11] = {c,
-                                         a1,
-                                         a2,
-                                         fromLast[0],
-                                         fromLast[1],
-                                         fromLast[2],
-                                         fromLast[3],
-                                         fromBeforeLast[0],
-                                         fromBeforeLast[1],
-                                         fromBeforeLast[2],
-                                         fromBeforeLast[3]};
-        double state[8] = {l.x2, r.x2, l.x1, r.x1, l.y2, r.y2, l.y1, r.y1};
-        lowPassGroupsWide(left, right, num / 4, coefficients, state, g[0], g[1]);
-        l.x2 = state[0], r.x2 = state[1], l.x1 = state[2], r.x1 = state[3];
-        l.y2 = state[4], r.y2 = state[5], l.y1 = state[6], r.y1 = state[7];
+        lowPassGroupsWide(left, right, num / 4, wideRows, lowPassMemory, g[0], g[1]);
         i = num / 4 * 4;
     }
     else
@@ -405,8 +412,8 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
                 q[j] = _mm_set1_pd(fromBeforeLast[j]);
             }
             const auto gl = _mm_set1_ps(g[0]), gr = _mm_set1_ps(g[1]);
-            auto x1 = _mm_set_pd(r.x1, l.x1), x2 = _mm_set_pd(r.x2, l.x2);
-            auto y1 = _mm_set_pd(r.y1, l.y1), y2 = _mm_set_pd(r.y2, l.y2);
+            auto x1 = _mm_loadu_pd(memory + lastInput), x2 = _mm_loadu_pd(memory + inputBeforeLast);
+            auto y1 = _mm_loadu_pd(memory + lastOutput), y2 = _mm_loadu_pd(memory + outputBeforeLast);
             for (; i + 4 <= num; i += 4)
             {
                 const auto lefts = _mm_loadu_ps(left + i), rights = _mm_loadu_ps(right + i);
@@ -438,37 +445,36 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
                 _mm_storeu_ps(right + i,
                               _mm_mul_ps(gr, _mm_shuffle_ps(outs01, outs23, _MM_SHUFFLE(3, 1, 3, 1))));
             }
-            const auto unpack = [](__m128d v, double& a, double& b)
-            {
-                a = _mm_cvtsd_f64(v);
-                b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-            };
-            unpack(x1, l.x1, r.x1);
-            unpack(x2, l.x2, r.x2);
-            unpack(y1, l.y1, r.y1);
-            unpack(y2, l.y2, r.y2);
+            _mm_storeu_pd(memory + lastInput, x1);
+            _mm_storeu_pd(memory + inputBeforeLast, x2);
+            _mm_storeu_pd(memory + lastOutput, y1);
+            _mm_storeu_pd(memory + outputBeforeLast, y2);
         }
 #endif
-    const auto step = [&](LowPassState& fs, float& sample, float weight)
+    const auto step = [&](int ch, float& sample, float weight)
     {
         const double in = sample;
-        const double out = c * (in + fs.x2 + (fs.x1 + fs.x1)) - a2 * fs.y2 - a1 * fs.y1;
-        fs.x2 = fs.x1;
-        fs.x1 = in;
-        fs.y2 = fs.y1;
-        fs.y1 = out;
+        auto& x1 = memory[lastInput + ch];
+        auto& x2 = memory[inputBeforeLast + ch];
+        auto& y1 = memory[lastOutput + ch];
+        auto& y2 = memory[outputBeforeLast + ch];
+        const double out = c * (in + x2 + (x1 + x1)) - a2 * y2 - a1 * y1;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
         sample = (float)out * weight;
     };
     // The channels' recursions are independent: interleaved, one runs while the other waits.
     if (right != nullptr)
         for (; i < num; ++i)
         {
-            step(l, left[i], g[0]);
-            step(r, right[i], g[1]);
+            step(0, left[i], g[0]);
+            step(1, right[i], g[1]);
         }
     else
         for (; i < num; ++i)
-            step(l, left[i], g[0]);
+            step(0, left[i], g[0]);
 }
 
 void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2])
@@ -518,7 +524,7 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
         {
             copyWithGain(in[ch], out[ch], num, gains[ch]);
             if (num > 0)
-                feedLowPass(lowPassStates[ch], in[ch][num - 1], num > 1 ? in[ch][num - 2] : 0.0f, num);
+                feedLowPass(ch, in[ch][num - 1], num > 1 ? in[ch][num - 2] : 0.0f, num);
         }
         aheadPosition = wrapped(aheadPosition + num, size);
         aheadCount -= num;
@@ -552,7 +558,7 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
     {
         for (int ch = 0; ch < channels; ++ch)
         {
-            feedLowPass(lowPassStates[ch], out[ch][num - 1], num > 1 ? out[ch][num - 2] : 0.0f, num);
+            feedLowPass(ch, out[ch][num - 1], num > 1 ? out[ch][num - 2] : 0.0f, num);
             applyGain(out[ch], num, gains[ch]);
         }
         return;
@@ -564,15 +570,16 @@ void KXAudioSource::resample(const juce::AudioSourceChannelInfo& info, const flo
             juce::FloatVectorOperations::clear(out[ch], num);
 }
 
-void KXAudioSource::feedLowPass(LowPassState& fs, float last, float beforeLast, int num)
+void KXAudioSource::feedLowPass(int ch, float last, float beforeLast, int num)
 {
     // Unfiltered, the low-pass is kept fed with the last samples so that it starts smoothly.
+    auto* memory = lowPassMemory;
     if (num > 1)
-        fs.y2 = fs.x2 = beforeLast;
+        memory[outputBeforeLast + ch] = memory[inputBeforeLast + ch] = beforeLast;
     else
     {
-        fs.y2 = fs.y1;
-        fs.x2 = fs.x1;
+        memory[outputBeforeLast + ch] = memory[lastOutput + ch];
+        memory[inputBeforeLast + ch] = memory[lastInput + ch];
     }
-    fs.y1 = fs.x1 = last;
+    memory[lastOutput + ch] = memory[lastInput + ch] = last;
 }

@@ -87,16 +87,23 @@ private:
     int mirrorLength = 0;
     double subSampleOffset = 0.0;
 
-    struct LowPassState
+    // The low-pass's memory: its two last inputs and outputs, each a (left, right) pair, in the order
+    // of these offsets; the registers of both paths load them as they lie.
+    enum LowPassMemory
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        inputBeforeLast = 0,
+        lastInput = 2,
+        outputBeforeLast = 4,
+        lastOutput = 6
     };
-    LowPassState lowPassStates[2];
-    static void feedLowPass(LowPassState& state, float last, float beforeLast, int num);
+    double lowPassMemory[8] = {};
+    void feedLowPass(int channel, float last, float beforeLast, int num);
     double lowPass[5] = {};
     // The low-pass run four samples at a time: what each of the four outputs takes from the two
     // outputs before them, so that the four wait on the previous four only once.
     double fromLast[4] = {}, fromBeforeLast[4] = {};
+    // The same for the wide path, as its registers hold them: two steps of both channels each.
+    double wideRows[9][4] = {};
     double lowPassRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)
