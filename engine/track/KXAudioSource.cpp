@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define KX_WIDE_LOW_PASS 1
+#define KX_WIDE_REGISTERS 1
 #endif
 #endif
 
@@ -24,15 +24,15 @@ constexpr int minimumInputBlock = 4096;
 // Input samples the resampler wants for n output samples, and its spare room.
 constexpr int resamplerSlack = 3 + 8;
 
-#if KX_WIDE_LOW_PASS
-// Processors with AVX2 and fused multiply-add run the low-pass in registers of four doubles: two
-// steps of both channels each. Checked once at start-up.
-const bool wideLowPass = []
+#if KX_WIDE_REGISTERS
+// Processors with AVX2 and fused multiply-add run the low-pass and the interpolation in registers
+// twice as wide. Checked once at start-up.
+const bool wideRegisters = []
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }();
-std::atomic<bool> wideLowPassAllowed{true};
+std::atomic<bool> wideRegistersAllowed{true};
 
 // The rows of coefficients the wide path loads, worked out with the others.
 enum WideRow
@@ -99,6 +99,50 @@ __attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* r
     _mm256_storeu_pd(memory, inputsBefore);
     _mm256_storeu_pd(memory + 4, outputsBefore);
 }
+
+// Linear interpolation of eight outputs at a time, as interpolate below makes them four at a time;
+// returns how many outputs it made.
+template <int channels>
+__attribute__((target("avx2,fma"))) int interpolateWide(const float* const (&in)[2], float* const (&out)[2],
+                                                        int num, double offset, double ratio,
+                                                        const float (&gains)[2])
+{
+    const auto step = _mm256_set1_pd(ratio), start = _mm256_set1_pd(offset), eight = _mm256_set1_pd(8.0);
+    const __m256 weights[2] = {_mm256_set1_ps(gains[0]), _mm256_set1_ps(gains[1])};
+    auto index0 = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), index4 = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+    int i = 0;
+    for (; i + 8 <= num; i += 8)
+    {
+        const auto position0 = _mm256_add_pd(start, _mm256_mul_pd(index0, step));
+        const auto position4 = _mm256_add_pd(start, _mm256_mul_pd(index4, step));
+        index0 = _mm256_add_pd(index0, eight);
+        index4 = _mm256_add_pd(index4, eight);
+        const auto whole0 = _mm256_cvttpd_epi32(position0), whole4 = _mm256_cvttpd_epi32(position4);
+        const auto alpha =
+            _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(position4, _mm256_cvtepi32_pd(whole4))),
+                            _mm256_cvtpd_ps(_mm256_sub_pd(position0, _mm256_cvtepi32_pd(whole0))));
+        alignas(32) int w[8];
+        _mm256_store_si256((__m256i*)w, _mm256_set_m128i(whole4, whole0));
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            // Each input pair (a, b) around a position is one 8-byte load; the halves of the
+            // registers hold outputs 0-3 and 4-7.
+            const float* p = in[ch];
+            const auto pair = [p](int k) { return (const __m64*)(p + k); };
+            const auto pairs0 =
+                _mm256_set_m128(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w[4])), pair(w[5])),
+                                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w[0])), pair(w[1])));
+            const auto pairs2 =
+                _mm256_set_m128(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w[6])), pair(w[7])),
+                                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w[2])), pair(w[3])));
+            const auto a = _mm256_shuffle_ps(pairs0, pairs2, _MM_SHUFFLE(2, 0, 2, 0));
+            const auto b = _mm256_shuffle_ps(pairs0, pairs2, _MM_SHUFFLE(3, 1, 3, 1));
+            const auto v = _mm256_add_ps(a, _mm256_mul_ps(alpha, _mm256_sub_ps(b, a)));
+            _mm256_storeu_ps(out[ch] + i, _mm256_mul_ps(v, weights[ch]));
+        }
+    }
+    return i;
+}
 #endif
 
 // Whether the floating-point mode already flushes denormals, read without a library call.
@@ -154,12 +198,16 @@ void interpolate(const float* const (&in)[2], float* const (&out)[2], int num, d
                  const float (&gains)[2])
 {
     int i = 0;
+#if KX_WIDE_REGISTERS
+    if (wideRegisters && wideRegistersAllowed.load(std::memory_order_relaxed))
+        i = interpolateWide<channels>(in, out, num, offset, ratio, gains);
+#endif
 #if JUCE_USE_SSE_INTRINSICS
     const auto step = _mm_set1_pd(ratio), start = _mm_set1_pd(offset), four = _mm_set1_pd(4.0);
     const __m128 weights[2] = {_mm_set1_ps(gains[0]), _mm_set1_ps(gains[1])};
     const float* const p[2] = {in[0], in[1]};
     float* const o[2] = {out[0], out[1]};
-    auto index01 = _mm_set_pd(1.0, 0.0), index23 = _mm_set_pd(3.0, 2.0);
+    auto index01 = _mm_set_pd(i + 1.0, (double)i), index23 = _mm_set_pd(i + 3.0, i + 2.0);
     for (; i + 4 <= num; i += 4)
     {
         const auto position01 = _mm_add_pd(start, _mm_mul_pd(index01, step));
@@ -324,10 +372,10 @@ void KXAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     }
 }
 
-void KXAudioSource::allowWideLowPass([[maybe_unused]] bool allowed)
+void KXAudioSource::allowWideRegisters([[maybe_unused]] bool allowed)
 {
-#if KX_WIDE_LOW_PASS
-    wideLowPassAllowed.store(allowed, std::memory_order_relaxed);
+#if KX_WIDE_REGISTERS
+    wideRegistersAllowed.store(allowed, std::memory_order_relaxed);
 #endif
 }
 
@@ -359,7 +407,7 @@ void KXAudioSource::setLowPass(double ratio)
         beforeLastOfBefore = lastOfBefore;
         lastOfBefore = q;
     }
-#if KX_WIDE_LOW_PASS
+#if KX_WIDE_REGISTERS
     // Two steps of both channels: the first value for the first step, the second for the next.
     const auto setRow = [this](int row, double first, double second)
     {
@@ -392,8 +440,8 @@ void KXAudioSource::applyLowPass(float* left, float* right, int num, const float
     const float g[2] = {passGain(gains[0]), passGain(gains[1])};
     auto* memory = lowPassMemory;
     int i = 0;
-#if KX_WIDE_LOW_PASS
-    if (right != nullptr && wideLowPass && num >= 4 && wideLowPassAllowed.load(std::memory_order_relaxed))
+#if KX_WIDE_REGISTERS
+    if (right != nullptr && wideRegisters && num >= 4 && wideRegistersAllowed.load(std::memory_order_relaxed))
     {
         lowPassGroupsWide(left, right, num / 4, wideRows, lowPassMemory, g[0], g[1]);
         i = num / 4 * 4;

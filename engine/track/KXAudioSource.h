@@ -49,9 +49,9 @@ public:
     // Ratio of a hit: file rate over host rate, transposed by the given semitones.
     static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
 
-    // The low-pass runs in wide registers where the processor has them. Tests turn that off to check
-    // the narrow path against the same expectations.
-    static void allowWideLowPass(bool allowed);
+    // The low-pass and the interpolation run in wide registers where the processor has them. Tests
+    // turn that off to check the narrow paths against the same expectations.
+    static void allowWideRegisters(bool allowed);
 
     // The ratio of the current hit. The voice resamples by itself with the framework resampler's
     // algorithm and never hands its ratio to the base, whose setter takes a lock.

@@ -27,11 +27,11 @@ int lastAbove(const juce::AudioBuffer<float>& b, float threshold)
     return -1;
 }
 
-// Keeps the low-pass on its wide or its narrow path while it lives.
+// Keeps the voice on its wide or its narrow paths while it lives.
 struct WidePath
 {
-    explicit WidePath(bool wide) { KXAudioSource::allowWideLowPass(wide); }
-    ~WidePath() { KXAudioSource::allowWideLowPass(true); }
+    explicit WidePath(bool wide) { KXAudioSource::allowWideRegisters(wide); }
+    ~WidePath() { KXAudioSource::allowWideRegisters(true); }
 };
 } // namespace
 
@@ -125,7 +125,7 @@ TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
         double start, end, fadeIn, fadeOut;
         bool reversed;
     };
-    // The low-pass has a wide path where the processor allows it and a narrow one: both are checked.
+    // The voice has wide paths where the processor allows them and narrow ones: both are checked.
     for (bool wide : {true, false})
         for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
                               Case{0.23, 0.91, 0.0, 0.1, true}})
