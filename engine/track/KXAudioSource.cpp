@@ -100,8 +100,9 @@ __attribute__((target("avx2,fma"))) void lowPassGroupsWide(float* left, float* r
     _mm256_storeu_pd(memory + 4, outputsBefore);
 }
 
-// Linear interpolation of eight outputs at a time, as interpolate below makes them four at a time;
-// returns how many outputs it made.
+// Linear interpolation of eight outputs at a time, as interpolate below makes them four at a time
+// (the compiler may fuse a multiply and an add here, which changes only the rounding); returns how
+// many outputs it made.
 template <int channels>
 __attribute__((target("avx2,fma"))) int interpolateWide(const float* const (&in)[2], float* const (&out)[2],
                                                         int num, double offset, double ratio,

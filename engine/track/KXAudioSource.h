@@ -84,6 +84,7 @@ private:
     juce::AudioBuffer<float> ahead;
     int aheadPosition = 0;
     int aheadCount = 0;
+    // How much of the ring's start a read can reach past its end: only that is copied behind it.
     int mirrorLength = 0;
     double subSampleOffset = 0.0;
 
@@ -102,7 +103,7 @@ private:
     // The low-pass run four samples at a time: what each of the four outputs takes from the two
     // outputs before them, so that the four wait on the previous four only once.
     double fromLast[4] = {}, fromBeforeLast[4] = {};
-    // The same for the wide path, as its registers hold them: two steps of both channels each.
+    // All of these as the wide path's registers hold them: two steps of both channels each.
     double wideRows[9][4] = {};
     double lowPassRatio = 0.0;
 
