@@ -40,6 +40,8 @@ void playBusyTracks(benchmark::State& state, bool pitched,
         transport.position = 0;
 
         const int blocksPerSecond = (int)sampleRate / blockSize;
+        // As the processor's audio block plays them: denormals flushed to zero.
+        const juce::ScopedNoDenormals noDenormals;
         for (auto _ : state)
         {
             for (int b = 0; b < blocksPerSecond; ++b)

@@ -49,6 +49,10 @@ public:
     // Ratio of a hit: file rate over host rate, transposed by the given semitones.
     static double hitRatio(double fileSampleRate, double hostSampleRate, int semitones);
 
+    // The low-pass and the interpolation run in wide registers where the processor has them. Tests
+    // turn that off to check the narrow paths against the same expectations.
+    static void allowWideRegisters(bool allowed);
+
     // The ratio of the current hit. The voice resamples by itself with the framework resampler's
     // algorithm and never hands its ratio to the base, whose setter takes a lock.
     double getResamplingRatio() const noexcept { return currentRatio; }
@@ -63,7 +67,8 @@ private:
     // The hit's gains of the two channels are applied on the way.
     void resample(const juce::AudioSourceChannelInfo& info, const float (&gains)[2]);
     void setLowPass(double ratio);
-    void applyLowPass(float* left, float* right, int num);
+    // Low-passes the channels in place and weighs them by the gains on the way out.
+    void applyLowPass(float* left, float* right, int num, const float (&gains)[2]);
 
     KXSampleBase& sample;
     double currentRatio = 1.0;
@@ -79,15 +84,27 @@ private:
     juce::AudioBuffer<float> ahead;
     int aheadPosition = 0;
     int aheadCount = 0;
+    // How much of the ring's start a read can reach past its end: only that is copied behind it.
+    int mirrorLength = 0;
     double subSampleOffset = 0.0;
 
-    struct LowPassState
+    // The low-pass's memory: its two last inputs and outputs, each a (left, right) pair, in the order
+    // of these offsets; the registers of both paths load them as they lie.
+    enum LowPassMemory
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        inputBeforeLast = 0,
+        lastInput = 2,
+        outputBeforeLast = 4,
+        lastOutput = 6
     };
-    LowPassState lowPassStates[2];
-    static void feedLowPass(LowPassState& state, float last, float beforeLast, int num);
+    double lowPassMemory[8] = {};
+    void feedLowPass(int channel, float last, float beforeLast, int num);
     double lowPass[5] = {};
+    // The low-pass run four samples at a time: what each of the four outputs takes from the two
+    // outputs before them, so that the four wait on the previous four only once.
+    double fromLast[4] = {}, fromBeforeLast[4] = {};
+    // All of these as the wide path's registers hold them: two steps of both channels each.
+    double wideRows[9][4] = {};
     double lowPassRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KXAudioSource)

@@ -26,6 +26,13 @@ int lastAbove(const juce::AudioBuffer<float>& b, float threshold)
             return j;
     return -1;
 }
+
+// Keeps the voice on its wide or its narrow paths while it lives.
+struct WidePath
+{
+    explicit WidePath(bool wide) { KXAudioSource::allowWideRegisters(wide); }
+    ~WidePath() { KXAudioSource::allowWideRegisters(true); }
+};
 } // namespace
 
 TEST_F(AudioSourceTest, HitStartsExactlyAtTheTriggeredSample)
@@ -118,37 +125,41 @@ TEST_F(AudioSourceTest, RendersAsTheFrameworkResamplerAtEveryRatio)
         double start, end, fadeIn, fadeOut;
         bool reversed;
     };
-    for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
-                          Case{0.23, 0.91, 0.0, 0.1, true}})
-        for (double ratio :
-             {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7, std::pow(2.0, -6.0 / 12.0), std::pow(2.0, 5.0 / 12.0)})
-        {
-            const int offset = ratio < 1.0 ? 7 : 0;
-            for (auto* v : {&voice, &plainVoice})
+    // The voice has wide paths where the processor allows them and narrow ones: both are checked.
+    for (bool wide : {true, false})
+        for (const auto& c : {Case{0.0, 1.0, 0.0, 0.0, false}, Case{0.1, 0.77, 0.05, 0.2, false},
+                              Case{0.23, 0.91, 0.0, 0.1, true}})
+            for (double ratio : {1.0, 0.5, 0.8, 1.00005, 1.3, 2.7, std::pow(2.0, -6.0 / 12.0),
+                                 std::pow(2.0, 5.0 / 12.0), 1.0 / 32.0, 0.9998, 1.0002, 3.9})
             {
-                v->setRegion(c.start, c.end);
-                v->setFades(c.fadeIn, c.fadeOut);
-                v->setReversed(c.reversed);
-                v->restartHit();
-            }
-            source.startHit(ratio, 1.0f, 0.0f);
-            plain.setResamplingRatio(ratio);
-            plain.flushBuffers();
+                const WidePath path(wide);
+                const int offset = ratio < 1.0 ? 7 : 0;
+                for (auto* v : {&voice, &plainVoice})
+                {
+                    v->setRegion(c.start, c.end);
+                    v->setFades(c.fadeIn, c.fadeOut);
+                    v->setReversed(c.reversed);
+                    v->restartHit();
+                }
+                source.startHit(ratio, 1.0f, 0.0f);
+                plain.setResamplingRatio(ratio);
+                plain.flushBuffers();
 
-            // Uneven blocks, past the region end and across the wrap of the look-ahead ring.
-            juce::AudioBuffer<float> mine(2, 389), theirs(2, 389);
-            for (int pos = 0; pos < 12000; pos += 389 - offset)
-            {
-                mine.clear();
-                theirs.clear();
-                source.getNextAudioBlock(juce::AudioSourceChannelInfo(&mine, offset, 389 - offset));
-                plain.getNextAudioBlock(juce::AudioSourceChannelInfo(&theirs, offset, 389 - offset));
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 389; ++i)
-                        ASSERT_NEAR(mine.getSample(ch, i), theirs.getSample(ch, i), 1.0e-5f)
-                            << "case from " << c.start << ", ratio " << ratio << ", sample " << pos + i;
+                // Uneven blocks, past the region end and across the wrap of the look-ahead ring.
+                juce::AudioBuffer<float> mine(2, 389), theirs(2, 389);
+                for (int pos = 0; pos < 12000; pos += 389 - offset)
+                {
+                    mine.clear();
+                    theirs.clear();
+                    source.getNextAudioBlock(juce::AudioSourceChannelInfo(&mine, offset, 389 - offset));
+                    plain.getNextAudioBlock(juce::AudioSourceChannelInfo(&theirs, offset, 389 - offset));
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 389; ++i)
+                            ASSERT_NEAR(mine.getSample(ch, i), theirs.getSample(ch, i), 1.0e-5f)
+                                << "case from " << c.start << ", ratio " << ratio << ", sample " << pos + i
+                                << (wide ? ", wide" : ", narrow");
+                }
             }
-        }
 }
 
 // Hits and steady rendering at every pitch, up to the highest ratio the voice accepts, and with host
