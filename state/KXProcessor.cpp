@@ -5,6 +5,7 @@
 
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
+#include "support/RealtimeThread.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 #include "ui/shell/KXEditor.h"
@@ -95,6 +96,10 @@ void KXProcessor::releaseResources()
 void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    // Queues to the message thread drop rather than grow here. Also the first touch of this
+    // library's thread-local storage on the host's audio thread, which the C library allocates
+    // then: in the first block, not at the host's first automation later on.
+    const vek::ScopedRealtimeThread realtime;
     const int n = buffer.getNumSamples();
     const bool previewing = model.getPresetManager().isPreviewing();
 
