@@ -70,6 +70,8 @@ void KXProcessor::prepareToPlay(double sampleRate, int blockSize)
 
     midiCapacity = juce::jmax(hostMidiCapacity, blockSize);
     incomingMidi.ensureSize((size_t)midiCapacity);
+    parkedMidi.ensureSize((size_t)midiCapacity);
+    sizedMidiStorage = {incomingMidi.data.begin(), parkedMidi.data.begin()};
     for (auto& buffer : trackMidi)
         buffer.ensureSize((size_t)trackMidiCapacity);
 
@@ -116,6 +118,10 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     for (const auto meta : incomingMidi)
         if (meta.numBytes > 0 && meta.data[0] != 0xF0)
             midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    // The host's own buffer stays parked here rather than come back too small in the next block.
+    if (const auto* storage = incomingMidi.data.begin();
+        storage != sizedMidiStorage[0] && storage != sizedMidiStorage[1])
+        incomingMidi.swapWith(parkedMidi);
 
     if (!buffer.hasBeenCleared())
         buffer.clear();

@@ -288,3 +288,72 @@ TEST(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMessag
         plugin->setPlayHead(nullptr);
     }
 }
+
+// A freshly loaded instance played from its first block while its samples still load: after the
+// first block, which sets up the audio thread's storage, no block allocates, neither the first ones
+// after activation nor those that swap the loaded samples in.
+TEST(HostAudioThread, AFreshInstanceAllocatesInNoBlockAfterItsFirst)
+{
+    sample_test::TempFolder temp;
+    const auto chunk = playingState(temp);
+    constexpr double rate = 48000.0;
+    for (const int blockSize : {32, 512})
+    {
+        SCOPED_TRACE("blocks of " + juce::String(blockSize));
+        auto plugin = loadBrevonix(rate, blockSize);
+        ASSERT_NE(plugin, nullptr);
+        plugin->enableAllBuses();
+        restore(*plugin, chunk);
+        HostTransport transport;
+        plugin->setPlayHead(&transport);
+        plugin->prepareToPlay(rate, blockSize);
+        juce::AudioBuffer<float> buffer(plugin->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize(64 * 1024);
+
+        std::atomic<bool> done{false};
+        std::size_t allocations = 0;
+        int firstAllocatingBlock = -1;
+        bool heard = false;
+        std::thread audio(
+            [&]
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                int afterHeard = 0;
+                for (int b = 0; afterHeard < 400 && std::chrono::steady_clock::now() < giveUp;
+                     ++b, transport.position += blockSize)
+                {
+                    midi.clear();
+                    if (b == 0)
+                        for (int i = 0; i < hostEventListSize; ++i)
+                            midi.addEvent(i % 2 == 0 ? juce::MidiMessage::noteOn(16, 1, (uint8_t)1)
+                                                     : juce::MidiMessage::noteOff(16, 1),
+                                          i % blockSize);
+                    else
+                        midi.addEvent(playerEvent(b), 0);
+
+                    testing_support::ScopedAllocationCount count;
+                    plugin->processBlock(buffer, midi);
+                    const auto made = count.count();
+                    if (b > 0 && made > 0)
+                    {
+                        allocations += made;
+                        if (firstAllocatingBlock < 0)
+                            firstAllocatingBlock = b;
+                    }
+                    heard = heard || peakOf(buffer, blockSize) > 0.0f;
+                    afterHeard += heard ? 1 : 0;
+                }
+                done = true;
+            });
+        // The samples load in the background and reach the audio thread through the message thread.
+        while (!done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        audio.join();
+
+        EXPECT_TRUE(heard) << "the samples never played";
+        EXPECT_EQ(allocations, 0u) << "first in block " << firstAllocatingBlock;
+        plugin->releaseResources();
+        plugin->setPlayHead(nullptr);
+    }
+}
