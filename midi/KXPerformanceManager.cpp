@@ -140,7 +140,8 @@ void KXPerformanceManager::showKeysOnScreen()
 {
     if (showPosted.exchange(true))
         return;
-    inbox.post(
+    // Dropped while the message thread stands still: the next key posts again.
+    const bool posted = inbox.post(
         [this]
         {
             showPosted = false;
@@ -163,6 +164,8 @@ void KXPerformanceManager::showKeysOnScreen()
                         keyboardState.noteOff(1, key, 0.0f);
                 }
         });
+    if (!posted)
+        showPosted = false;
 }
 
 bool KXPerformanceManager::onlyAllTracksSoloHeld() const

@@ -357,7 +357,9 @@ void KXActionManager::recallOffMessageThread(uint8_t slot)
     {
         captureInto(recallUndoRecord, false);
         recallUndoPending.store(true, std::memory_order_release);
-        inbox.post([this] { commitRecallUndoStep(); });
+        // Dropped while the message thread stands still: this recall gets no undo step.
+        if (!inbox.post([this] { commitRecallUndoStep(); }))
+            recallUndoPending.store(false, std::memory_order_release);
     }
     applyRecord(snapshotSlots[slot], true);
     currentSnapshot = slot;

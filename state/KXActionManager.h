@@ -30,10 +30,11 @@ class KXMessageThreadInbox
 public:
     KXMessageThreadInbox() { posts.add(&target); }
 
+    // False when the work was dropped (on the audio thread, while the message thread stands still).
     template <typename Fn>
-    void post(Fn&& fn)
+    bool post(Fn&& fn)
     {
-        posts.call([f = std::forward<Fn>(fn)](Target&) mutable { f(); });
+        return posts.call([f = std::forward<Fn>(fn)](Target&) mutable { f(); });
     }
 
 private:

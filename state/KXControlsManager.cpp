@@ -52,10 +52,12 @@ void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float val
     }
 
     // Handed over without locking or allocating (the audio thread may get here): one queued push per
-    // parameter at most, which pushes the latest value. Queued pushes die with the inbox.
+    // parameter at most, which pushes the latest value. Queued pushes die with the inbox. A push
+    // dropped while the message thread stands still leaves the next change free to post again.
     pendingValues[id].store(value, std::memory_order_relaxed);
     if (!pending[id].exchange(true, std::memory_order_acq_rel))
-        inbox.post([this, id] { pushPending(id); });
+        if (!inbox.post([this, id] { pushPending(id); }))
+            pending[id].store(false, std::memory_order_release);
 }
 
 void KXControlsManager::pushPending(int id)
@@ -78,8 +80,8 @@ void KXControlsManager::scheduleAnnouncement(int id)
     // inbox queues without locking or allocating. Both die with this object.
     if (juce::MessageManager::existsAndIsCurrentThread())
         announcer.triggerAsyncUpdate();
-    else
-        inbox.post([this] { announceNow(); });
+    else if (!inbox.post([this] { announceNow(); }))
+        announcementDue.store(false); // the values stay marked for the next announcement
 }
 
 void KXControlsManager::announceNow()

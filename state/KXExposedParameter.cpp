@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/KXManager.h"
+#include "support/RealtimeThread.h"
 #include "support/tables/KXMusicalTables.h"
 
 namespace kx::host
@@ -429,7 +430,12 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     // of the epoch and one of the note, no lock.
     const uint64_t note = noteOf(newValue);
     if (__builtin_expect(noted.load(std::memory_order_relaxed) != note, 0))
+    {
+        // Hosts write from their audio thread, ahead of the audio block: what the model queues for
+        // the message thread is dropped there rather than allocated.
+        const vek::ScopedRealtimeThread realtime;
         receive(newValue, note);
+    }
 }
 
 void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)

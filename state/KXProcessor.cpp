@@ -5,6 +5,7 @@
 
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
+#include "support/RealtimeThread.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 #include "ui/shell/KXEditor.h"
@@ -69,6 +70,8 @@ void KXProcessor::prepareToPlay(double sampleRate, int blockSize)
 
     midiCapacity = juce::jmax(hostMidiCapacity, blockSize);
     incomingMidi.ensureSize((size_t)midiCapacity);
+    parkedMidi.ensureSize((size_t)midiCapacity);
+    sizedMidiStorage = {incomingMidi.data.begin(), parkedMidi.data.begin()};
     for (auto& buffer : trackMidi)
         buffer.ensureSize((size_t)trackMidiCapacity);
 
@@ -95,6 +98,10 @@ void KXProcessor::releaseResources()
 void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    // Queues to the message thread drop rather than grow here. Also the first touch of this
+    // library's thread-local storage on the host's audio thread, which the C library allocates
+    // then: in the first block, not at the host's first automation later on.
+    const vek::ScopedRealtimeThread realtime;
     const int n = buffer.getNumSamples();
     const bool previewing = model.getPresetManager().isPreviewing();
 
@@ -111,6 +118,10 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     for (const auto meta : incomingMidi)
         if (meta.numBytes > 0 && meta.data[0] != 0xF0)
             midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    // The host's own buffer stays parked here rather than come back too small in the next block.
+    if (const auto* storage = incomingMidi.data.begin();
+        storage != sizedMidiStorage[0] && storage != sizedMidiStorage[1])
+        incomingMidi.swapWith(parkedMidi);
 
     if (!buffer.hasBeenCleared())
         buffer.clear();

@@ -95,6 +95,10 @@ private:
     KXMidiManager* midiManager;
     juce::AudioBuffer<float> trackScratch;
     juce::MidiBuffer incomingMidi;
+    // Where the host's own MIDI buffer is kept once it has been swapped in: handed back, the next
+    // block would have to grow it to our size. The storages sized for us are told by address.
+    juce::MidiBuffer parkedMidi;
+    std::array<const uint8_t*, 2> sizedMidiStorage{};
     std::array<juce::MidiBuffer, numTracks> trackMidi;
     std::array<std::atomic<bool>, numTracks> cueStates{};
     std::array<std::atomic<bool>, numSoloKeys> soloStates{};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/RealtimeThread.h"
 #include "support/WakeSignal.h"
 
 namespace vek
@@ -144,12 +145,16 @@ private:
 // The queue of deferred calls: appended from any thread under a spin lock, taken whole by the message
 // thread. Its segments are allocated up front and recycled after each delivery; when callers run
 // ahead of the message thread, the relay thread adds spare segments so that the caller still finds
-// one ready.
+// one ready, up to a maximum. A real-time caller that finds none ready drops its call.
 class DeferredCallQueue
 {
 public:
+    // The most the relay grows a queue to, in multiples of its initial capacity.
+    static constexpr int maximumGrowth = 32;
+
     explicit DeferredCallQueue(int minimumCapacity)
-        : spareTarget(juce::jmax(1, (minimumCapacity - 1) / CallSegment::capacity))
+        : spareTarget(juce::jmax(1, (minimumCapacity - 1) / CallSegment::capacity)),
+          maxSegments(maximumGrowth * (spareTarget + 1))
     {
         for (int i = 0; i <= spareTarget; ++i)
             pushSpare(new CallSegment());
@@ -164,12 +169,16 @@ public:
     DeferredCallQueue(const DeferredCallQueue&) = delete;
     DeferredCallQueue& operator=(const DeferredCallQueue&) = delete;
 
-    // Any thread. Never loses the call. Returns true when spare segments ran low and should be
-    // topped up (off this thread).
+    // Any thread. Returns false when the call was dropped: only a real-time thread drops, when no
+    // segment is ready for it (the relay has not caught up, or the queue holds its maximum while
+    // the message thread stands still); it never allocates. Any other thread allocates a segment
+    // as a last resort and never loses a call. refill is set when spare segments ran low and
+    // should be topped up (off this thread).
     template <class ListenerType, class Fn>
-    bool push(Fn&& fn)
+    bool push(Fn&& fn, bool& refill)
     {
         std::unique_ptr<CallSegment> extra;
+        const bool realtime = ScopedRealtimeThread::isCurrentThreadRealtime();
 
         for (;;)
         {
@@ -184,6 +193,7 @@ public:
                         auto* segment = spares != nullptr ? popSpare() : extra.release();
                         (tail == nullptr ? head : tail->next) = segment;
                         tail = segment;
+                        ++numQueuedSegments;
                     }
 
                     tail->calls[tail->used].template emplace<ListenerType>(std::forward<Fn>(fn));
@@ -192,21 +202,32 @@ public:
                     if (extra != nullptr)
                         pushSpare(extra.release());
 
-                    return numSpares < spareTarget;
+                    refill = wantsRefill();
+                    return true;
+                }
+
+                if (realtime)
+                {
+                    ++numDropped;
+                    refill = wantsRefill();
+                    return false;
                 }
             }
 
-            // Reached only when callers outran both the message thread and the relay's top-ups:
-            // allocating here is the last resort; losing the notification is not an option.
+            // Reached only when callers outran both the message thread and the relay's top-ups.
             extra.reset(new CallSegment());
         }
     }
+
+    // Calls dropped so far (any thread).
+    int droppedCalls() const noexcept { return numDropped.load(); }
 
     // Message thread: detaches every queued call, in queue order.
     CallSegment* takeAll() noexcept
     {
         const juce::SpinLock::ScopedLockType sl(lock);
         tail = nullptr;
+        numQueuedSegments = 0;
         return std::exchange(head, nullptr);
     }
 
@@ -231,13 +252,14 @@ public:
         deleteSegments(surplus);
     }
 
-    // Off the audio thread: allocates spare segments until the target is back.
+    // Off the audio thread: allocates spare segments until the target is back, as long as the
+    // queue stays within its maximum.
     void topUp()
     {
         int missing;
         {
             const juce::SpinLock::ScopedLockType sl(lock);
-            missing = spareTarget - numSpares;
+            missing = juce::jmin(spareTarget - numSpares, maxSegments - numQueuedSegments - numSpares);
         }
 
         for (; missing > 0; --missing)
@@ -252,6 +274,12 @@ public:
     void dropAll() noexcept { CallBatch dropped(takeAll()); }
 
 private:
+    // Under the lock.
+    bool wantsRefill() const noexcept
+    {
+        return numSpares < spareTarget && numQueuedSegments + numSpares < maxSegments;
+    }
+
     CallSegment* popSpare() noexcept
     {
         --numSpares;
@@ -267,11 +295,16 @@ private:
     }
 
     const int spareTarget; // kept ready beyond the segment being filled
+    // What the relay lets the queue grow to while the message thread stands still: a host that
+    // never runs it must not make the queue grow for ever.
+    const int maxSegments;
     juce::SpinLock lock;
     CallSegment* head = nullptr;
     CallSegment* tail = nullptr;
     CallSegment* spares = nullptr;
     int numSpares = 0;
+    int numQueuedSegments = 0;
+    std::atomic<int> numDropped{0};
 };
 
 class ListenerListCore;
@@ -359,19 +392,21 @@ protected:
     virtual ~ListenerListCore() { stopQueuedDelivery(); }
 
     // Any thread other than the message thread. A list without listeners queues nothing, so an object
-    // that nobody observes (a scratch copy) never leaves a delivery behind.
+    // that nobody observes (a scratch copy) never leaves a delivery behind. Returns false when the
+    // call was dropped (see DeferredCallQueue::push).
     template <class ListenerType, class Fn>
-    void enqueue(Fn&& fn)
+    bool enqueue(Fn&& fn)
     {
         if (numListeners.load() == 0)
-            return;
+            return true;
 
-        const bool reserveLow = queue.template push<ListenerType>(std::forward<Fn>(fn));
+        bool reserveLow = false;
+        const bool queued = queue.template push<ListenerType>(std::forward<Fn>(fn), reserveLow);
 
         bool wake = reserveLow && !refillWanted.exchange(true);
 
         // A delivery already posted will take this call too: it detaches the queue only after
-        // clearing its posted flag.
+        // clearing its posted flag. A dropped call still wakes one, for what is queued already.
         if (!gate->posted.exchange(true))
         {
             deliveryWanted = true;
@@ -380,6 +415,7 @@ protected:
 
         if (wake)
             relay->wake();
+        return queued;
     }
 
     // Destruction: no relay pass reaches the list afterwards, a delivery running on the message
@@ -457,8 +493,10 @@ inline void ListenerListRelay::run()
 // The notification channel of an observable class. Listeners are only ever called on the message
 // thread: a call made there is delivered at once; a call made on any other thread is queued (without
 // allocating) and delivered later on the message thread, in the order the calls were made. A call
-// made off the message thread while no listener is registered is dropped. A list destroyed on another
-// thread while the message thread delivers its queued calls waits for that delivery to end.
+// made off the message thread while no listener is registered is dropped. So is a call made on a
+// real-time thread (the audio block) while the queue is full because the message thread stands
+// still: the listeners miss that change, and whoever coalesces posts must not wait for it. A list destroyed
+// on another thread while the message thread delivers its queued calls waits for that delivery to end.
 template <class ListenerType>
 class ListenerList : private detail::ListenerListCore
 {
@@ -513,24 +551,30 @@ public:
     }
 
     int size() const noexcept { return listeners.size(); }
+    // Calls dropped on a real-time thread so far.
+    int droppedCalls() const noexcept { return queue.droppedCalls(); }
     bool isEmpty() const noexcept { return listeners.isEmpty(); }
 
     // cb(ListenerType&) for every listener. Off the message thread cb is copied into the queue.
+    // Returns false when the call was dropped: only on a real-time thread (ScopedRealtimeThread),
+    // when the queue has no room ready because the message thread stands still.
     template <class Callback>
-    void call(Callback&& cb)
+    bool call(Callback&& cb)
     {
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
             deliverNow(cb);
-        else
-            enqueue<ListenerType>(std::forward<Callback>(cb));
+            return true;
+        }
+        return enqueue<ListenerType>(std::forward<Callback>(cb));
     }
 
     // Calls fn on every listener with copies of args taken now.
     template <class... MethodArgs, class... Args>
-    void call(void (ListenerType::*fn)(MethodArgs...), Args&&... args)
+    bool call(void (ListenerType::*fn)(MethodArgs...), Args&&... args)
     {
         static_assert(sizeof...(MethodArgs) == sizeof...(Args), "wrong number of arguments");
-        call(BoundCall<void (ListenerType::*)(MethodArgs...), std::decay_t<MethodArgs>...>{
+        return call(BoundCall<void (ListenerType::*)(MethodArgs...), std::decay_t<MethodArgs>...>{
             fn, std::tuple<std::decay_t<MethodArgs>...>(std::forward<Args>(args)...)});
     }
 

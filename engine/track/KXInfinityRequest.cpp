@@ -14,9 +14,11 @@ KXInfinityRequest::~KXInfinityRequest()
 
 void KXInfinityRequest::post()
 {
-    // One queued call takes every generation counted until it runs.
+    // One queued call takes every generation counted until it runs. Dropped while the message
+    // thread stands still, the generations counted so far are skipped and the next one posts again.
     if (due.fetch_add(1, std::memory_order_acq_rel) == 0)
-        queue.call([](KXInfinityRequestRunner& r) { r.runDueGenerations(); });
+        if (!queue.call([](KXInfinityRequestRunner& r) { r.runDueGenerations(); }))
+            due.store(0, std::memory_order_release);
 }
 
 void KXInfinityRequest::runDueGenerations()

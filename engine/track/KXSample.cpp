@@ -331,9 +331,11 @@ void KXSample::retire(Retired&& r, bool messageThread)
 
 void KXSample::requestPendingWork()
 {
-    // One queued call at a time is enough: it takes whatever has been left by then.
+    // One queued call at a time is enough: it takes whatever has been left by then. Dropped while
+    // the message thread stands still, the work waits for the next request.
     if (!pendingWorkQueued.exchange(true))
-        pendingWork.call([](KXSamplePendingWork& w) { w.runPendingWork(); });
+        if (!pendingWork.call([](KXSamplePendingWork& w) { w.runPendingWork(); }))
+            pendingWorkQueued = false;
 }
 
 void KXSample::runPendingWork()

@@ -8,92 +8,15 @@
 #include <thread>
 
 #include "engine/SampleTestAudio.h"
+#include "state/HostTestSupport.h"
 #include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
 #include "testing/AllocationCounter.h"
 
+using namespace host_test;
+
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadBrevonix(double sampleRate, int blockSize)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, BREVONIX_VST3_PATH);
-    if (types.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
-    return instance;
-}
-
-// The host's transport: playing from 0 at 120 bpm, moved on by the test after each block.
-struct HostTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(120.0);
-        info.setTimeInSamples(position);
-        return info;
-    }
-    int64_t position = 0;
-};
-
-// A state chunk, written by the instrument built into the tests, in which every track plays a short
-// noise burst on every other step; half the tracks run their filter, so tails decay through it.
-juce::MemoryBlock playingState(const sample_test::TempFolder& temp)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
-    KXProcessor processor;
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-
-    for (int t = 0; t < NumTracks; ++t)
-    {
-        juce::Random random(7 + t);
-        juce::AudioBuffer<float> burst(2, 2000);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < burst.getNumSamples(); ++i)
-                burst.setSample(ch, i, (random.nextFloat() - 0.5f) * (1.0f - (float)i / 2000.0f));
-        const auto file = sample_test::writeWav(temp.file("burst" + juce::String(t) + ".wav"), burst);
-
-        auto& track = *processor.getManager().getTrack(t);
-        track.loadSampleByName(file.getFullPathName());
-        for (uint8_t s = (uint8_t)(t % 2); s < NumSteps; s += 2)
-            track.setStepActive(s, true);
-        track.setFilterActive(t % 2 == 0, true, false);
-        track.setFilterFrequency(300.0f + 500.0f * (float)t, true, false);
-    }
-    EXPECT_TRUE(sample_test::waitUntil(
-        [&processor]
-        {
-            for (int t = 0; t < NumTracks; ++t)
-                if (!processor.getManager().getTrack(t)->getSample().isLoaded())
-                    return false;
-            return true;
-        }));
-    juce::MemoryBlock chunk;
-    processor.getStateInformation(chunk);
-    return chunk;
-}
-
-// What the host keeps for the instrument: JUCE's hosting wraps the component state in XML.
-juce::MemoryBlock hostStateFor(const juce::MemoryBlock& chunk)
-{
-    juce::XmlElement state("VST3PluginState");
-    state.createNewChildElement("IComponent")->addTextElement(chunk.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary(state, blob);
-    return blob;
-}
-
-void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
-{
-    const auto blob = hostStateFor(chunk);
-    plugin.setStateInformation(blob.getData(), (int)blob.getSize());
-}
-
 // The component state the plug-in hands to the host: the instrument's document followed by the
 // framework wrapper's own trailer.
 juce::MemoryBlock componentStateOf(juce::AudioPluginInstance& plugin)
@@ -152,13 +75,6 @@ bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
     return true;
 }
 
-float peakOf(const juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    float peak = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max(peak, buffer.getMagnitude(ch, 0, numSamples));
-    return peak;
-}
 } // namespace
 
 TEST(HostSmoke, BundleDeclaresInstrumentWithNineStereoOutputs)

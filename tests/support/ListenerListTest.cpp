@@ -470,6 +470,60 @@ TEST(ListenerListRealTime, QueueingFromAnotherThreadAllocatesNothing)
     EXPECT_EQ(log[99], "A:track19=1");
 }
 
+// The audio thread goes on notifying while the message thread stands still: the queue grows only
+// through the relay and only up to its maximum; beyond what is ready the audio thread drops its calls
+// rather than allocate. What was queued arrives in order once the message thread runs, and the queue
+// takes calls again afterwards.
+TEST(ListenerListRealTime, AStalledMessageThreadMakesTheAudioThreadDropInsteadOfAllocating)
+{
+    struct Sink : Listener
+    {
+        std::vector<int> received;
+    } sink;
+    List list(32);
+    list.add(&sink);
+
+    constexpr int calls = 20000;
+    std::size_t allocations = 99;
+    std::vector<int> accepted;
+    accepted.reserve(calls);
+    onOtherThread(
+        [&]
+        {
+            const vek::ScopedRealtimeThread realtime;
+            testing_support::ScopedAllocationCount count;
+            for (int i = 0; i < calls; ++i)
+            {
+                if (list.call([i](Listener& l) { static_cast<Sink&>(l).received.push_back(i); }))
+                    accepted.push_back(i);
+                if (i % 64 == 0)
+                    std::this_thread::yield(); // room for the relay to top up
+            }
+            allocations = count.count();
+        });
+
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(list.droppedCalls(), 0);
+    EXPECT_EQ((int)accepted.size() + list.droppedCalls(), calls);
+    // A list made for 32 calls starts with two segments of 32 and grows to its maximum multiple of that.
+    EXPECT_LE((int)accepted.size(),
+              vek::detail::DeferredCallQueue::maximumGrowth * 2 * vek::detail::CallSegment::capacity);
+
+    ASSERT_TRUE(pumpUntil([&] { return sink.received.size() == accepted.size(); }));
+    EXPECT_EQ(sink.received, accepted);
+
+    const int droppedBefore = list.droppedCalls();
+    onOtherThread(
+        [&]
+        {
+            const vek::ScopedRealtimeThread realtime;
+            for (int i = 0; i < 20; ++i)
+                list.call([](Listener& l) { static_cast<Sink&>(l).received.push_back(-1); });
+        });
+    EXPECT_EQ(list.droppedCalls(), droppedBefore);
+    ASSERT_TRUE(pumpUntil([&] { return sink.received.size() == accepted.size() + 20; }));
+}
+
 TEST(ListenerListRealTime, CopyingAStringOnlyCountsAReference)
 {
     const juce::String source("Snare");
