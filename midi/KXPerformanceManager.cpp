@@ -304,7 +304,7 @@ void KXPerformanceManager::performNoteOn(int key, float velocity)
         const auto slot = (uint8_t)(key - 24);
         actionManager->loadSnapshot(slot);
         currentSnapshot = slot;
-        applyCueSoloStates(&actionManager->getSnapshot(slot));
+        applyCueSoloStates(&*actionManager->snapshotRecord(slot));
 
         // Retrigger restarts every play head, unless the host drives the transport.
         const bool start = playhead->playing || playhead->manualTrigger;
@@ -384,9 +384,10 @@ void KXPerformanceManager::performNoteOff(int key, bool force)
 
     // A state the snapshot in force holds stays on, and a running preview goes on.
     const auto current = currentSnapshot.load();
-    const auto* snapshot = current >= 0 ? &actionManager->getSnapshot(current) : nullptr;
+    const auto snapshot =
+        current >= 0 ? actionManager->snapshotRecord(current) : KXActionManager::HeldSnapshot();
     const bool keptBySnapshot =
-        snapshot != nullptr &&
+        current >= 0 &&
         (isCueKey(key) ? snapshot->cueFlags[(size_t)key] != 0 : snapshot->soloFlags[(size_t)(key - 12)] != 0);
     if (!keptBySnapshot)
     {

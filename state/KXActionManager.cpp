@@ -61,7 +61,23 @@ void KXActionManager::capture(bool toSnapshot, uint8_t index)
 {
     if (toSnapshot ? index >= numSnapshots : index >= historySize)
         return;
-    captureInto(toSnapshot ? snapshotSlots[index] : history[index], toSnapshot);
+    if (toSnapshot)
+        captureSnapshot(index);
+    else
+        captureInto(history[index], false);
+}
+
+bool KXActionManager::captureSnapshot(uint8_t slot)
+{
+    // The record a recall or a save elsewhere may hold stays as it is: the capture goes into a
+    // spare, published whole before the slot shows filled.
+    auto spare = snapshotRecords.claim();
+    if (!spare)
+        return false;
+    captureInto(*spare, true);
+    snapshotRecords.publish(slot, std::move(spare));
+    snapshotSlots[slot].initialized = true;
+    return true;
 }
 
 void KXActionManager::captureInto(StateRecord& record, bool toSnapshot)
@@ -138,7 +154,10 @@ void KXActionManager::restore(bool fromSnapshot, uint8_t index)
 
     // A startAction made by a listener while the record is applied opens nothing.
     actionOpen = true;
-    applyRecord(fromSnapshot ? snapshotSlots[index] : history[index], fromSnapshot);
+    if (fromSnapshot)
+        applyRecord(*snapshotRecord(index), true);
+    else
+        applyRecord(history[index], false);
     actionOpen = false;
 }
 
@@ -312,8 +331,8 @@ void KXActionManager::saveSnapshot(uint8_t slot)
 {
     if (slot >= numSnapshots)
         return;
-    capture(true, slot);
     snapshotSlots[slot].user = true;
+    capture(true, slot);
     currentSnapshot = slot;
     listeners.call([](Listener& l) { l.historyChanged(); });
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
@@ -361,7 +380,7 @@ void KXActionManager::recallOffMessageThread(uint8_t slot)
         if (!inbox.post([this] { commitRecallUndoStep(); }))
             recallUndoPending.store(false, std::memory_order_release);
     }
-    applyRecord(snapshotSlots[slot], true);
+    applyRecord(*snapshotRecord(slot), true);
     currentSnapshot = slot;
     edited = false;
     listeners.call([](Listener& l) { l.historyChanged(); });
@@ -394,7 +413,6 @@ void KXActionManager::relocateSampleFiles(const std::function<juce::File(const j
     // A recall's step still on its way joins the ring first, so that it is relocated too.
     commitRecallUndoStep();
 
-    // A snapshot key released on the audio thread saves into its slot under the callback lock.
     const OptionalLock callback(callbackLock());
     const juce::ScopedLock sl(ringLock);
     auto relocate = [&](StateRecord& record)
@@ -406,8 +424,20 @@ void KXActionManager::relocateSampleFiles(const std::function<juce::File(const j
     };
     for (auto& record : history)
         relocate(record);
-    for (auto& record : snapshotSlots)
-        relocate(record);
+    // A snapshot slot gets a relocated copy, published whole, and only when a file moved: a key
+    // may recall or save the slot on the audio thread meanwhile.
+    for (uint8_t slot = 0; slot < numSnapshots; ++slot)
+    {
+        bool moved = false;
+        {
+            const auto record = snapshotRecord(slot);
+            for (const auto& s : record->tracks)
+                moved =
+                    moved || (!s.sampleFile.isEmpty() && relocated(s.sampleFile.file) != s.sampleFile.file);
+        }
+        if (moved)
+            changeSnapshot(slot, relocate);
+    }
 }
 
 void KXActionManager::resetSnapshotSlot(uint8_t slot)
@@ -437,11 +467,20 @@ void KXActionManager::moveSnapshot(uint8_t from, uint8_t to)
 {
     if (from >= numSnapshots || to >= numSnapshots || from == to)
         return;
-    const bool keptLock = snapshotSlots[to].lock;
-    // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
-    snapshotSlots[to] = StateRecord(snapshotSlots[from]);
-    snapshotSlots[to].lock = keptLock;
+    // The source's record is copied whole into a spare published in the target, which keeps its
+    // own lock; a key may save into either slot on the audio thread meanwhile.
+    auto spare = snapshotRecords.claim();
+    if (!spare)
+        return;
+    {
+        // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
+        const auto source = snapshotRecord(from);
+        *spare = StateRecord(*source);
+    }
+    const bool filled = snapshotSlots[from].initialized;
     snapshotSlots[to].user = true;
+    snapshotRecords.publish(to, std::move(spare));
+    snapshotSlots[to].initialized = filled;
     snapshotSlots[from].initialized = false;
 
     if (currentSnapshot == from)
@@ -475,9 +514,12 @@ void KXActionManager::generateSnapshot(uint8_t slot)
         currentSnapshot = noSnapshot;
         listeners.call([](Listener& l) { l.historyChanged(); });
     }
-    capture(true, slot);
-    auto& record = snapshotSlots[slot];
-    record.user = false;
+    // Captured and varied in a spare, published whole: a key may recall the slot meanwhile.
+    auto spare = snapshotRecords.claim();
+    if (!spare)
+        return;
+    auto& record = *spare;
+    captureInto(record, true);
 
     // Each track's Remix variation goes into the slot; the running pattern stays as it is. A track
     // of the linear group only takes steps that no other track of the group plays.
@@ -492,6 +534,9 @@ void KXActionManager::generateSnapshot(uint8_t slot)
 
     record.cueFlags.fill(0);
     record.soloFlags.fill(0);
+    snapshotSlots[slot].user = false;
+    snapshotRecords.publish(slot, std::move(spare));
+    snapshotSlots[slot].initialized = true;
     listeners.call([slot](Listener& l) { l.snapshotChanged(slot); });
 }
 

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "engine/track/KXTrack.h"
+#include "state/KXPublishedRecords.h"
 #include "support/KXTypes.h"
 #include "support/ListenerList.h"
 #include "support/VekFile.h"
@@ -93,8 +95,8 @@ public:
         vek::File sampleFile;
     };
 
-    // A record's filled and lock flags: the performance keys read them on the audio thread without a
-    // lock while the message thread stores, clears and locks slots. Stored with release and read with
+    // A flag read without a lock on one thread while another sets it (the filled flags of the history
+    // records, a snapshot slot's filled, user and lock flags). Stored with release and read with
     // acquire, so a reader that sees a slot newly filled sees what was stored. Copies carry the value.
     class SharedFlag
     {
@@ -114,10 +116,9 @@ public:
         std::atomic<bool> value;
     };
 
+    // The whole-instrument record of the undo ring and of the snapshot slots.
     struct StateRecord
     {
-        bool user = false;
-        SharedFlag lock;
         std::array<TrackState, NumTracks> tracks;
         double tempo = 120.0;
         bool manualTrigger = false;
@@ -126,6 +127,17 @@ public:
         std::array<uint8_t, NumTracks + 1> soloFlags{};
         // Last, so a copy marks the record filled after its contents.
         SharedFlag initialized;
+    };
+
+    // A snapshot slot's flags, read by the keyboard and the performance keys on any thread. They
+    // belong to the slot, not to its record: a new record published into the slot keeps them.
+    struct SnapshotSlot
+    {
+        // The slot holds a state.
+        SharedFlag initialized;
+        // Stored by the user (a save or a move) rather than generated.
+        SharedFlag user;
+        SharedFlag lock;
     };
 
     class Listener
@@ -142,6 +154,13 @@ public:
     static constexpr int maxUndoDepth = historySize - 1;
     static constexpr int numSnapshots = 24;
     static constexpr uint8_t noSnapshot = 255;
+
+    // The snapshot slots' records: a save fills a spare and publishes it whole, a recall holds the
+    // record published when it began. Spares cover every holder at once (a reader or a writer on
+    // the audio thread, the message thread and a host's thread, two each at most).
+    using SnapshotRecords = KXPublishedRecords<StateRecord, numSnapshots, 8>;
+    // A snapshot slot's record, whole and unchanged while the handle lives.
+    using HeldSnapshot = SnapshotRecords::Held;
 
     KXActionManager(KXProcessor* processor, KXManager* model,
                     std::array<std::unique_ptr<KXTrack>, NumTracks>& tracks);
@@ -174,6 +193,7 @@ public:
     void reset();
 
     // Copies the running instrument into a snapshot slot or a history record, and applies one back.
+    // Neither allocates on a snapshot slot.
     void capture(bool toSnapshot, uint8_t index);
     void restore(bool fromSnapshot, uint8_t index);
     // The same on any record; neither allocates.
@@ -190,8 +210,20 @@ public:
     void serializeSnapshots(vek::Writer& writer) const;
     void deserializeSnapshots(const vek::Reader& reader);
 
-    const StateRecord& getSnapshot(int slot) const { return snapshotSlots[(size_t)slot]; }
-    StateRecord& getSnapshot(int slot) { return snapshotSlots[(size_t)slot]; }
+    // A slot's flags; the keyboard also sets lock directly.
+    const SnapshotSlot& getSnapshot(int slot) const { return snapshotSlots[(size_t)slot]; }
+    SnapshotSlot& getSnapshot(int slot) { return snapshotSlots[(size_t)slot]; }
+    // A slot's record as last published, held whole against saves on other threads while the
+    // handle lives; any thread, lock-free and allocation-free.
+    HeldSnapshot snapshotRecord(int slot) const { return snapshotRecords.hold((size_t)slot); }
+    // Publishes a copy of a slot's record changed by change (StateRecord&); the flags stay. Copies
+    // the record's sample locations: not on the audio thread.
+    template <typename Change>
+    void changeSnapshot(uint8_t slot, Change&& change)
+    {
+        if (slot < numSnapshots)
+            snapshotRecords.change(slot, std::forward<Change>(change));
+    }
     const StateRecord& getHistoryRecord(int index) const { return history[(size_t)index]; }
     uint8_t getCurrentSnapshot() const { return currentSnapshot.load(); }
     uint8_t getHead() const { return head; }
@@ -207,6 +239,8 @@ public:
 
 private:
     void readSnapshot(const vek::Reader& slots, uint8_t slot);
+    // Captures the running instrument into a spare and publishes it as the slot's record.
+    bool captureSnapshot(uint8_t slot);
     void resetSnapshotSlot(uint8_t slot);
     const juce::CriticalSection* callbackLock() const;
     static bool onMessageThread();
@@ -218,7 +252,8 @@ private:
     KXManager* model;
     std::array<std::unique_ptr<KXTrack>, NumTracks>& tracks;
     std::array<StateRecord, historySize> history;
-    std::array<StateRecord, numSnapshots> snapshotSlots;
+    std::array<SnapshotSlot, numSnapshots> snapshotSlots;
+    SnapshotRecords snapshotRecords;
     uint8_t head = 0;
     int8_t undoDepth = 0;
     bool actionOpen = false;

@@ -1,7 +1,6 @@
 #include "state/KXActionManager.h"
 
 #include <cmath>
-#include <memory>
 
 #include "engine/track/KXTrackStateRecord.h"
 #include "support/documents/Documents.h"
@@ -70,27 +69,21 @@ double fractionOr(double value, double fallback)
 
 void KXActionManager::serializeSnapshots(vek::Writer& writer) const
 {
-    // A snapshot key going up writes its slot back on the audio thread, under the callback lock,
-    // while a host may save the state on a thread of its own: the slots are copied under that lock.
-    auto slots = std::make_unique<std::array<StateRecord, numSnapshots>>();
-    {
-        const auto* lock = callbackLock();
-        if (lock != nullptr)
-            lock->enter();
-        *slots = snapshotSlots;
-        if (lock != nullptr)
-            lock->exit();
-    }
-
+    // A snapshot key saves into its slot on the audio thread while a host may save the state on a
+    // thread of its own: each slot's record is held as published, whole.
     for (int n = 0; n < numSnapshots; ++n)
     {
-        const auto& record = (*slots)[(size_t)n];
+        const auto& flags = snapshotSlots[(size_t)n];
+        const bool filled = flags.initialized;
         auto slot = writer.object(slotKey(n));
-        slot.writeBoolProperty(userKey, record.user);
-        slot.writeBoolProperty(lockKey, record.lock);
-        slot.writeBoolProperty(initializedKey, record.initialized);
-        if (!record.initialized)
+        slot.writeBoolProperty(userKey, flags.user);
+        slot.writeBoolProperty(lockKey, flags.lock);
+        slot.writeBoolProperty(initializedKey, filled);
+        if (!filled)
             continue;
+
+        const auto held = snapshotRecord(n);
+        const auto& record = *held;
 
         slot.writeFloatProperty(masterVolumeKey, record.masterVolume);
         slot.writeBytesProperty(soloFlagsKey, record.soloFlags.data(), record.soloFlags.size());
@@ -128,20 +121,32 @@ void KXActionManager::serializeSnapshots(vek::Writer& writer) const
 
 void KXActionManager::readSnapshot(const vek::Reader& slots, uint8_t n)
 {
-    auto& record = snapshotSlots[n];
+    auto& flags = snapshotSlots[n];
     const auto slot = slots.object(slotKey(n));
-    record.user = slot.readBoolProperty(userKey, false);
-    record.lock = slot.readBoolProperty(lockKey, false);
-    const bool wasFilled = record.initialized;
-    record.initialized = slot.readBoolProperty(initializedKey, false);
-    if (!record.initialized)
+    flags.user = slot.readBoolProperty(userKey, false);
+    flags.lock = slot.readBoolProperty(lockKey, false);
+    const bool wasFilled = flags.initialized;
+    if (!slot.readBoolProperty(initializedKey, false))
     {
+        flags.initialized = false;
         if (wasFilled)
             listeners.call([n](Listener& l) { l.snapshotChanged(n); });
         return;
     }
     // Filled only once every track has been read.
-    record.initialized = false;
+    flags.initialized = false;
+
+    // Read into a copy of the slot's record (what the section does not hold stays), published
+    // whole at the end; a slot that fails to read publishes nothing.
+    auto spare = snapshotRecords.claim();
+    if (!spare)
+        return;
+    {
+        // A copy moved in: copy-assigning the sample locations' juce::URLs hands memcpy a null pointer.
+        const auto current = snapshotRecord(n);
+        *spare = StateRecord(*current);
+    }
+    auto& record = *spare;
 
     record.soloFlags = readFlags<NumTracks + 1>(slot, soloFlagsKey);
     record.cueFlags = readFlags<NumTracks>(slot, cueFlagsKey);
@@ -201,7 +206,8 @@ void KXActionManager::readSnapshot(const vek::Reader& slots, uint8_t n)
         s.infinityTimes = (uint8_t)r.infinityTimes;
     }
 
-    record.initialized = true;
+    snapshotRecords.publish(n, std::move(spare));
+    flags.initialized = true;
     listeners.call([n](Listener& l) { l.snapshotChanged(n); });
 }
 

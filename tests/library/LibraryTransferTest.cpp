@@ -191,7 +191,7 @@ TEST_F(LibraryTransfer, UndoStepsAndSnapshotsNameTheSampleAtTheNewPlace)
 
     for (int i = 0; i < KXActionManager::historySize; ++i)
         EXPECT_NE(actions.getHistoryRecord(i).tracks[2].sampleFile.file, loaded) << "history record " << i;
-    EXPECT_EQ(actions.getSnapshot(5).tracks[2].sampleFile.file, movedFile);
+    EXPECT_EQ(actions.snapshotRecord(5)->tracks[2].sampleFile.file, movedFile);
 
     // The recall keeps the running sounds; undoing it and then the clear brings the sample back.
     actions.loadSnapshot(5);

@@ -2,7 +2,10 @@
 // callback lock, as a host's does, and none of them may allocate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -141,7 +144,7 @@ TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
     block({press(snapshotNote(0))});
     block({release(snapshotNote(0))});
     ASSERT_TRUE(actions.getSnapshot(0).initialized);
-    EXPECT_EQ(actions.getSnapshot(0).tracks[0].steps, stored);
+    EXPECT_EQ(actions.snapshotRecord(0)->tracks[0].steps, stored);
     EXPECT_EQ(keys.getCurrentSnapshot(), -1) << "a store is no recall";
 
     track.setStepActive(1, !track.getStep(1).active);
@@ -161,7 +164,7 @@ TEST_F(PerformanceKeys, SnapshotKeyStoresThenRecallsAndWritesEditsBack)
     block({release(snapshotNote(0))});
     EXPECT_EQ(keys.getCurrentSnapshot(), -1);
     EXPECT_TRUE(deliverUntil([&] { return !keys.getKeyboardState().isNoteOn(1, 24); }));
-    EXPECT_EQ(actions.getSnapshot(0).tracks[0].steps, edited);
+    EXPECT_EQ(actions.snapshotRecord(0)->tracks[0].steps, edited);
 
     // The recall was an undo step of its own: undoing the edit and then the recall brings back the
     // pattern that ran before it.
@@ -328,10 +331,172 @@ TEST_F(PerformanceKeys, LaneLocksSetOnTheAudioThreadAreCapturedSafely)
 
     // With the audio thread done, a capture holds the lock as it was last set.
     actions.saveSnapshot(3);
-    EXPECT_FALSE(actions.getSnapshot(3).tracks[0].lockPitch);
+    EXPECT_FALSE(actions.snapshotRecord(3)->tracks[0].lockPitch);
     dice.setLockPitch(true);
     actions.saveSnapshot(3);
-    EXPECT_TRUE(actions.getSnapshot(3).tracks[0].lockPitch);
+    EXPECT_TRUE(actions.snapshotRecord(3)->tracks[0].lockPitch);
+}
+
+// A slot's volumes, one per track, as its record holds them now.
+std::array<float, NumTracks> volumesOf(const KXActionManager& actions, int slot)
+{
+    std::array<float, NumTracks> volumes{};
+    const auto record = actions.snapshotRecord(slot);
+    for (int t = 0; t < NumTracks; ++t)
+        volumes[(size_t)t] = record->tracks[(size_t)t].volume;
+    return volumes;
+}
+
+// A slot's tunes, one per track, as its record holds them now.
+std::array<int32_t, NumTracks> tunesOf(const KXActionManager& actions, int slot)
+{
+    std::array<int32_t, NumTracks> tunes{};
+    const auto record = actions.snapshotRecord(slot);
+    for (int t = 0; t < NumTracks; ++t)
+        tunes[(size_t)t] = record->tracks[(size_t)t].tune;
+    return tunes;
+}
+
+// Under ThreadSanitizer: the message thread saves and generates a slot (the keyboard, an autosave)
+// while its key recalls it on the audio thread, which must read one whole record without waiting
+// or allocating.
+TEST_F(PerformanceKeys, SnapshotSavedOnTheMessageThreadWhileItsKeyRecallsIt)
+{
+    constexpr int rounds = 400;
+    actions.saveSnapshot(5);
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0};
+    int recalls = 0;
+    std::thread audioThread(
+        [&]
+        {
+            // However the threads are scheduled, the keys go on until the message thread has saved.
+            for (int i = 0; i < rounds || (saves.load() < 20 && i < 100 * rounds); ++i)
+            {
+                midi.clear();
+                midi.addEvent(i % 2 == 0 ? press(snapshotNote(5)) : release(snapshotNote(5)), 0);
+                const juce::ScopedLock lock(processor.getCallbackLock());
+                processor.processBlock(audio, midi);
+                if (i % 2 == 0 && keys.getCurrentSnapshot() == 5)
+                    ++recalls;
+            }
+            done = true;
+        });
+    int wrong = 0;
+    while (!done)
+    {
+        // Recalls leave the tune alone, so every track holds this one when the slot is saved.
+        const int tune = saves.load() % 12 - 6;
+        for (int t = 0; t < NumTracks; ++t)
+            model.getTrack(t)->setTune(tune);
+        if (saves.load() % 5 == 4)
+            actions.generateSnapshot(5);
+        else
+            actions.saveSnapshot(5);
+        std::array<int32_t, NumTracks> expected;
+        expected.fill(tune);
+        if (tunesOf(actions, 5) != expected)
+            ++wrong;
+        ++saves;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    audioThread.join();
+    deliver();
+    EXPECT_GT(recalls, 0);
+    EXPECT_GT(saves.load(), 0);
+    EXPECT_EQ(wrong, 0) << "saves whose slot did not hold the running tunes, of " << saves.load();
+}
+
+// Under ThreadSanitizer: a snapshot key stores its slot on the audio thread (a cue key is held)
+// while the message thread moves that slot to another and back; a move copies one whole record.
+TEST_F(PerformanceKeys, SnapshotStoredByItsKeyWhileTheMessageThreadMovesIt)
+{
+    constexpr int rounds = 400;
+    block({press(cueNote(0))});
+    std::atomic<bool> done{false};
+    std::atomic<int> moves{0};
+    size_t made = 0;
+    std::thread audioThread(
+        [&]
+        {
+            // However the threads are scheduled, the keys go on until the message thread has moved.
+            for (int i = 0; i < rounds || (moves.load() < 20 && i < 100 * rounds); ++i)
+            {
+                midi.clear();
+                midi.addEvent(i % 2 == 0 ? press(snapshotNote(5)) : release(snapshotNote(5)), 0);
+                {
+                    const juce::ScopedLock lock(processor.getCallbackLock());
+                    // As a learned control would: every track gets this round's volume, then the key
+                    // stores, so each stored record holds one volume on all tracks.
+                    for (int t = 0; t < NumTracks; ++t)
+                        model.getTrack(t)->setVolume(0.1f * (float)(i % 8 + 1), false, true);
+                    testing_support::ScopedAllocationCount counter;
+                    processor.processBlock(audio, midi);
+                    made += counter.count();
+                }
+                // A device's pace, roughly, so that the message thread keeps up with the notifications.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            done = true;
+        });
+    int torn = 0;
+    while (!done)
+    {
+        actions.moveSnapshot(5, 6);
+        if (actions.getSnapshot(6).initialized)
+        {
+            const auto volumes = volumesOf(actions, 6);
+            if (std::any_of(volumes.begin(), volumes.end(), [&](float v) { return v != volumes[0]; }))
+                ++torn;
+            ++moves;
+        }
+        actions.moveSnapshot(6, 5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    audioThread.join();
+    block({release(cueNote(0))});
+    EXPECT_EQ(made, 0u);
+    EXPECT_GT(moves.load(), 0);
+    EXPECT_EQ(torn, 0) << "moved records mixing two stores, of " << moves.load();
+    EXPECT_TRUE(actions.getSnapshot(5).user) << "a key's store and a move are both the user's";
+}
+
+// Under ThreadSanitizer: a key stores an empty slot as the user's own on the audio thread while the
+// keyboard reads which kind of state each slot holds, and the message thread clears the slot again.
+TEST_F(PerformanceKeys, UserFlagStoredByAKeyWhileTheKeyboardReadsIt)
+{
+    constexpr int rounds = 300;
+    actions.generateSnapshot(7);
+    ASSERT_FALSE(actions.getSnapshot(7).user);
+    std::atomic<bool> done{false};
+    std::atomic<int> clears{0};
+    std::thread audioThread(
+        [&]
+        {
+            // However the threads are scheduled, the keys go on until the message thread has cleared.
+            for (int i = 0; i < rounds || (clears.load() < 20 && i < 100 * rounds); ++i)
+            {
+                midi.clear();
+                midi.addEvent(i % 2 == 0 ? press(snapshotNote(7)) : release(snapshotNote(7)), 0);
+                const juce::ScopedLock lock(processor.getCallbackLock());
+                processor.processBlock(audio, midi);
+            }
+            done = true;
+        });
+    int stored = 0, generated = 0;
+    while (!done)
+    {
+        if (actions.getSnapshot(7).initialized)
+            ++(actions.getSnapshot(7).user ? stored : generated);
+        actions.resetSnapshot(7);
+        ++clears;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    audioThread.join();
+    deliver();
+    EXPECT_GT(stored, 0) << "keys stored the cleared slot";
+    EXPECT_TRUE(!actions.getSnapshot(7).initialized || actions.getSnapshot(7).user)
+        << "after the keys, the slot is empty or the user's";
 }
 
 TEST_F(PerformanceKeys, CueAndSoloKeysFollowTheirNotes)
@@ -433,8 +598,7 @@ TEST_F(PerformanceKeys, HoldLatchesSoloKeysAndSnapshots)
 TEST_F(PerformanceKeys, HeldCueKeyMakesASnapshotKeyStoreAndSnapshotStatesOutliveTheirKeys)
 {
     actions.saveSnapshot(6);
-    auto& snapshot = actions.getSnapshot(6);
-    snapshot.soloFlags[4] = 1;
+    actions.changeSnapshot(6, [](auto& record) { record.soloFlags[4] = 1; });
 
     // While the all-tracks solo key alone is in force, a filled snapshot key recalls.
     block({press(soloNote(0))});
@@ -452,8 +616,8 @@ TEST_F(PerformanceKeys, HeldCueKeyMakesASnapshotKeyStoreAndSnapshotStatesOutlive
     block({press(cueNote(3))});
     block({press(snapshotNote(6))});
     EXPECT_EQ(keys.getCurrentSnapshot(), -1);
-    EXPECT_EQ(actions.getSnapshot(6).tracks[5].steps, running);
-    EXPECT_EQ(actions.getSnapshot(6).cueFlags[3], 1);
+    EXPECT_EQ(actions.snapshotRecord(6)->tracks[5].steps, running);
+    EXPECT_EQ(actions.snapshotRecord(6)->cueFlags[3], 1);
     block({release(snapshotNote(6)), release(cueNote(3))});
 
     // A solo state the snapshot holds stays when its key is released.
@@ -461,7 +625,7 @@ TEST_F(PerformanceKeys, HeldCueKeyMakesASnapshotKeyStoreAndSnapshotStatesOutlive
     block({press(soloNote(4))});
     block({release(soloNote(4))});
     EXPECT_FALSE(processor.getSoloState(4)) << "the stored snapshot's solo state 4 is off";
-    actions.getSnapshot(6).soloFlags[5] = 1;
+    actions.changeSnapshot(6, [](auto& record) { record.soloFlags[5] = 1; });
     block({press(soloNote(5))});
     block({release(soloNote(5))});
     EXPECT_TRUE(processor.getSoloState(5)) << "kept by the snapshot in force";

@@ -279,14 +279,14 @@ TEST_F(ActionManagerTest, EditsLeaveOrUpdateTheCurrentSnapshot)
     setVolumeStep(0.3f);
     EXPECT_EQ(actions.getCurrentSnapshot(), KXActionManager::noSnapshot);
     EXPECT_EQ(recorder.history, 1);
-    EXPECT_FLOAT_EQ(actions.getSnapshot(2).tracks[0].volume, 0.9f);
+    EXPECT_FLOAT_EQ(actions.snapshotRecord(2)->tracks[0].volume, 0.9f);
 
     KXAppSettings::instance().autosaveRemix = true;
     actions.loadSnapshot(2);
     actions.getSnapshot(2).user = false;
     setVolumeStep(0.5f);
     EXPECT_EQ(actions.getCurrentSnapshot(), 2);
-    EXPECT_FLOAT_EQ(actions.getSnapshot(2).tracks[0].volume, 0.5f) << "written back at endAction";
+    EXPECT_FLOAT_EQ(actions.snapshotRecord(2)->tracks[0].volume, 0.5f) << "written back at endAction";
     EXPECT_TRUE(actions.getSnapshot(2).user);
     actions.removeListener(&recorder);
 }

@@ -114,7 +114,7 @@ TEST_F(Snapshots, MoveKeepsTheTargetsLockAndEmptiesTheSource)
     EXPECT_TRUE(actions.getSnapshot(7).initialized);
     EXPECT_TRUE(actions.getSnapshot(7).lock);
     EXPECT_TRUE(actions.getSnapshot(7).user);
-    EXPECT_TRUE(actions.getSnapshot(7).tracks[0].steps[9].active);
+    EXPECT_TRUE(actions.snapshotRecord(7)->tracks[0].steps[9].active);
     EXPECT_FALSE(actions.getSnapshot(3).initialized);
     EXPECT_TRUE(actions.getSnapshot(3).lock);
     EXPECT_EQ(actions.getCurrentSnapshot(), 7);
@@ -131,16 +131,15 @@ TEST_F(Snapshots, ClearAndGenerate)
 
     model.getTrack(1)->setStepActive(3, true);
     actions.saveSnapshot(9);
-    actions.getSnapshot(9).cueFlags.fill(1);
+    actions.changeSnapshot(9, [](auto& record) { record.cueFlags.fill(1); });
     take();
     const auto running = model.getTrack(1)->getSteps();
     actions.generateSnapshot(9);
     EXPECT_EQ(take(), (std::vector<std::string>{"history", "slot 9"}));
     EXPECT_EQ(model.getTrack(1)->getSteps(), running);
-    const auto& generated = actions.getSnapshot(9);
-    EXPECT_TRUE(generated.initialized);
-    EXPECT_FALSE(generated.user);
-    EXPECT_EQ(generated.cueFlags, (std::array<uint8_t, 8>{}));
+    EXPECT_TRUE(actions.getSnapshot(9).initialized);
+    EXPECT_FALSE(actions.getSnapshot(9).user);
+    EXPECT_EQ(actions.snapshotRecord(9)->cueFlags, (std::array<uint8_t, 8>{}));
     EXPECT_EQ(actions.getCurrentSnapshot(), KXActionManager::noSnapshot);
 
     actions.resetSnapshot(9);
@@ -165,7 +164,7 @@ TEST_F(Snapshots, SectionRoundTripCarriesEveryStoredField)
     model.setMasterVolume(0.6f, false);
     actions.saveSnapshot(11);
     actions.getSnapshot(11).lock = true;
-    actions.getSnapshot(11).soloFlags[3] = 1;
+    actions.changeSnapshot(11, [](auto& record) { record.soloFlags[3] = 1; });
     actions.getSnapshot(20).lock = true; // empty and locked
 
     const auto block = writeSnapshots([&](vek::Writer& w) { actions.serializeSnapshots(w); });
@@ -176,11 +175,13 @@ TEST_F(Snapshots, SectionRoundTripCarriesEveryStoredField)
     target.saveSnapshot(2); // filled before, empty in the document
     readSnapshots(target, block);
 
-    const auto& a = actions.getSnapshot(11);
-    const auto& b = target.getSnapshot(11);
-    ASSERT_TRUE(b.initialized);
-    EXPECT_TRUE(b.user);
-    EXPECT_TRUE(b.lock);
+    ASSERT_TRUE(target.getSnapshot(11).initialized);
+    EXPECT_TRUE(target.getSnapshot(11).user);
+    EXPECT_TRUE(target.getSnapshot(11).lock);
+    const auto heldA = actions.snapshotRecord(11);
+    const auto heldB = target.snapshotRecord(11);
+    const auto& a = *heldA;
+    const auto& b = *heldB;
     EXPECT_FLOAT_EQ(b.masterVolume, 0.6f);
     EXPECT_EQ(b.soloFlags, a.soloFlags);
     EXPECT_EQ(b.cueFlags, a.cueFlags);
@@ -246,9 +247,9 @@ TEST_F(Snapshots, MissingOrDamagedSlotsLoadEmptyAndBadValuesTakeDefaults)
     take();
     readSnapshots(actions, block);
 
-    const auto& first = actions.getSnapshot(0);
-    ASSERT_TRUE(first.initialized);
-    for (const auto& track : first.tracks)
+    ASSERT_TRUE(actions.getSnapshot(0).initialized);
+    const auto first = actions.snapshotRecord(0);
+    for (const auto& track : first->tracks)
     {
         EXPECT_EQ(track.quantization, NoteLength1_16) << "out of range: the default 1/16";
         EXPECT_LE(track.delay, KXTrackStateValidator::maxDelay);
@@ -320,7 +321,8 @@ TEST_F(Snapshots, GeneratedSlotHoldsAVariationOfTheRunningPattern)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         generateSeeded(4, seed * 1000);
-        const auto& slot = actions.getSnapshot(4);
+        const auto held = actions.snapshotRecord(4);
+        const auto& slot = *held;
 
         for (int t = 0; t < NumTracks; ++t)
             ASSERT_EQ(model.getTrack(t)->getSteps(), running[(size_t)t]) << "running track " << t;
@@ -349,12 +351,12 @@ TEST_F(Snapshots, GeneratedSlotHoldsAVariationOfTheRunningPattern)
     generateSeeded(4, 77);
     generateSeeded(9, 77);
     for (int t = 0; t < NumTracks; ++t)
-        EXPECT_EQ(actions.getSnapshot(9).tracks[(size_t)t].steps,
-                  actions.getSnapshot(4).tracks[(size_t)t].steps);
+        EXPECT_EQ(actions.snapshotRecord(9)->tracks[(size_t)t].steps,
+                  actions.snapshotRecord(4)->tracks[(size_t)t].steps);
 
     // Recalling it plays the variation.
     actions.loadSnapshot(9);
-    EXPECT_EQ(model.getTrack(0)->getSteps(), actions.getSnapshot(9).tracks[0].steps);
+    EXPECT_EQ(model.getTrack(0)->getSteps(), actions.snapshotRecord(9)->tracks[0].steps);
 }
 
 TEST_F(Snapshots, GeneratingFromAnotherThreadIsPostedWithoutAllocating)

@@ -203,12 +203,12 @@ TEST_F(StateChunk, RestoredInstrumentSavesTheSameBytes)
         EXPECT_EQ(model.getTrack(t)->getSteps(), source->getManager().getTrack(t)->getSteps()) << t;
     EXPECT_TRUE(model.getTrack(2)->isMute());
 
-    const auto& snapshot = model.getActionManager().getSnapshot(5);
-    EXPECT_TRUE(snapshot.initialized);
-    EXPECT_TRUE(snapshot.user);
-    EXPECT_EQ(snapshot.cueFlags[2], 1);
-    EXPECT_EQ(snapshot.soloFlags[4], 1);
-    EXPECT_EQ(snapshot.tracks[1].steps, source->getManager().getTrack(1)->getSteps());
+    EXPECT_TRUE(model.getActionManager().getSnapshot(5).initialized);
+    EXPECT_TRUE(model.getActionManager().getSnapshot(5).user);
+    const auto snapshot = model.getActionManager().snapshotRecord(5);
+    EXPECT_EQ(snapshot->cueFlags[2], 1);
+    EXPECT_EQ(snapshot->soloFlags[4], 1);
+    EXPECT_EQ(snapshot->tracks[1].steps, source->getManager().getTrack(1)->getSteps());
     EXPECT_TRUE(model.getActionManager().getSnapshot(7).lock);
     EXPECT_FALSE(model.getActionManager().getSnapshot(7).initialized);
 }
@@ -514,17 +514,17 @@ TEST_F(HandWrittenChunk, SnapshotFlagsOfTheWrongLengthReadAsOff)
         });
     restore(*target, block);
     auto& actions = target->getManager().getActionManager();
-    const auto& first = actions.getSnapshot(0);
-    ASSERT_TRUE(first.initialized);
+    ASSERT_TRUE(actions.getSnapshot(0).initialized);
+    const auto held = actions.snapshotRecord(0);
+    const auto& first = *held;
     EXPECT_EQ(first.soloFlags, (std::array<uint8_t, 9>{}));
     EXPECT_EQ(first.cueFlags, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_LE(first.tracks[0].range.start, first.tracks[0].range.end)
         << "a start beyond the pattern is limited";
     EXPECT_LE(first.tracks[0].range.end, 31);
-    const auto& second = actions.getSnapshot(1);
-    ASSERT_TRUE(second.initialized);
-    EXPECT_EQ(second.soloFlags[8], 1);
-    EXPECT_EQ(second.cueFlags, (std::array<uint8_t, 8>{}));
+    ASSERT_TRUE(actions.getSnapshot(1).initialized);
+    EXPECT_EQ(actions.snapshotRecord(1)->soloFlags[8], 1);
+    EXPECT_EQ(actions.snapshotRecord(1)->cueFlags, (std::array<uint8_t, 8>{}));
     EXPECT_FALSE(actions.getSnapshot(2).initialized) << "a slot without \"track-5\" reads as empty";
     EXPECT_FALSE(actions.getSnapshot(2).lock);
     EXPECT_EQ(actions.getCurrentSnapshot(), KXActionManager::noSnapshot);

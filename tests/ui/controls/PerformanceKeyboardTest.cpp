@@ -142,7 +142,7 @@ protected:
         release(note);
     }
 
-    KXActionManager::StateRecord& slot(int s) { return model().getActionManager().getSnapshot(s); }
+    KXActionManager::SnapshotSlot& slot(int s) { return model().getActionManager().getSnapshot(s); }
     void setAction(KXSnapshotAction a) { model().getPerformanceManager().setSnapshotAction(a); }
 
     vek::Animator animator;
