@@ -19,13 +19,14 @@ supp=$PWD/tests/sanitizers
 
 generator=()
 if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVONIX_SANITIZE="$kind"
-cmake --build "$build_dir" --parallel "$jobs"
-
-# A report makes the process exit non-zero, so the test that caused it fails.
+# A report makes the process exit non-zero, so the test that caused it fails. The build runs
+# sanitized tools too (the factory sound set), so they see the same settings.
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp second_deadlock_stack=1 history_size=4 exitcode=66 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVONIX_SANITIZE="$kind"
+cmake --build "$build_dir" --parallel "$jobs"
 
 xvfb-run -a -s "-screen 0 1600x1200x24" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 1800 "$@"

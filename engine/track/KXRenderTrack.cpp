@@ -16,7 +16,7 @@ KXRenderTrack::KXRenderTrack(KXPlayhead* t, const KXTrack& live, uint8_t stepCou
     for (size_t k = 0; k < count; ++k)
         steps[k] = live.getSteps()[k];
     range = live.getRange();
-    quantization = live.getQuantization();
+    quantization.store(live.getQuantization(), std::memory_order_relaxed);
     volume = live.getVolume();
     shuffle = live.getShuffle();
     swing = 0.5 + shuffle * 0.25 * 0.01;

@@ -277,7 +277,7 @@ void KXTrack::setRange(const KXTrackRange& newRange, bool force)
     const auto limited = limitRange(newRange);
     reanchorStepOffset(limited);
     range = limited;
-    notify([this](Listener& l) { l.rangeChanged(index, range); });
+    notify([this, value = range](Listener& l) { l.rangeChanged(index, value); });
 }
 
 void KXTrack::setRangeStart(uint8_t step, bool notifyListeners, bool)
@@ -289,7 +289,7 @@ void KXTrack::setRangeStart(uint8_t step, bool notifyListeners, bool)
     reanchorStepOffset(limited);
     range = limited;
     if (notifyListeners)
-        notify([this](Listener& l) { l.rangeChanged(index, range); });
+        notify([this, value = range](Listener& l) { l.rangeChanged(index, value); });
 }
 
 void KXTrack::setRangeEnd(uint8_t step, bool notifyListeners, bool)
@@ -301,7 +301,7 @@ void KXTrack::setRangeEnd(uint8_t step, bool notifyListeners, bool)
     reanchorStepOffset(limited);
     range = limited;
     if (notifyListeners)
-        notify([this](Listener& l) { l.rangeChanged(index, range); });
+        notify([this, value = range](Listener& l) { l.rangeChanged(index, value); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,7 +331,7 @@ void KXTrack::resetLockSteps()
     const ScopedEdit edit(*this);
     for (auto& s : steps)
         s.lock = false;
-    notify([this](Listener& l) { l.lockStepsModeChanged(index, lockStepsMode); });
+    notify([this, value = lockStepsMode](Listener& l) { l.lockStepsModeChanged(index, value); });
 }
 
 void KXTrack::erase()
@@ -403,12 +403,12 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
         return;
 
     setQuantization(source->quantization, true, false);
-    notify([this, noteLength = quantization](Listener& l) { l.quantizationChanged(index, noteLength); });
+    notify([this, noteLength = getQuantization()](Listener& l) { l.quantizationChanged(index, noteLength); });
 
     range = source->range;
     if (range.start > range.end)
         std::swap(range.start, range.end);
-    notify([this](Listener& l) { l.rangeChanged(index, range); });
+    notify([this, value = range](Listener& l) { l.rangeChanged(index, value); });
 
     volume = source->getVolume();
     hostValuesChanged();
@@ -424,7 +424,7 @@ void KXTrack::copyFromOther(KXTrack* source, uint8_t fromGroup, uint8_t toGroup,
 
     delay = source->delay;
     updateDelayInSamples();
-    notify([this](Listener& l) { l.delayChanged(index, (double)delay); });
+    notify([this, value = (double)delay](Listener& l) { l.delayChanged(index, value); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -516,10 +516,10 @@ void KXTrack::setQuantization(KXNoteLength noteLength, bool notifyListeners, boo
         return;
 
     const ScopedEdit edit(*this);
-    if (noteLength == quantization || lockTrack)
+    if (noteLength == getQuantization() || lockTrack)
         return;
 
-    quantization = noteLength;
+    quantization.store(noteLength, std::memory_order_relaxed);
     changedBesideHost(fromHost);
     const bool triplet = isTripletNoteLength(noteLength);
     if (triplet != tripletMode)
@@ -593,7 +593,7 @@ void KXTrack::setDelay(double milliseconds)
         return;
     delay = (int32_t)milliseconds;
     updateDelayInSamples();
-    notify([this](Listener& l) { l.delayChanged(index, (double)delay); });
+    notify([this, value = (double)delay](Listener& l) { l.delayChanged(index, value); });
 }
 
 void KXTrack::setShuffle(double newShuffle, bool)
@@ -612,7 +612,7 @@ void KXTrack::setTune(int semitones)
     if (semitones == tune || sample.isParamsLocked())
         return;
     tune = semitones;
-    notify([this](Listener& l) { l.tuneChanged(index, tune); });
+    notify([this, value = tune](Listener& l) { l.tuneChanged(index, value); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -699,7 +699,7 @@ void KXTrack::setFilterType(KXFilterType type, bool notifyListeners)
     filterType = type;
     filter.setType(type);
     if (notifyListeners)
-        notify([this](Listener& l) { l.filterTypeChanged(index, filterType); });
+        notify([this, value = filterType](Listener& l) { l.filterTypeChanged(index, value); });
 }
 
 void KXTrack::setFilterActive(bool on, bool notifyListeners, bool fromHost)
@@ -713,7 +713,7 @@ void KXTrack::setFilterActive(bool on, bool notifyListeners, bool fromHost)
     if (!fromHost)
         pushToHost(TrackFilterActiveParameter, on ? 1.0f : 0.0f);
     if (notifyListeners)
-        notify([this](Listener& l) { l.filterActiveChanged(index, filterActive); });
+        notify([this, value = filterActive](Listener& l) { l.filterActiveChanged(index, value); });
 }
 
 void KXTrack::setSolo(bool newSolo, bool notifyListeners, bool, bool fromHost)
@@ -771,7 +771,7 @@ void KXTrack::setInfinity(bool on, bool notifyListeners, bool)
     if (on)
         infinityCount = 0;
     if (notifyListeners)
-        notify([this](Listener& l) { l.infinityChanged(index, infinity); });
+        notify([this, value = infinity](Listener& l) { l.infinityChanged(index, value); });
 }
 
 void KXTrack::setInfinityTimes(uint8_t loops, bool notifyListeners)
@@ -779,7 +779,7 @@ void KXTrack::setInfinityTimes(uint8_t loops, bool notifyListeners)
     const ScopedEdit edit(*this);
     infinityTimes = loops;
     if (notifyListeners)
-        notify([this](Listener& l) { l.infinityTimesChanged(index, infinityTimes); });
+        notify([this, value = infinityTimes](Listener& l) { l.infinityTimesChanged(index, value); });
 }
 
 void KXTrack::setColourIndex(uint8_t colourIndex)
@@ -817,7 +817,7 @@ void KXTrack::setLinearGroupActive(bool on)
 {
     const ScopedEdit edit(*this);
     linearGroup = on;
-    notify([this](Listener& l) { l.linearGroupChanged(index, linearGroup); });
+    notify([this, value = linearGroup](Listener& l) { l.linearGroupChanged(index, value); });
 }
 
 void KXTrack::setChokeGroup(uint8_t group, bool notifyListeners)

@@ -85,7 +85,7 @@ public:
     const Step& getStep(int index) const { return steps[(size_t)index]; }
     const Steps& getSteps() const { return steps; }
     KXTrackRange getRange() const { return range; }
-    KXNoteLength getQuantization() const { return quantization; }
+    KXNoteLength getQuantization() const { return quantization.load(std::memory_order_relaxed); }
     double getShuffle() const { return shuffle; }
     double getSwing() const { return swing; }
     float getVolume() const { return volume.load(std::memory_order_relaxed); }
@@ -113,7 +113,8 @@ public:
     // Pattern and playing settings.
     Steps steps;
     KXTrackRange range;
-    KXNoteLength quantization = NoteLength1_16;
+    // MIDI learn sets it on the audio thread while the host parameter reads it elsewhere: atomic.
+    std::atomic<KXNoteLength> quantization{NoteLength1_16};
     double shuffle = 0.0;
     // Volume and pan, like the filter's frequency and resonance below, are written by host
     // automation without the track's lock: atomic.
@@ -233,7 +234,7 @@ public:
     }
 
     // Values as playback may use them, whatever a document or automation stored.
-    int safeNoteLength() const { return std::min<int>(quantization, NumNoteLengths - 1); }
+    int safeNoteLength() const { return std::min<int>(getQuantization(), NumNoteLengths - 1); }
     double safeSwing() const { return std::isfinite(swing) ? std::clamp(swing, 0.01, 0.99) : 0.5; }
     KXTrackRange safeRange() const
     {

@@ -47,7 +47,8 @@ void KXTrack::writeMidiPattern(juce::MidiMessageSequence& sequence)
 
     const double tempo = transport != nullptr && transport->tempo > 0.0 ? transport->tempo : 120.0;
     const double ticksPerMillisecond = tempo / 60000.0 * ticksPerQuarter;
-    const int noteLength = quantization < NumNoteLengths ? quantization : NoteLength1_16;
+    const auto held = getQuantization();
+    const int noteLength = held < NumNoteLengths ? held : NoteLength1_16;
     // Two steps, a swing pair: 480 ticks at "1/16".
     const double pair = KXPlayhead::noteLengthFractions[noteLength] * 8.0 * ticksPerQuarter;
     // The setters keep swing inside 0.5..0.75; a stored one outside could give a step no length.

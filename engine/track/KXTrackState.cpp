@@ -55,7 +55,7 @@ KXTrackStateRecord KXTrack::captureState()
     r.mute = isMute();
     r.solo = isSolo();
     r.lockTrack = isLockTrack();
-    r.quantization = quantization;
+    r.quantization = getQuantization();
     r.shuffle = shuffle;
     r.volume = volume;
     r.pan = pan;

@@ -263,5 +263,6 @@ void KXTrack::setTemporarilyRandom(bool on, bool notifyListeners)
                           KXGenerationSelection::Pattern);
 
     if (notifyListeners)
-        notify([this](Listener& l) { l.temporarilyRandomChanged((uint8_t)(index + 1), temporarilyRandom); });
+        notify([this, value = temporarilyRandom](Listener& l)
+               { l.temporarilyRandomChanged((uint8_t)(index + 1), value); });
 }

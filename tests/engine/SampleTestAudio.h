@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "testing/Slowdown.h"
 #include "testing/TempFolder.h"
 
 // Test audio written to a temporary folder, and a wait that keeps the message loop running.
@@ -63,7 +64,8 @@ inline juce::AudioBuffer<float> impulse(int length, int at = 0)
 // Runs the message loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto end =
+        juce::Time::getMillisecondCounter() + (juce::uint32)(timeoutMs * testing_support::slowdown);
     while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <thread>
 
+#include "testing/Slowdown.h"
+
 namespace testing_support
 {
 // Lets a reader stuck in the open of the named pipe at file go on (it then reads an empty file);
@@ -53,7 +55,8 @@ public:
         : thread(
               [this, u = std::move(unstick), limitMs]
               {
-                  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+                  const auto end =
+                      std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs * slowdown);
                   while (!done && std::chrono::steady_clock::now() < end)
                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
                   while (!done)
