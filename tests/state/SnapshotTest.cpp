@@ -9,6 +9,7 @@
 #include "state/KXManager.h"
 #include "support/documents/Documents.h"
 #include "testing/AllocationCounter.h"
+#include "testing/MessageLoop.h"
 
 namespace
 {
@@ -95,7 +96,9 @@ TEST_F(Snapshots, RecallFromAnotherThreadActsAtOnceAndItsUndoStepFollowsOnTheMes
     EXPECT_EQ(actions.getCurrentSnapshot(), 1);
     EXPECT_EQ(actions.getHead(), 0) << "the undo step is written on the message thread";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // The step reaches the message thread through the listener relay's thread; on a loaded or
+    // instrumented run that can take longer than a few milliseconds.
+    testing_support::runMessagesUntil([&] { return actions.getHead() == 1; });
     EXPECT_EQ(actions.getHead(), 1) << "the recall is an undo step";
     actions.undo();
     EXPECT_TRUE(model.getTrack(0)->getStep(0).active) << "undo brings back the state before the recall";
