@@ -9,6 +9,7 @@
 
 #include "engine/SampleTestAudio.h"
 #include "state/KXProcessor.h"
+#include "testing/PlayingPlayHead.h"
 
 namespace host_test
 {
@@ -26,18 +27,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBrevonix(double sampleRate
 }
 
 // The host's transport: playing from 0 at 120 bpm, moved on by the test after each block.
-struct HostTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(120.0);
-        info.setTimeInSamples(position);
-        return info;
-    }
-    int64_t position = 0;
-};
+using HostTransport = testing_support::PlayingPlayHead;
 
 // A state chunk, written by the instrument built into the tests, in which every track plays a short
 // noise burst on every other step; half the tracks run their filter, so tails decay through it.

@@ -13,6 +13,7 @@
 #include "midi/KXMidiLearnManager.h"
 #include "midi/KXMidiManager.h"
 #include "state/KXProcessor.h"
+#include "testing/PlayingPlayHead.h"
 #include "testing/AllocationCounter.h"
 
 namespace
@@ -22,18 +23,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int rampLength = 2400;
 
 // A host play head at a fixed position, playing at 120 bpm.
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(120.0);
-        info.setTimeInSamples(position);
-        return info;
-    }
-    int64_t position = 0;
-};
+using FixedPlayHead = testing_support::PlayingPlayHead;
 
 class ProcessorAudio : public ::testing::Test
 {
