@@ -21,6 +21,10 @@
 
 using namespace host_test;
 
+class HostAudioThread : public PluginHostTest
+{
+};
+
 namespace
 {
 // Controllers learned for values set on the audio thread, and one command ("Shift Right") that MIDI
@@ -164,7 +168,7 @@ constexpr int hostEventListSize = 512;
 // Every rate and block size a host may choose: after a short warm-up the message threads of the
 // plug-in and the host stand still for three seconds of audio and then catch up during three more;
 // the process calls on the host's audio thread make no heap call in either phase.
-TEST(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMessageThreadStalls)
+TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMessageThreadStalls)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);
@@ -292,7 +296,7 @@ TEST(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMessag
 // A freshly loaded instance played from its first block while its samples still load: after the
 // first block, which sets up the audio thread's storage, no block allocates, neither the first ones
 // after activation nor those that swap the loaded samples in.
-TEST(HostAudioThread, AFreshInstanceAllocatesInNoBlockAfterItsFirst)
+TEST_F(HostAudioThread, AFreshInstanceAllocatesInNoBlockAfterItsFirst)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);

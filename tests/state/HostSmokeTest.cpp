@@ -15,6 +15,10 @@
 
 using namespace host_test;
 
+class HostSmoke : public PluginHostTest
+{
+};
+
 namespace
 {
 // The component state the plug-in hands to the host: the instrument's document followed by the
@@ -77,7 +81,7 @@ bool processCleanly(juce::AudioPluginInstance& plugin, HostTransport& transport,
 
 } // namespace
 
-TEST(HostSmoke, BundleDeclaresInstrumentWithNineStereoOutputs)
+TEST_F(HostSmoke, BundleDeclaresInstrumentWithNineStereoOutputs)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -103,7 +107,7 @@ TEST(HostSmoke, BundleDeclaresInstrumentWithNineStereoOutputs)
     EXPECT_EQ(plugin->getTotalNumOutputChannels(), 18);
 }
 
-TEST(HostSmoke, RestoredStateComesBackByteForByte)
+TEST_F(HostSmoke, RestoredStateComesBackByteForByte)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);
@@ -118,7 +122,7 @@ TEST(HostSmoke, RestoredStateComesBackByteForByte)
     EXPECT_TRUE(instrumentStateOf(*plugin) == chunk);
 }
 
-TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
+TEST_F(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);
@@ -163,7 +167,7 @@ TEST(HostSmoke, PlaysCleanlyAtEveryRateAndBlockSize)
     }
 }
 
-TEST(HostSmoke, ProcessesWithoutAllocatingOnceRunning)
+TEST_F(HostSmoke, ProcessesWithoutAllocatingOnceRunning)
 {
     constexpr int blockSize = 256;
     sample_test::TempFolder temp;
@@ -211,7 +215,7 @@ TEST(HostSmoke, ProcessesWithoutAllocatingOnceRunning)
     plugin->setPlayHead(nullptr);
 }
 
-TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
+TEST_F(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
 {
     constexpr int blockSize = 256;
     sample_test::TempFolder temp;
@@ -346,7 +350,7 @@ TEST(HostSmoke, HostSeesAndAutomatesTheParametersWhilePlaying)
 // A session in a host from start to end: the project's chunk restored into a freshly loaded
 // instrument, every track heard on its own output, a track muted by automation while the rest plays
 // on, and the project saved and opened again with the automation's end state in it.
-TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
+TEST_F(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
 {
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
@@ -366,11 +370,12 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
             plugin.processBlock(buffer, midi);
             for (int bus = 0; bus <= NumTracks; ++bus)
                 for (int ch = 2 * bus; ch < 2 * bus + 2; ++ch)
-                    loudest[(size_t)bus] = std::max(loudest[(size_t)bus], buffer.getMagnitude(ch, 0, blockSize));
+                    loudest[(size_t)bus] =
+                        std::max(loudest[(size_t)bus], buffer.getMagnitude(ch, 0, blockSize));
         }
         return loudest;
     };
-    const auto open = [&](const juce::MemoryBlock& chunk, HostTransport& transport)
+    const auto open = [&](const juce::MemoryBlock& chunk, HostTransport& transport, int mutedBus)
     {
         auto plugin = loadBrevonix(rate, blockSize);
         if (plugin == nullptr)
@@ -379,14 +384,13 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
         restore(*plugin, chunk);
         plugin->setPlayHead(&transport);
         plugin->prepareToPlay(rate, blockSize);
-        // The samples load in the background: the project plays once the main output is heard.
-        EXPECT_TRUE(sample_test::waitUntil([&] { return render(*plugin, transport, 4)[0] > 0.0f; }));
+        EXPECT_TRUE(waitUntilEveryBusIsHeard(*plugin, transport, blockSize, mutedBus));
         return plugin;
     };
     const int twoBars = (int)(4.0 * rate) / blockSize + 1;
 
     HostTransport transport;
-    auto plugin = open(project, transport);
+    auto plugin = open(project, transport, -1);
     ASSERT_NE(plugin, nullptr);
     auto heard = render(*plugin, transport, twoBars);
     for (int bus = 0; bus <= NumTracks; ++bus)
@@ -407,7 +411,7 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
     plugin->setPlayHead(nullptr);
     plugin.reset();
     HostTransport again;
-    auto reopened = open(saved, again);
+    auto reopened = open(saved, again, 3);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->getParameters()[TrackMuteParameter + 2]->getValue(), 1.0f);
     heard = render(*reopened, again, twoBars);
@@ -425,7 +429,7 @@ TEST(HostSmoke, AProjectReopensPlaysEveryTrackAndFollowsItsAutomation)
 // What a mixer relies on when it gives each output pair a channel of its own: with "T<n> Solo" on,
 // only "Output" and "Track <n>" carry sound, and the track's bus is the mix without the master
 // volume. Every track plays, and all nine buses are active, as in a DAW with the outputs wired.
-TEST(HostSmoke, EachSoloedTrackSoundsOnTheMixAndOnItsOwnBusOnly)
+TEST_F(HostSmoke, EachSoloedTrackSoundsOnTheMixAndOnItsOwnBusOnly)
 {
     constexpr int blockSize = 480;
     constexpr double rate = 48000.0;
@@ -461,14 +465,7 @@ TEST(HostSmoke, EachSoloedTrackSoundsOnTheMixAndOnItsOwnBusOnly)
                                                                 0.9f * buffer.getSample(2 * bus + ch, i)));
         }
     };
-    // The samples load in the background: the project plays once the main output is heard.
-    ASSERT_TRUE(sample_test::waitUntil(
-        [&]
-        {
-            std::array<float, NumTracks + 1> heard{};
-            render(4, &heard, nullptr);
-            return heard[0] > 0.0f;
-        }));
+    ASSERT_TRUE(waitUntilEveryBusIsHeard(*plugin, transport, blockSize));
 
     const int twoBars = (int)(4.0 * rate) / blockSize + 1;
     auto& parameters = plugin->getParameters();
@@ -498,7 +495,7 @@ TEST(HostSmoke, EachSoloedTrackSoundsOnTheMixAndOnItsOwnBusOnly)
 
 // The wrapper's trailer after the document: eight zero bytes, private data, the private data's
 // size as a 64-bit field, then the text "JUCEPrivateData". A host may hand back a damaged one.
-TEST(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
+TEST_F(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);

@@ -6,6 +6,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/SampleTestAudio.h"
 #include "state/KXProcessor.h"
@@ -13,6 +18,30 @@
 
 namespace host_test
 {
+// GCC's ThreadSanitizer names frames through a symbolizer that learns the process's libraries once,
+// at its first report, and names no frame of a library opened later. Under it, the host tests open
+// the plug-in's library before anything can report and keep it open, so reports from inside the
+// plug-in are named and its suppressions can match. Elsewhere this does nothing.
+class PluginHostTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+#if defined(__SANITIZE_THREAD__)
+        static void* const library = []() -> void*
+        {
+            const auto binaries = juce::File(BREVONIX_VST3_PATH)
+                                      .getChildFile("Contents")
+                                      .findChildFiles(juce::File::findFiles, true, "*.so");
+            return binaries.isEmpty()
+                       ? nullptr
+                       : dlopen(binaries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        }();
+        juce::ignoreUnused(library);
+#endif
+    }
+};
+
 inline std::unique_ptr<juce::AudioPluginInstance> loadBrevonix(double sampleRate, int blockSize)
 {
     juce::VST3PluginFormat format;
@@ -80,6 +109,34 @@ inline void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
 {
     const auto blob = hostStateFor(chunk);
     plugin.setStateInformation(blob.getData(), (int)blob.getSize());
+}
+
+// The samples load in the background, one track after another: a project plays once every output
+// bus that should sound ("Output", then "Track 1" .. "Track 8"; all but `silentBus`) has been heard,
+// each in its own block or another. All buses must be enabled.
+inline bool waitUntilEveryBusIsHeard(juce::AudioPluginInstance& plugin, HostTransport& transport,
+                                     int blockSize, int silentBus = -1)
+{
+    juce::AudioBuffer<float> buffer(plugin.getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    std::array<bool, NumTracks + 1> heard{};
+    return sample_test::waitUntil(
+        [&]
+        {
+            for (int b = 0; b < 4; ++b, transport.position += blockSize)
+            {
+                midi.clear();
+                plugin.processBlock(buffer, midi);
+                for (int bus = 0; bus <= NumTracks && 2 * bus + 1 < buffer.getNumChannels(); ++bus)
+                    heard[(size_t)bus] = heard[(size_t)bus] ||
+                                         buffer.getMagnitude(2 * bus, 0, blockSize) > 0.0f ||
+                                         buffer.getMagnitude(2 * bus + 1, 0, blockSize) > 0.0f;
+            }
+            for (int bus = 0; bus <= NumTracks; ++bus)
+                if (bus != silentBus && !heard[(size_t)bus])
+                    return false;
+            return true;
+        });
 }
 
 inline float peakOf(const juce::AudioBuffer<float>& buffer, int numSamples)
