@@ -18,6 +18,7 @@
 #include "support/KXExposedParameterId.h"
 #include "support/tables/KXTextTables.h"
 #include "testing/AllocationCounter.h"
+#include "testing/MidiLearnTargetNamed.h"
 
 using namespace host_test;
 
@@ -47,11 +48,8 @@ struct LearnedControllers
         auto& learn = processor.getManager().getMidiLearnManager();
         for (int i = 0; i < (int)std::size(learnedTargets); ++i)
         {
-            int target = 0;
-            while (target < kx::NumMidiLearnTargets &&
-                   kx::MidiLearnTargets[(size_t)target].name != learnedTargets[i])
-                ++target;
-            EXPECT_LT(target, kx::NumMidiLearnTargets) << learnedTargets[i];
+            const int target = testing_support::midiLearnTargetNamed(learnedTargets[i]);
+            EXPECT_GE(target, 0) << learnedTargets[i];
             KXMidiLearnManager::MidiMapping mapping;
             mapping.ccNumber = (uint16_t)(firstLearnedController + i);
             learn.setMapping(target, mapping);

@@ -15,6 +15,7 @@
 #include "state/KXProcessor.h"
 #include "testing/PlayingPlayHead.h"
 #include "testing/AllocationCounter.h"
+#include "testing/MidiLearnTargetNamed.h"
 
 namespace
 {
@@ -390,11 +391,8 @@ TEST(ProcessorAllocation, BusyTracksWithMidiNeverAllocateAtAnyRateOrBlockSize)
         auto& learn = model.getMidiLearnManager();
         for (int i = 0; i < (int)std::size(learnedTargets); ++i)
         {
-            int target = 0;
-            while (target < kx::NumMidiLearnTargets &&
-                   kx::MidiLearnTargets[(size_t)target].name != learnedTargets[i])
-                ++target;
-            ASSERT_LT(target, kx::NumMidiLearnTargets) << learnedTargets[i];
+            const int target = testing_support::midiLearnTargetNamed(learnedTargets[i]);
+            ASSERT_GE(target, 0) << learnedTargets[i];
             KXMidiLearnManager::MidiMapping mapping;
             mapping.ccNumber = (uint16_t)(20 + i);
             learn.setMapping(target, mapping);
