@@ -10,6 +10,7 @@
 #include "support/documents/Documents.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -168,8 +169,16 @@ void KXPresetManager::loadPreset(const juce::String& key, LoadingMode mode)
         const vek::Reader reader(in);
         const bool refused = isRefusedVersion(data.getData(), data.getSize());
 
-        // A preview is applied like a whole load; it only makes the preset the previewed one.
-        manager.loadState(reader, true, mode == LoadingMode::Preview ? LoadingMode::Everything : mode);
+        // A preview is applied like a whole load; it only makes the preset the previewed one. Every
+        // other load is one undo step, whichever view asked for it, so that one undo brings back
+        // what was there before it; a refused document opens none.
+        const bool preview = mode == LoadingMode::Preview;
+        {
+            std::optional<KXScopedAction> step;
+            if (!preview && !refused)
+                step.emplace(manager.getActionManager());
+            manager.loadState(reader, true, preview ? LoadingMode::Everything : mode);
+        }
 
         // A newer version was refused with its own message: nothing was applied, nothing changes.
         if (refused)

@@ -159,6 +159,7 @@ TEST_F(PresetStepping, OneUndoStepBringsBackTheInstrument)
     openEditor();
     presets().setBrowserFolder(KXPresetManager::User, -1);
     presets().loadPreset("UAlpha", LoadingMode::Everything);
+    actions().reset(); // that load is an undo step of its own: the history starts after it
     ASSERT_FALSE(actions().canUndo());
 
     const auto before = instrumentBytes(model());
@@ -180,6 +181,7 @@ TEST_F(PresetStepping, WithoutAnEditorNothingHappens)
 {
     presets().setBrowserFolder(KXPresetManager::User, -1);
     presets().loadPreset("UAlpha", LoadingMode::Everything);
+    actions().reset(); // that load's own undo step
 
     const auto check = [this](const char* when)
     {

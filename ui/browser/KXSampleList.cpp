@@ -354,7 +354,10 @@ void KXSampleList::SampleItem::loadIntoSelectedTrack()
     if (selected == 0)
         return;
     auto* owner = &list;
-    list.samples.loadSampleIntoTrack(vek::File(file), (uint8_t)(selected - 1), false, false, true);
+    // One undo step, as every other load into a track.
+    asOneUndoStep(
+        list.manager.getActionManager(), [&]
+        { list.samples.loadSampleIntoTrack(vek::File(file), (uint8_t)(selected - 1), false, false, true); });
     if (owner->onSampleDoubleClicked)
         owner->onSampleDoubleClicked();
 }

@@ -72,12 +72,18 @@ protected:
     // The component the list shows for the row of key (made on demand by the tree).
     KXPresetList::PresetItem::PresetComponent* rowComponent(const juce::String& key)
     {
-        auto* row = list->findRow(key);
+        return rowComponent(*list, key);
+    }
+
+    // The same in another list (the library page's own).
+    static KXPresetList::PresetItem::PresetComponent* rowComponent(KXPresetList& in, const juce::String& key)
+    {
+        auto* row = in.findRow(key);
         if (row == nullptr)
             return nullptr;
-        list->scrollToKeepItemVisible(row);
-        pump();                                     // the tree makes its row components on its next update
-        auto* holder = list->getItemComponent(row); // the tree's wrapper around the row's component
+        in.scrollToKeepItemVisible(row);
+        pump();                                  // the tree makes its row components on its next update
+        auto* holder = in.getItemComponent(row); // the tree's wrapper around the row's component
         if (holder == nullptr || holder->getNumChildComponents() == 0)
             return nullptr;
         return dynamic_cast<KXPresetList::PresetItem::PresetComponent*>(holder->getChildComponent(0));

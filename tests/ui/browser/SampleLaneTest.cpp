@@ -110,7 +110,7 @@ TEST_F(SampleLaneTest, APresetDropLightsEveryLaneAndLoadsTheWholePreset)
     target.itemDropped(preset);
     EXPECT_EQ(lit(), std::vector<bool>(NumTracks, false));
     EXPECT_TRUE(testing_support::runMessagesUntil([&] { return presets().getCurrentPresetKey() == "UGroove"; }));
-    EXPECT_EQ(steps.closed, 0) << "a preset drop opens no undo step";
+    EXPECT_EQ(steps.closed, 1) << "a preset drop is one undo step";
 }
 
 TEST_F(SampleLaneTest, DesktopFilesLandOnConsecutiveTracksWrappingAfterTheEighth)
