@@ -63,6 +63,11 @@ bool KXPresetManager::ImportPackJob::importLegacyManifest(vek::ZipReader& reader
         const auto name = child->getStringAttribute("name");
         if (name.isEmpty())
             continue;
+        if (isRepeatedPresetName(name))
+        {
+            countUnreadable(Outcome::unreadable);
+            continue;
+        }
         if (!factoryPack)
         {
             bool factoryName = name == kx::EmptyPresetName;

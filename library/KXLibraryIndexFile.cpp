@@ -22,6 +22,7 @@ constexpr uint32_t authorKey = "author"_key;
 constexpr uint32_t descriptionKey = "description"_key;
 constexpr uint32_t imageKey = "image"_key;
 constexpr uint32_t presetsKey = "presets"_key;
+constexpr uint32_t samplesKey = "samples"_key;
 constexpr uint32_t factoryFileCountKey = "factoryFileCount"_key;
 
 static_assert(shouldDownloadFactoryKey == 0xCB25031Cu && favoriteKey == 0x2CA135CDu &&
@@ -64,6 +65,8 @@ bool write(juce::OutputStream& out, const Snapshot& snapshot)
                        w.writeStringField(descriptionKey, pack.description);
                        w.writeStringField(imageKey, pack.image);
                        w.writeStringSetField(presetsKey, pack.presets);
+                       if (pack.samples)
+                           w.writeStringSetField(samplesKey, *pack.samples);
                    });
     if (snapshot.factoryFileCount > 0)
         w.writeIntProperty(factoryFileCountKey, (int32_t)std::min<uint32_t>(snapshot.factoryFileCount, INT32_MAX));
@@ -106,6 +109,9 @@ Contents read(const void* data, size_t numBytes)
                           KXPresetKeySet presets;
                           vek::Reader::readStringSetField(fields, presetsKey, presets, vek::maxPathBytes);
                           pack.presets.assign(presets.begin(), presets.end());
+                          if (fields.find(samplesKey) != nullptr)
+                              vek::Reader::readStringSetField(fields, samplesKey, pack.samples.emplace(),
+                                                              vek::maxPathBytes);
                           contents.packs->push_back(std::move(pack));
                       });
 

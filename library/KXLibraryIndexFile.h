@@ -18,6 +18,9 @@ struct Snapshot
     {
         juce::String name, author, description, image;
         std::vector<juce::String> presets;
+        // The sample files the pack's import created, as paths below "Imported Samples"; none in a
+        // record written before the list was kept.
+        std::optional<std::vector<juce::String>> samples;
     };
 
     bool shouldDownloadFactory = true;

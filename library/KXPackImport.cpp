@@ -2,6 +2,7 @@
 
 #include "library/KXPackImportJob.h"
 
+#include "engine/track/KXSampleBase.h"
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "support/AtomicFileWriter.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <limits>
 #include <vector>
+
+#include <sys/statvfs.h>
 
 namespace
 {
@@ -131,6 +134,44 @@ juce::String megabytes(juce::int64 bytes)
 {
     return juce::String((double)bytes / 1.0e6, 1) + " MB";
 }
+
+// Whether content (the bytes of a file to be named like named) is audio the tracks can play: the
+// format its name picks reads it, with channels and a rate the tracks accept.
+bool isPlayable(juce::AudioFormatManager& formats, const juce::File& named, const juce::File& content)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat(i);
+        if (!format->canHandleFile(named))
+            continue;
+        auto in = std::make_unique<juce::FileInputStream>(content);
+        if (!in->openedOk())
+            return false;
+        const std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(in.release(), true));
+        return reader != nullptr && reader->numChannels > 0 &&
+               reader->sampleRate >= KXSampleBase::minFileSampleRate &&
+               reader->sampleRate <= KXSampleBase::maxFileSampleRate;
+    }
+    return false;
+}
+
+// Why a file could not be written into folder, as far as its disk tells.
+juce::String whyNotWritten(const juce::File& folder)
+{
+    // Room for a small index, with a little to spare.
+    constexpr unsigned long long roomNeeded = 1 << 20;
+    struct statvfs disk
+    {
+    };
+    if (::statvfs(folder.getFullPathName().toRawUTF8(), &disk) == 0)
+    {
+        if (disk.f_files > 0 && disk.f_favail == 0)
+            return "the disk has no room for more files (every file entry of it is used)";
+        if ((unsigned long long)disk.f_bavail * disk.f_frsize < roomNeeded)
+            return "the disk is full";
+    }
+    return "the disk refused the write";
+}
 } // namespace
 
 KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::URL& url,
@@ -140,6 +181,7 @@ KXPresetManager::ImportPackJob::ImportPackJob(KXPresetManager& o, const juce::UR
       importedFolder(o.importedFolder), imageCacheFolder(o.imageCacheFolder), packUrl(url), progress(p),
       jobSuffix(jobName), packName(name), factoryInstall(isFactoryName(jobName) || isFactoryName(name))
 {
+    formats.registerBasicFormats();
     if (progress != nullptr)
         progress->store(0.0);
     o.enterImport();
@@ -329,10 +371,11 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
         return false;
     }
 
+    const auto sampleFolderName = factoryPack ? juce::String() : freeSampleFolderName(packName);
     if (!factoryPack)
     {
         journal = KXPackImportJournal::begin(
-            presetFolder, libraryFolder.getChildFile("Imported Samples").getChildFile(packName),
+            presetFolder, libraryFolder.getChildFile("Imported Samples").getChildFile(sampleFolderName),
             imageCacheFolder);
         if (journal == nullptr)
         {
@@ -346,7 +389,7 @@ bool KXPresetManager::ImportPackJob::installRecordAndSamples(vek::ZipReader& rea
         }
     }
 
-    const auto sampleFolder = createPackSampleFolder(factoryPack, packName);
+    const auto sampleFolder = createPackSampleFolder(factoryPack, sampleFolderName);
     if (sampleFolder == juce::File())
     {
         failWrite();
@@ -399,6 +442,12 @@ bool KXPresetManager::ImportPackJob::installManifest(vek::ZipReader& reader, con
             return false;
         advanceProgress(step);
         const auto& record = m.presets[i];
+        // A second preset of a name would replace the first: it is left out, and counted.
+        if (isRepeatedPresetName(record.name))
+        {
+            countUnreadable(Outcome::unreadable);
+            continue;
+        }
         const int entry = record.name.isEmpty() ? -1 : reader.findEntry(KXPackArchive::presetEntry((int)i));
         const auto outcome =
             entry < 0 ? Outcome::unreadable
@@ -523,12 +572,39 @@ juce::File KXPresetManager::ImportPackJob::createPackPresetFolder(bool factory, 
     return factory ? createFolderInside(factoryFolder, {}) : createFolderInside(importedFolder, name);
 }
 
-juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory, const juce::String& name)
+juce::File KXPresetManager::ImportPackJob::createPackSampleFolder(bool factory,
+                                                                  const juce::String& folderName)
 {
     if (libraryFolder == juce::File())
         return {};
     return factory ? createFolderInside(libraryFolder.getChildFile("Factory Samples"), {})
-                   : createFolderInside(libraryFolder.getChildFile("Imported Samples"), name);
+                   : createFolderInside(libraryFolder.getChildFile("Imported Samples"), folderName);
+}
+
+juce::String KXPresetManager::ImportPackJob::freeSampleFolderName(const juce::String& name) const
+{
+    // Samples a removal kept may play in the musician's own presets: they stay apart from this
+    // import's, which so keep their own names and go alone when this pack is removed.
+    const auto parent = libraryFolder.getChildFile("Imported Samples");
+    for (int n = 1; n < 1000; ++n)
+    {
+        const auto candidate = n == 1 ? name : name + " (" + juce::String(n) + ")";
+        const auto folder = parent.getChildFile(candidate);
+        if (!folder.exists() ||
+            (folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0))
+            return candidate;
+    }
+    return name;
+}
+
+bool KXPresetManager::ImportPackJob::isRepeatedPresetName(const juce::String& name) const
+{
+    return !factoryPack && name.isNotEmpty() && packRecord->presets.count(presetKey(name)) != 0;
+}
+
+juce::String KXPresetManager::ImportPackJob::presetKey(const juce::String& name) const
+{
+    return juce::String::charToString(KXPresetKeys::importedPrefix) + packName + "/" + name;
 }
 
 bool KXPresetManager::ImportPackJob::importImage(vek::ZipReader& reader, const juce::String& image)
@@ -600,6 +676,13 @@ KXPresetManager::ImportPackJob::importSample(vek::ZipReader& reader, int index,
         factoryPack ? extractStraight(reader, entry, target) : stageEntry(reader, entry, staging, target);
     if (copy != Copy::done)
         return copy == Copy::unreadable ? Outcome::unreadable : Outcome::writeFailed;
+    // A file the tracks cannot play (no audio, no channels, a rate of 0 Hz) is left out like an
+    // unreadable one, so that the import can say so.
+    if (!factoryPack && !isPlayable(formats, target, staging.stagedContent(target)))
+    {
+        staging.unstage(target);
+        return Outcome::unreadable;
+    }
     createdFiles.add(target);
     installedFile = target;
     return Outcome::installed;
@@ -654,7 +737,7 @@ KXPresetManager::ImportPackJob::Outcome KXPresetManager::ImportPackJob::installP
 
     if (!factoryPack)
     {
-        const auto key = juce::String::charToString(KXPresetKeys::importedPrefix) + packName + "/" + name;
+        const auto key = presetKey(name);
         packRecord->presets.insert(key);
         link->use([&](KXPresetManager& owner)
                   { owner.addPresetToIndex(key, std::min<uint8_t>(info->complexity, 5), info->genreTags); });
@@ -686,15 +769,32 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
         installed = true;
         return;
     }
+    // What removing the pack with its samples deletes: the samples this import created, no other.
+    const auto samplesFolder = libraryFolder.getChildFile("Imported Samples");
+    std::vector<juce::String> samples;
+    for (const auto& f : createdFiles)
+        if (f.isAChildOf(samplesFolder))
+            samples.push_back(f.getRelativePathFrom(samplesFolder));
+    packRecord->importedSamples = std::move(samples);
+
+    // The pack is kept only once an index naming it is on the disk: listed now and taken back by
+    // its journal at the next start, it would be lost without a word.
+    const auto* record = packRecord.get();
+    auto indexWritten = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> writeIndex;
+    juce::File indexFolder;
     const bool listed = link->use(
         [&](KXPresetManager& owner)
         {
-            const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
-            // Owed before any index can name the pack.
-            owner.indexWriter.pendingDurability().takeOver(landed);
-            owner.packList.push_back(std::move(packRecord));
-            // Goes once an index naming the pack is on the disk.
-            owner.importJournals.push_back(std::move(journal));
+            {
+                const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+                // Owed before any index can name the pack.
+                owner.indexWriter.pendingDurability().takeOver(landed);
+                owner.packList.push_back(std::move(packRecord));
+            }
+            owner.saveContent(owner.libraryFile, [indexWritten] { *indexWritten = true; });
+            writeIndex = owner.indexWriter.pendingWriter();
+            indexFolder = owner.libraryFile.getParentDirectory();
         });
     // The library went while the files landed: they go too, as no index will ever name them.
     if (!listed)
@@ -702,6 +802,30 @@ void KXPresetManager::ImportPackJob::finalizePackImport()
         revertImport();
         return;
     }
+    // Written here, on the import's thread and outside the link: a write may take long.
+    writeIndex();
+    if (!*indexWritten)
+    {
+        const auto cause = whyNotWritten(indexFolder);
+        link->use(
+            [&](KXPresetManager& owner)
+            {
+                {
+                    const std::lock_guard<vek::RecursiveMutex> l(owner.contentLock);
+                    const auto it = std::find_if(owner.packList.begin(), owner.packList.end(),
+                                                 [&](const auto& p) { return p.get() == record; });
+                    if (it != owner.packList.end())
+                        owner.packList.erase(it);
+                }
+                // Another save may have named the pack meanwhile.
+                owner.saveLibrary();
+            });
+        failIndexWrite(cause);
+        return;
+    }
+    if (journal != nullptr)
+        journal->close();
+    journal.reset();
     installed = true;
 }
 
@@ -756,6 +880,13 @@ void KXPresetManager::ImportPackJob::failWrite()
     revertImport();
 }
 
+void KXPresetManager::ImportPackJob::failIndexWrite(const juce::String& cause)
+{
+    failBecause("The library index \"library.kxb\" could not be saved, as " + cause +
+                ". Nothing of the pack was kept.");
+    revertImport();
+}
+
 void KXPresetManager::ImportPackJob::failBecause(const juce::String& cause)
 {
     fail(KXPopupType::emptyError, (packName.isEmpty() ? juce::String("Failed to import pack.")
@@ -801,9 +932,9 @@ void KXPresetManager::leaveImport(bool installedPack)
         if (last)
             importBatch.installedSinceSave = false;
     }
+    // Each import has written the index naming its pack before it ended.
     if (save)
     {
-        saveLibrary();
         notify([](Listener& l) { l.packsChanged(); });
         int16_t newest = -1;
         {

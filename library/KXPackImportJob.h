@@ -7,6 +7,7 @@
 #include "support/OwnerLink.h"
 #include "support/ThreadPool.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -69,7 +70,13 @@ protected:
     bool checkPackNameConflict();
     juce::File createFolderInside(const juce::File& base, const juce::String& name);
     juce::File createPackPresetFolder(bool factory, const juce::String& name);
-    juce::File createPackSampleFolder(bool factory, const juce::String& name);
+    juce::File createPackSampleFolder(bool factory, const juce::String& folderName);
+    // The folder of "Imported Samples" this import's samples go to: the pack's name, or, when samples
+    // an earlier import kept lie there, the first free name after it ("name (2)", ...).
+    juce::String freeSampleFolderName(const juce::String& name) const;
+    // A preset of this name has been installed by this import already (names compare like keys).
+    bool isRepeatedPresetName(const juce::String& name) const;
+    juce::String presetKey(const juce::String& name) const;
     // What became of one entry: installed, left out as unreadable (the import goes on), or not
     // written (the import fails).
     enum class Outcome
@@ -103,6 +110,9 @@ protected:
     bool commitStagedFiles();
     // Reports that the library could not take a file of the pack, and takes the import back.
     void failWrite();
+    // Reports that no index naming the pack could be written (with its cause), and takes the
+    // import back.
+    void failIndexWrite(const juce::String& cause);
     // Reports a refusal in the caller's words ("Failed to import pack ...:" and the cause).
     void failBecause(const juce::String& cause);
     void finalizePackImport();
@@ -129,6 +139,8 @@ protected:
     std::unordered_map<juce::String, int> nextFreeNumber;
     int unreadableEntries = 0;
     std::vector<std::pair<juce::String, KXPresetManager::PresetInfo>> indexedKeys;
+    // Reads the samples' headers: a sample the tracks cannot play is left out.
+    juce::AudioFormatManager formats;
     // The bar belongs to the manager: it is written only through the link.
     std::atomic<double>* const progress;
     double progressValue = 0.0;

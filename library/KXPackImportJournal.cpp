@@ -2,6 +2,7 @@
 
 #include "library/KXPresetKeys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,6 +73,20 @@ void removeStagingFiles(const juce::File& folder, juce::Time olderThan)
     for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, ".kx*.tmp"))
         if (isStagingFile(f) && f.getLastModificationTime() < olderThan)
             f.deleteFile();
+}
+
+// Whether folder (a child of "Imported Samples") is where an import of the pack whose preset folder
+// is named pack puts its samples: the pack's name, or that name numbered (" (2)", ...) when samples
+// an earlier import kept lie in the first.
+bool isSampleFolderOf(const juce::String& folder, const juce::String& pack)
+{
+    if (folder == pack)
+        return true;
+    const auto prefix = pack + " (";
+    if (!folder.startsWith(prefix) || !folder.endsWithChar(')'))
+        return false;
+    const auto number = folder.substring(prefix.length(), folder.length() - 1);
+    return number.isNotEmpty() && number.containsOnly("0123456789");
 }
 
 void removeIfEmpty(const juce::File& folder)
@@ -192,9 +207,9 @@ void KXPackImportJournal::reclaim(int d, const juce::File& journalFile, const ju
             const auto value = line.fromFirstOccurrenceOf("\t", false, false);
             if (tag == samplesLine)
             {
-                // Only a folder that is a pack's sample folder, named like the pack's preset folder.
+                // Only a folder that is a pack's sample folder, named after the pack's preset folder.
                 const juce::File folder(juce::File::isAbsolutePath(value) ? value : juce::String());
-                if (folder.getFileName() == presetFolder.getFileName() &&
+                if (isSampleFolderOf(folder.getFileName(), presetFolder.getFileName()) &&
                     folder.getParentDirectory().getFileName() == "Imported Samples")
                     sampleFolder = folder;
                 continue;
@@ -246,10 +261,15 @@ void KXPackImportJournal::reclaimUnfinished(const juce::File& importedFolder,
     // Staging files of imports that kept no journal yet, and of index writes; a minute old at least,
     // so that no write still on its way is taken.
     const auto aMinuteAgo = juce::Time::getCurrentTime() - juce::RelativeTime::minutes(1);
+    auto isRunning = [&running](const juce::String& folder)
+    {
+        return std::any_of(running.begin(), running.end(),
+                           [&](const juce::String& pack) { return isSampleFolderOf(folder, pack); });
+    };
     for (const auto& parent : {importedFolder, importedSamplesFolder})
         if (parent.isDirectory())
             for (const auto& folder : parent.findChildFiles(juce::File::findDirectories, false))
-                if (!running.contains(folder.getFileName()))
+                if (!isRunning(folder.getFileName()))
                     removeStagingFiles(folder, aMinuteAgo);
     removeStagingFiles(imageFolder, aMinuteAgo);
     removeStagingFiles(importedFolder.getParentDirectory(), aMinuteAgo);

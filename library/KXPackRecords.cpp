@@ -28,6 +28,16 @@ juce::File childFolder(const juce::File& base, const juce::String& name)
     const auto folder = base.getChildFile(name);
     return folder.isAChildOf(base) ? folder : juce::File();
 }
+
+// Whether file is a sample file in one pack folder of samplesFolder (a stored path can't reach
+// beyond it, nor name a folder).
+bool isSampleOfFolder(const juce::File& file, const juce::File& samplesFolder)
+{
+    const auto folder = file.getParentDirectory();
+    return samplesFolder != juce::File() && folder.getParentDirectory() == samplesFolder &&
+           KXPresetKeys::isValidName(folder.getFileName()) && KXPresetKeys::isValidName(file.getFileName()) &&
+           !file.isDirectory();
+}
 } // namespace
 
 bool KXPresetManager::addPack(std::unique_ptr<KXPackRecord>&& pack)
@@ -50,6 +60,7 @@ void KXPresetManager::removePack(int16_t packIndex, bool deleteUserPresets, bool
 {
     std::vector<juce::String> keys;
     juce::String name, folderName, image;
+    std::optional<std::vector<juce::String>> ownSamples;
     {
         const ContentLock l(contentLock);
         if (packIndex < 0 || packIndex >= (int)packList.size())
@@ -59,21 +70,44 @@ void KXPresetManager::removePack(int16_t packIndex, bool deleteUserPresets, bool
         name = pack.name;
         folderName = pack.folderName;
         image = pack.image.first;
+        ownSamples = pack.importedSamples;
     }
 
+    // Only the samples the pack's import created go: samples an earlier import of it left behind
+    // (a removal kept them) may play in the musician's own presets.
+    const auto samplesFolder = KXLibraryLocations::get().getImportedSamplesFolder();
+    std::vector<juce::File> samples;
+    if (deleteImportedSamples && ownSamples)
+        for (const auto& path : *ownSamples)
+            if (const auto file = samplesFolder.getChildFile(path); isSampleOfFolder(file, samplesFolder))
+                samples.push_back(file);
+    // A record from an index that kept no such list: the samples its own imported presets play in
+    // its sample folder, which its import rewrote them to name.
+    const auto oldSampleFolder = ownSamples ? juce::File() : childFolder(samplesFolder, folderName);
+
     for (const auto& key : keys)
-        if (KXPresetKeys::isImportedKey(key) || (deleteUserPresets && KXPresetKeys::isUserKey(key)))
-            removePreset(key, true, true);
+    {
+        if (!KXPresetKeys::isImportedKey(key) && !(deleteUserPresets && KXPresetKeys::isUserKey(key)))
+            continue;
+        removePreset(key, true, true);
+        // The removal preloads the preset first.
+        if (deleteImportedSamples && oldSampleFolder != juce::File() && KXPresetKeys::isImportedKey(key) &&
+            getPreloadedPresetKey() == key)
+            for (const auto& sample : getPreloadedSampleFiles())
+                if (sample.file.getParentDirectory() == oldSampleFolder)
+                    samples.push_back(sample.file);
+    }
 
     // Names come from the index file: each is checked to be one folder inside its parent, so a
     // damaged or hostile index can't make this delete anything else.
     if (const auto folder = childFolder(importedFolder, name); folder.isDirectory())
         folder.deleteRecursively();
-    if (deleteImportedSamples)
+    for (const auto& file : samples)
     {
-        const auto samples = KXLibraryLocations::get().getImportedSamplesFolder();
-        if (const auto folder = childFolder(samples, folderName); folder.isDirectory())
-            folder.deleteRecursively();
+        file.deleteFile();
+        const auto folder = file.getParentDirectory();
+        if (folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
     }
     if (image.isNotEmpty())
         if (const auto file = childFolder(imageCacheFolder, image + ".png"); file.existsAsFile())

@@ -354,6 +354,7 @@ KXPresetManager::ScannedContent KXPresetManager::ContentScan::scan(bool withImag
             record->author = p.author;
             record->description = p.description;
             record->folderName = p.name;
+            record->importedSamples = p.samples;
 
             const auto imageFile = KXPresetKeys::isValidName(p.image)
                                        ? imageCacheFolder.getChildFile(p.image + ".png")
@@ -468,7 +469,8 @@ bool KXPresetManager::matchesContent(const ScannedContent& scanned) const
     {
         const auto &a = *packs[i], &b = *packList[i];
         if (a.name != b.name || a.author != b.author || a.description != b.description ||
-            a.image.first != b.image.first || a.presets != b.presets)
+            a.image.first != b.image.first || a.presets != b.presets ||
+            a.importedSamples != b.importedSamples)
             return false;
     }
     return true;
@@ -591,36 +593,27 @@ void KXPresetManager::rescanFactoryPresets()
 //==============================================================================
 // Index file
 
-void KXPresetManager::saveContent(const juce::File& file)
+void KXPresetManager::saveContent(const juce::File& file, std::function<void()> onWritten)
 {
     if (file.getFullPathName().isEmpty())
         return;
 
     auto snapshot = std::make_shared<KXLibraryIndexFile::Snapshot>();
-    // The journals of imports whose packs this snapshot names go once it is on the disk.
-    std::vector<std::shared_ptr<KXPackImportJournal>> journals;
     {
         const ContentLock l(contentLock);
-        if (file == libraryFile)
-            journals.swap(importJournals);
         snapshot->shouldDownloadFactory = shouldDownloadFactory;
         snapshot->factoryFileCount = factoryFileCount;
         snapshot->favorites.assign(favoritePresets.begin(), favoritePresets.end());
         snapshot->smart.assign(smartPresets.begin(), smartPresets.end());
         for (const auto& pack : packList)
-            snapshot->packs.push_back(
-                {pack->name, pack->author, pack->description, pack->image.first,
-                 std::vector<juce::String>(pack->presets.begin(), pack->presets.end())});
+            snapshot->packs.push_back({pack->name, pack->author, pack->description, pack->image.first,
+                                       std::vector<juce::String>(pack->presets.begin(), pack->presets.end()),
+                                       pack->importedSamples});
     }
 
     indexWriter.write(
         file, [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
-        journals.empty() ? std::function<void()>()
-                         : [journals]
-                           {
-                               for (const auto& j : journals)
-                                   j->close();
-                           });
+        std::move(onWritten));
 }
 
 void KXPresetManager::saveLibrary()

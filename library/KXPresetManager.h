@@ -27,7 +27,6 @@
 
 class KXFolderFileCount;
 class KXManager;
-class KXPackImportJournal;
 
 // The preset library of one instrument: the preset folders and their index "library.kxb", the keys
 // of every preset with their favourite and SMART marks and the packs, the generator index that the
@@ -114,7 +113,8 @@ public:
     int countFactoryFiles() const;
 
     // Queues a rewrite of the index into file from a snapshot taken now. Writes run one at a time.
-    void saveContent(const juce::File& file);
+    // onWritten (may be empty) runs once that snapshot, or a newer one, is on the disk.
+    void saveContent(const juce::File& file, std::function<void()> onWritten = {});
     void saveLibrary();
     // Blocks until every queued index save is written; false when one failed since the last call.
     bool waitForLibrarySaves();
@@ -504,8 +504,6 @@ private:
 
     KXIndexWriter indexWriter;
     ImportBatch importBatch;
-    // Journals of imported packs that no index on the disk names yet (under contentLock).
-    std::vector<std::shared_ptr<KXPackImportJournal>> importJournals;
     // At start: takes back what imports that died on the way left in the library.
     void reclaimUnfinishedImports();
     std::pair<juce::String, juce::Image> newPackImage;

@@ -147,6 +147,29 @@ bool AtomicFileBatch::isStaged(const juce::File& target) const
     return stagedIndex.count(target.getFullPathName()) != 0;
 }
 
+juce::File AtomicFileBatch::stagedContent(const juce::File& target) const
+{
+    const auto it = stagedIndex.find(target.getFullPathName());
+    return it == stagedIndex.end() ? juce::File() : staged[it->second].temporary;
+}
+
+void AtomicFileBatch::unstage(const juce::File& target)
+{
+    const auto it = stagedIndex.find(target.getFullPathName());
+    if (it == stagedIndex.end())
+        return;
+    const auto at = it->second;
+    stagedIndex.erase(it);
+    staged[at].temporary.deleteFile();
+    // The last entry takes the freed place.
+    if (at + 1 != staged.size())
+    {
+        staged[at] = std::move(staged.back());
+        stagedIndex[staged[at].target.getFullPathName()] = at;
+    }
+    staged.pop_back();
+}
+
 bool AtomicFileBatch::commit(PendingDurability& landedUnsynced)
 {
     // New targets first, as their renames alone can be taken back; then the ones that exist, whose

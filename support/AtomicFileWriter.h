@@ -45,6 +45,11 @@ public:
                juce::int64 modifiedMs = 0);
     bool stage(const juce::File& target, const void* data, size_t numBytes);
     bool isStaged(const juce::File& target) const;
+    // The temporary file that holds target's staged content (to look at before it lands); none when
+    // target is not staged.
+    juce::File stagedContent(const juce::File& target) const;
+    // Drops target from the batch, removing its staged content.
+    void unstage(const juce::File& target);
     size_t size() const { return staged.size(); }
 
     // Renames every staged file into place; the new targets are added to landedUnsynced. False when

@@ -1,5 +1,6 @@
 #include "PackTestSupport.h"
 
+#include "library/KXLibraryIndexFile.h"
 #include "library/KXPackArchive.h"
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
@@ -18,6 +19,35 @@ class PackArchive : public PackFixture
 {
 protected:
     juce::File fileOf(int t) { return track(t).getSample().getFile().file; }
+
+    // The file track 0 plays once preset key has loaded.
+    juce::File loadedKick(const juce::String& key)
+    {
+        presets().loadPreset(key, LoadingMode::Everything);
+        EXPECT_TRUE(sample_test::waitUntil([&] { return track(0).getSample().isLoaded(); }));
+        return fileOf(0);
+    }
+
+    // The pack of makePack exported, removed, and imported from its archive; the archive.
+    juce::File importExportedPack(const juce::String& name)
+    {
+        makePack();
+        const auto archive = home.getChildFile("out").getChildFile(name);
+        EXPECT_TRUE(exportPackNow(0, archive, false));
+        presets().removePack(0, false, false);
+        importArchive(archive);
+        EXPECT_EQ(presets().packList.size(), 1u);
+        return archive;
+    }
+
+    static juce::StringArray namesIn(const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+            names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }
 
     juce::Image pngOf(int w, int h)
     {
@@ -413,6 +443,70 @@ TEST_F(PackArchive, RemovingAFreshlyImportedPackRemovesItsSamples)
         presets().removePack(0, false, true);
         EXPECT_FALSE(folder.exists());
     }
+}
+
+// Removing a pack with its samples deletes the samples its own import created and nothing else:
+// samples an earlier removal of the pack kept stay (they may play in the musician's presets), and
+// importing the pack again gives its samples their own names, not numbers after the kept ones.
+TEST_F(PackArchive, RemovingWithSamplesKeepsWhatAnEarlierRemovalKept)
+{
+    const auto archive = importExportedPack("kept.qzpack");
+    const auto first = loadedKick("IBeat Pack/Groove One");
+    const auto firstFolder = first.getParentDirectory();
+    const auto firstNames = namesIn(firstFolder);
+    ASSERT_EQ(firstFolder, KXLibraryLocations::get().getImportedSamplesFolder().getChildFile("Beat Pack"));
+    presets().removePack(0, false, false); // "REMOVE ONLY PACK": its samples stay
+    const auto kept = snapshot(firstFolder);
+    ASSERT_EQ(namesIn(firstFolder), firstNames);
+
+    importArchive(archive);
+    ASSERT_EQ(presets().packList.size(), 1u);
+    const auto second = loadedKick("IBeat Pack/Groove One");
+    EXPECT_EQ(second.getFileName(), first.getFileName());
+    EXPECT_NE(second.getParentDirectory(), firstFolder);
+    EXPECT_EQ(namesIn(second.getParentDirectory()), firstNames);
+
+    // After a restart too, the pack knows which files its import created.
+    destroy();
+    build();
+    ASSERT_EQ(presets().packList.size(), 1u);
+    presets().removePack(0, true, true); // "DELETE IMPORTED SAMPLES + USER PRESETS"
+    EXPECT_EQ(snapshot(firstFolder), kept);
+    EXPECT_FALSE(second.exists());
+    EXPECT_FALSE(second.getParentDirectory().exists());
+}
+
+// A pack listed by an index written before the library kept each pack's own samples is removed with
+// the samples its imported presets play from its folder; anything else there stays.
+TEST_F(PackArchive, AnOlderRecordIsRemovedWithOnlyTheSamplesItsPresetsPlay)
+{
+    importExportedPack("older.qzpack");
+    const auto folder = KXLibraryLocations::get().getImportedSamplesFolder().getChildFile("Beat Pack");
+    ASSERT_FALSE(namesIn(folder).isEmpty());
+    // A sample of the musician's own beside the pack's, which no preset of the pack plays.
+    const auto mine = writeSample(folder.getChildFile("mine.wav"), 11);
+
+    // The index as an older version wrote it: each pack with its five fields only.
+    ASSERT_TRUE(presets().waitForLibrarySaves());
+    destroy();
+    const auto indexFile = presetsFolder().getChildFile("library.kxb");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(indexFile.loadFileAsData(bytes));
+    const auto stored = KXLibraryIndexFile::read(bytes.getData(), bytes.getSize());
+    ASSERT_TRUE(stored.packs.has_value());
+    KXLibraryIndexFile::Snapshot older;
+    for (const auto& p : *stored.packs)
+        older.packs.push_back({p.name, p.author, p.description, p.image, p.presets});
+    {
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE(KXLibraryIndexFile::write(out, older));
+        ASSERT_TRUE(indexFile.replaceWithData(out.getData(), out.getDataSize()));
+    }
+    build();
+    ASSERT_EQ(presets().packList.size(), 1u);
+
+    presets().removePack(0, true, true);
+    EXPECT_EQ(namesIn(folder), juce::StringArray{"mine.wav"});
 }
 
 TEST_F(PackArchive, OlderPacksInstallThroughTheConverter)

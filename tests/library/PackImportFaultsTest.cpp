@@ -63,6 +63,39 @@ juce::MemoryBlock bytesOf(const juce::String& text, int repeat = 1)
     return out.getMemoryBlock();
 }
 
+// A WAV file whose 8-bit sound is exactly data (so its bytes can be found and damaged in the
+// archive), with the channels and rate its header claims.
+juce::MemoryBlock wavHolding(const juce::MemoryBlock& data, uint16_t channels = 1, uint32_t rate = 44100)
+{
+    juce::MemoryOutputStream out;
+    const auto size = (uint32_t)data.getSize();
+    out.write("RIFF", 4);
+    out.writeInt((int)(36 + size));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1); // PCM
+    out.writeShort((short)channels);
+    out.writeInt((int)rate);
+    out.writeInt((int)(rate * channels));
+    out.writeShort((short)channels);
+    out.writeShort(8);
+    out.write("data", 4);
+    out.writeInt((int)size);
+    out.write(data.getData(), data.getSize());
+    return out.getMemoryBlock();
+}
+
+constexpr int wavHeaderBytes = 44;
+
+juce::StringArray namesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+        names.add(f.getFileName());
+    names.sort(false);
+    return names;
+}
+
 // Every zip header (local and central) of an entry: offset of its signature.
 std::vector<size_t> headersOf(const juce::MemoryBlock& archive, const juce::String& name)
 {
@@ -139,6 +172,26 @@ protected:
             it = it->first.startsWith("src") ? files.erase(it) : std::next(it);
         return files;
     }
+
+    // Imports archive and expects one error naming every cause, and nothing of the pack kept: not
+    // listed, nothing on the disk, now and after a restart.
+    void expectRefusedForGood(const juce::File& archive, const juce::StringArray& causes)
+    {
+        const auto before = librarySnapshot();
+        importArchive(archive);
+        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyError});
+        for (const auto& cause : causes)
+            EXPECT_TRUE(popupText().contains(cause)) << popupText();
+        EXPECT_TRUE(presets().packList.empty());
+        EXPECT_EQ(librarySnapshot(), before);
+        dismissPopups();
+
+        destroy();
+        build();
+        EXPECT_TRUE(presets().packList.empty());
+        EXPECT_TRUE(popupTypes().empty());
+        EXPECT_EQ(librarySnapshot(), before);
+    }
 };
 } // namespace
 
@@ -172,20 +225,7 @@ TEST_F(PackImportFaults, APackThatKeepsNoPresetIsRefusedAndLeavesNothing)
             maker.add(KXPackArchive::presetEntry(i),
                       c.damagedPresets ? bytesOf("not a preset") : presetBytes());
         }
-        const auto archive = writeArchive(maker.build());
-        const auto before = librarySnapshot();
-
-        importArchive(archive);
-        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyError});
-        EXPECT_TRUE(popupText().contains(c.cause)) << popupText();
-        EXPECT_TRUE(presets().packList.empty());
-        EXPECT_EQ(librarySnapshot(), before);
-        dismissPopups();
-
-        destroy();
-        build();
-        EXPECT_TRUE(presets().packList.empty());
-        EXPECT_EQ(librarySnapshot(), before);
+        expectRefusedForGood(writeArchive(maker.build()), {c.cause});
     }
 }
 
@@ -199,7 +239,7 @@ TEST_F(PackImportFaults, UnreadableEntriesAreLeftOutAndCountedInOnePopup)
     for (int i = 0; i < 5; ++i)
     {
         maker.manifest.samples.push_back("s" + juce::String(i) + ".wav");
-        maker.add(KXPackArchive::sampleEntry(i), bytesOf(contents[i], 200));
+        maker.add(KXPackArchive::sampleEntry(i), wavHolding(bytesOf(contents[i], 200)));
     }
     maker.manifest.presets = {{"Fine", {1, 2, 3, 4, 5, 0, 0, 0}}, {"Broken", {1, 0, 0, 0, 0, 0, 0, 0}}};
     maker.manifest.numOfPresets = 2;
@@ -208,8 +248,8 @@ TEST_F(PackImportFaults, UnreadableEntriesAreLeftOutAndCountedInOnePopup)
     auto archive = maker.build();
     flipByteOf(archive, "crc-damaged crc-damaged");
     // Sizes (compressed at 18, uncompressed at 22 in the local header) a little short of the truth.
-    setHeaderField(archive, KXPackArchive::sampleEntry(2), 18, (uint16_t)(200 * 10 - 7));
-    setHeaderField(archive, KXPackArchive::sampleEntry(2), 22, (uint16_t)(200 * 10 - 7));
+    setHeaderField(archive, KXPackArchive::sampleEntry(2), 18, (uint16_t)(wavHeaderBytes + 200 * 10 - 7));
+    setHeaderField(archive, KXPackArchive::sampleEntry(2), 22, (uint16_t)(wavHeaderBytes + 200 * 10 - 7));
     setHeaderField(archive, KXPackArchive::sampleEntry(3), 6, 1);  // encrypted
     setHeaderField(archive, KXPackArchive::sampleEntry(4), 8, 99); // an unknown method
 
@@ -219,6 +259,51 @@ TEST_F(PackImportFaults, UnreadableEntriesAreLeftOutAndCountedInOnePopup)
     const auto folder = KXLibraryLocations::get().getImportedSamplesFolder().getChildFile("Patchy");
     EXPECT_TRUE(folder.getChildFile("s0.wav").existsAsFile());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyWarning});
+    EXPECT_TRUE(popupText().contains("5 of its files could not be read")) << popupText();
+}
+
+// What an import leaves out is counted in its one message: a second preset of a name already
+// installed (names compare as keys do, letter case ignored), and samples the tracks cannot play.
+TEST_F(PackImportFaults, RepeatedPresetNamesAndUnplayableSamplesAreLeftOutAndCounted)
+{
+    ArchiveMaker maker;
+    maker.manifest.name = "Doubled";
+    const std::pair<const char*, juce::MemoryBlock> samples[] = {
+        {"good.wav", wavHolding(bytesOf("good ", 200))},
+        {"no rate.wav", wavHolding(bytesOf("zero ", 200), 1, 0)},
+        {"no channels.wav", wavHolding(bytesOf("none ", 200), 0)},
+        {"not audio.wav", bytesOf("just text ", 200)},
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        maker.manifest.samples.push_back(samples[i].first);
+        maker.add(KXPackArchive::sampleEntry(i), samples[i].second);
+    }
+    const std::pair<const char*, KXGenreTags> grooves[] = {
+        {"Groove", {3, 0, 0}}, {"Groove", {7, 0, 0}}, {"groove", {9, 0, 0}}, {"Other", {5, 0, 0}}};
+    for (int i = 0; i < 4; ++i)
+    {
+        maker.manifest.presets.push_back({grooves[i].first, {1, 2, 3, 4, 0, 0, 0, 0}});
+        const auto source = home.getChildFile("src/groove" + juce::String(i) + ".kxp");
+        writePresetWithSamples(source, {}, grooves[i].second);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(source.loadFileAsData(bytes));
+        maker.add(KXPackArchive::presetEntry(i), std::move(bytes));
+    }
+    maker.manifest.numOfPresets = 4;
+
+    importArchive(writeArchive(maker.build()));
+    ASSERT_EQ(presets().packList.size(), 1u);
+    EXPECT_EQ(presets().packList[0]->presets, (KXPresetKeySet{"IDoubled/Groove", "IDoubled/Other"}));
+    // The first of the name is kept, whole.
+    const auto info = presets().getPresetInfo("IDoubled/Groove");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->genreTags, (KXGenreTags{3, 0, 0}));
+    EXPECT_EQ(namesIn(presets().getImportedFolder().getChildFile("Doubled")),
+              (juce::StringArray{"Groove.kxp", "Other.kxp"}));
+    EXPECT_EQ(namesIn(KXLibraryLocations::get().getImportedSamplesFolder().getChildFile("Doubled")),
+              juce::StringArray{"good.wav"});
     EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyWarning});
     EXPECT_TRUE(popupText().contains("5 of its files could not be read")) << popupText();
 }
@@ -256,13 +341,20 @@ protected:
         destroy();
         libraryOnDisk = std::make_unique<KXLibraryLocations::ScopedDefaultLibraryFolderOverride>(
             disk.getChildFile("Brevonix 4"));
+        if (indexOnDisk())
+            appDataOnDisk =
+                std::make_unique<vek::ScopedApplicationDataFolderOverride>(disk.getChildFile("AppData"));
         build();
         presets().waitForLibrarySaves();
     }
 
+    // Whether the presets and the library index lie on the small disk too.
+    virtual bool indexOnDisk() const { return false; }
+
     void TearDown() override
     {
         destroy();
+        appDataOnDisk.reset();
         libraryOnDisk.reset();
         if (mounted)
             ::umount2(disk.getFullPathName().toRawUTF8(), MNT_DETACH);
@@ -282,7 +374,8 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             maker.manifest.samples.push_back("hit.wav");
-            maker.add(KXPackArchive::sampleEntry(i), bytesOf("sample " + juce::String(i) + " ", 400));
+            maker.add(KXPackArchive::sampleEntry(i),
+                      wavHolding(bytesOf("sample " + juce::String(i) + " ", 400)));
         }
         maker.manifest.presets = {{"Groove", {1, 2, 0, 0, 0, 0, 0, 0}}};
         maker.manifest.numOfPresets = 1;
@@ -290,9 +383,34 @@ protected:
         return writeArchive(maker.build());
     }
 
+    // File entries of the disk in use.
+    juce::int64 usedEntries() const
+    {
+        struct statvfs s
+        {
+        };
+        EXPECT_EQ(::statvfs(disk.getFullPathName().toRawUTF8(), &s), 0);
+        return (juce::int64)(s.f_files - s.f_ffree);
+    }
+
     juce::File disk;
     bool mounted = false;
     std::unique_ptr<KXLibraryLocations::ScopedDefaultLibraryFolderOverride> libraryOnDisk;
+    std::unique_ptr<vek::ScopedApplicationDataFolderOverride> appDataOnDisk;
+};
+
+// The presets and the library index "library.kxb" on the small disk as well.
+class PackImportIndexOnASmallDisk : public PackImportOnASmallDisk
+{
+protected:
+    bool indexOnDisk() const override { return true; }
+
+    // A library in use: its index is there before the import.
+    void saveIndex()
+    {
+        presets().saveLibrary();
+        ASSERT_TRUE(presets().waitForLibrarySaves());
+    }
 };
 } // namespace
 
@@ -328,18 +446,32 @@ TEST_F(PackImportOnASmallDisk, AWriteThatFailsHalfwayFailsTheWholeImport)
     ASSERT_EQ(::statvfs(disk.getFullPathName().toRawUTF8(), &s), 0);
     // Room for the pack's folder and a few of its files, not for all twenty.
     ASSERT_TRUE(remount("nr_inodes=" + juce::String((juce::int64)(s.f_files - s.f_ffree + 6))));
-    const auto before = librarySnapshot();
+    expectRefusedForGood(archive, {"could not be written"});
+}
 
+// Writing the index that names the pack is part of the import: when it cannot be written (here the
+// disk has room for every file of the pack, none for the index's), the import fails naming the
+// cause and keeps nothing of the pack, now or after a restart.
+TEST_F(PackImportIndexOnASmallDisk, AnIndexThatCannotBeWrittenFailsTheImport)
+{
+    const auto archive = packWithSamples(3);
+    // The file entries the pack takes, from an import run to its end.
+    saveIndex();
+    const auto fresh = usedEntries();
     importArchive(archive);
-    EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyError});
-    EXPECT_TRUE(popupText().contains("could not be written")) << popupText();
-    EXPECT_TRUE(presets().packList.empty());
-    EXPECT_EQ(librarySnapshot(), before);
+    ASSERT_EQ(presets().packList.size(), 1u);
+    ASSERT_TRUE(popupTypes().empty());
+    const auto packEntries = usedEntries() - fresh;
 
+    // The same library without the pack, on a disk with entries for the pack's files and its import
+    // journal and not one more.
     destroy();
+    for (const auto& f : disk.findChildFiles(juce::File::findFilesAndDirectories, false))
+        ASSERT_TRUE(f.deleteRecursively());
     build();
-    EXPECT_TRUE(presets().packList.empty());
-    EXPECT_EQ(librarySnapshot(), before);
+    saveIndex();
+    ASSERT_TRUE(remount("nr_inodes=" + juce::String(usedEntries() + packEntries + 1)));
+    expectRefusedForGood(archive, {"\"library.kxb\" could not be saved", "no room for more files"});
 }
 
 namespace
@@ -360,14 +492,6 @@ juce::StringArray debrisBelow(const juce::File& home)
     return debris;
 }
 
-juce::StringArray namesIn(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
-        names.add(f.getFileName());
-    names.sort(false);
-    return names;
-}
 } // namespace
 
 // Not a test of its own: the child process of the one below, which runs one import in the home it
@@ -409,7 +533,7 @@ TEST_F(PackImportFaults, AKilledImportLeavesNothingBehind)
                                                     : "hit " + juce::String(i) + ".wav");
         juce::MemoryBlock bytes(96 * 1024);
         random.fillBitsRandomly(bytes.getData(), bytes.getSize());
-        maker.add(KXPackArchive::sampleEntry(i), std::move(bytes));
+        maker.add(KXPackArchive::sampleEntry(i), wavHolding(bytes));
     }
     for (int p = 0; p < 20; ++p)
     {
