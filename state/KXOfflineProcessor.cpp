@@ -6,6 +6,7 @@
 #include "support/ThreadPool.h"
 #include "support/tables/KXTextTables.h"
 
+#include <cmath>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,8 @@ struct KXOfflineProcessor::Render
 
     std::atomic<bool> stop{false};
     std::atomic<int64_t> position{0};
+    // The largest absolute sample of the mix as it goes to the file, before the writer clips it.
+    std::atomic<float> peak{0.0f};
     std::atomic<Outcome> outcome{Outcome::none};
     juce::WaitableEvent ended{true};
 
@@ -270,6 +273,10 @@ bool KXOfflineProcessor::renderBlocks(Render& render, juce::AudioFormatWriter& w
                     samples[i] *= 1.0f - (float)i / (float)n;
             }
         }
+        if (!mixClear && n > 0)
+            render.peak.store(
+                std::max(render.peak.load(std::memory_order_relaxed), mixBuffer.getMagnitude(0, n)),
+                std::memory_order_relaxed);
         if (n > 0 && !writer.writeFromAudioSampleBuffer(mixBuffer, 0, n))
             return false;
         if (last)
@@ -287,8 +294,29 @@ void KXOfflineProcessor::handleAsyncUpdate()
         return;
     playhead->rendering = false;
     auto onFinished = std::exchange(completion, nullptr);
-    if (result == Render::Outcome::finished && onFinished)
-        onFinished();
+    if (result == Render::Outcome::finished)
+    {
+        // Taken first: the completion may start the next render.
+        const auto peak = lastPeak = render->peak.load(std::memory_order_relaxed);
+        const auto file = render->outputFile;
+        if (onFinished)
+            onFinished();
+        // The integer file can't hold what goes past full scale: said once, after the file is there.
+        if (peak > 1.0f)
+            manager->getPopupController().addPopupMessage(KXPopupType::emptyWarning,
+                                                          clippedExportMessage(file, peak));
+    }
     else if (result == Render::Outcome::failed)
+    {
         manager->getPopupController().addPopupMessage(KXPopupType::audioMidiExportError, {});
+    }
+}
+
+juce::String KXOfflineProcessor::clippedExportMessage(const juce::File& file, float peak)
+{
+    // Rounded up, so that a peak just past full scale never reads as +0.0.
+    const auto decibels = std::ceil(juce::Decibels::gainToDecibels(peak) * 10.0f) / 10.0f;
+    return "The exported loop \"" + file.getFileName() + "\" peaks at +" + juce::String(decibels, 1) +
+           " dBFS, above full scale: the 24-bit file is clipped there.\r\nTurn the track volumes down "
+           "and export again.";
 }

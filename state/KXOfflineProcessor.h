@@ -34,7 +34,9 @@ public:
     // track is; 1..8 renders that track alone when it has a sample. Returns whether a render started:
     // false with nothing to render, and false while another render runs (that one goes on untouched).
     // The completion runs on the message thread once the file is in place; a render that fails to
-    // write is reported through the popup queue and never completes.
+    // write is reported through the popup queue and never completes. A finished render whose mix
+    // went past full scale (clipped in the 24-bit file) says so once through the popup queue, after
+    // its completion.
     bool renderToFile(uint8_t track, const juce::File& file, std::function<void()> completion);
 
     // Message thread. Stops a running render and waits for its thread, for leaveBehindAfterMs at
@@ -50,6 +52,11 @@ public:
     // Length of the running (or last) render in samples, and how much of it is done; message thread.
     int64_t getRenderLength() const { return renderLength; }
     int64_t getRenderPosition() const;
+    // The largest absolute sample of the last finished render's mix (1 is full scale); message thread.
+    float getLastRenderPeak() const { return lastPeak; }
+
+    // What a finished export whose mix went past full scale says, once.
+    static juce::String clippedExportMessage(const juce::File& file, float peak);
 
 private:
     struct Render;
@@ -65,6 +72,7 @@ private:
     KXPlayhead* playhead;
     std::shared_ptr<Render> render;
     int64_t renderLength = 0;
+    float lastPeak = 0.0f;
     std::function<void()> completion;
     std::atomic<bool> running{false};
 

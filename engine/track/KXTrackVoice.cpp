@@ -5,16 +5,13 @@
 #include "engine/track/KXAudioSource.h"
 #include "engine/track/KXPlayhead.h"
 #include "engine/track/KXSampleBase.h"
+#include "engine/track/KXStepGain.h"
 
-namespace
-{
-// Step volume 127 is unity, each step below takes 24/127 dB off, and -24 dB or less is silence.
 float stepGain(int volume)
 {
     const float level = (float)(volume - 127) * 24.0f / 127.0f;
     return level > -24.0f ? juce::Decibels::decibelsToGain(level, -1000.0f) : 0.0f;
 }
-} // namespace
 
 void KXTrackBase::voiceTrigger(const juce::AudioSourceChannelInfo& info, int offset, uint8_t shift,
                                bool manual, float velocity, uint8_t pitch)

@@ -282,6 +282,52 @@ TEST_F(OfflineRender, TargetThatCannotBeWrittenReportsFailure)
     readOnly.setReadOnly(false);
 }
 
+// The 24-bit file cannot hold a mix past full scale: such an export says so once, after the file is
+// there, with the file and how far it went; a mix within full scale says nothing.
+TEST_F(OfflineRender, MixPastFullScaleIsReportedOnceAfterTheFile)
+{
+    juce::AudioBuffer<float> audio(1, 2000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample(0, i, i % 2 == 0 ? 0.8f : -0.8f);
+    const auto file = sample_test::writeWav(rig.temp.file("square.wav"), audio, rate);
+    for (int t = 0; t < 2; ++t)
+    {
+        auto& track = rig.load(t, file);
+        track.setStepActive(0, true);
+        track.setStepVolume(0, 127);
+    }
+
+    struct Case
+    {
+        float volume;
+        const char* says; // nothing when the mix stays within full scale
+    };
+    for (const auto& c : {Case{1.0f, "peaks at +4.1 dBFS"}, Case{0.6f, nullptr}})
+    {
+        SCOPED_TRACE(c.volume);
+        for (int t = 0; t < 2; ++t)
+            manager.getTrack(t)->setVolume(c.volume, true, false);
+        const auto before = popupCount();
+        const auto target = rig.temp.file("loud " + juce::String(c.volume) + ".wav");
+        ASSERT_TRUE(exportAndWait(0, target));
+        EXPECT_NEAR(manager.getOfflineProcessor().getLastRenderPeak(), 2 * 0.8f * c.volume, 1e-5f);
+        const auto written = readWav(target).audio.getMagnitude(0, 0, 3 * stepSamples);
+        if (c.says == nullptr)
+        {
+            EXPECT_EQ(popupCount(), before);
+            EXPECT_NEAR(written, 2 * 0.8f * c.volume, 1e-5f);
+            continue;
+        }
+        EXPECT_NEAR(written, 1.0f, 1e-5f) << "the file holds the clipped mix";
+        ASSERT_EQ(popupCount(), before + 1);
+        const auto* popup = manager.getPopupController().getNewestPopup();
+        EXPECT_EQ(popup->type, KXPopupType::emptyWarning);
+        EXPECT_TRUE(popup->message.contains(c.says)) << popup->message;
+        EXPECT_TRUE(popup->message.contains(target.getFileName())) << popup->message;
+        EXPECT_EQ(popupCount(), before + 1) << "said once";
+    }
+}
+
 TEST_F(OfflineRender, UnnamedExportGoesToTheExportedLoopsFolder)
 {
     const juce::File library = rig.temp.dir.getChildFile("library");

@@ -68,7 +68,7 @@ TEST(FactorySamples, EverySampleDecodesAsTwentyFourBitAt48kAndIsClean)
         const auto m = measure(audio);
 
         EXPECT_NEAR(m.peak, KXFactorySamples::peakLevel, 0.002) << "peak-normalised";
-        EXPECT_GT(m.rms, 0.005) << "not silent";
+        EXPECT_GT(m.rms, 0.0056 * m.peak) << "not silent";
         EXPECT_LT(std::abs(m.mean), 1.0e-4) << "no DC offset";
         EXPECT_EQ(m.longestFullScaleRun, 0) << "no clipped run";
         EXPECT_LT(std::abs(m.first), 1.0e-4f) << "starts from silence";

@@ -7,8 +7,9 @@
 
 #include "library/KXPackArchive.h"
 #include "library/LibraryTestSupport.h"
-#include "support/zip/ZipReader.h"
+#include "support/tables/KXMusicalTables.h"
 #include "support/tables/KXTextTables.h"
+#include "support/zip/ZipReader.h"
 
 namespace factory_testing
 {
@@ -72,6 +73,15 @@ protected:
         presets().updateContent();
     }
 };
+
+// The id of a genre by its name; 0 when there is none of that name.
+inline uint8_t genreId(const juce::String& name)
+{
+    for (int g = 1; g < kx::NumGenres; ++g)
+        if (kx::GenreNames[(size_t)g] == name)
+            return (uint8_t)g;
+    return 0;
+}
 
 // The steps of a track that are on.
 inline std::set<int> activeSteps(KXTrack& track)

@@ -111,14 +111,6 @@ const std::vector<Row> rows{
     {"Latin", clave},          {"Afro", clave},            {"Jazz", swingRide},       {"Bossa Nova", bossaClave},
 };
 
-uint8_t genreId(const juce::String& name)
-{
-    for (int g = 1; g < kx::NumGenres; ++g)
-        if (kx::GenreNames[(size_t)g] == name)
-            return (uint8_t)g;
-    return 0;
-}
-
 class GenreSignature : public FactoryLibraryFixture
 {
 protected:

@@ -238,6 +238,14 @@ uint8_t ratePreset(const std::array<KXTrackStateRecord, 8>& tracks)
     return (uint8_t)((levels[0] + levels[1] + 1) / 2);
 }
 
+std::optional<std::array<KXTrackStateRecord, 8>> buildPreset(const KXFactoryPresetPlan& plan, uint64_t seed)
+{
+    for (int attempt = 0; attempt < maxAttempts; ++attempt)
+        if (auto candidate = buildTracks(plan, seed, attempt); ratePreset(candidate) == plan.level)
+            return candidate;
+    return std::nullopt;
+}
+
 bool checkTemplates(juce::String& error)
 {
     for (const auto& style : KXGenreTemplates::styles())
@@ -262,13 +270,7 @@ std::vector<juce::String> writeAll(KXManager& manager, uint64_t seed, juce::Stri
     auto& presets = manager.getPresetManager();
     for (const auto& plan : plans())
     {
-        std::optional<std::array<KXTrackStateRecord, 8>> tracks;
-        for (int attempt = 0; attempt < maxAttempts && !tracks; ++attempt)
-        {
-            auto candidate = buildTracks(plan, seed, attempt);
-            if (ratePreset(candidate) == plan.level)
-                tracks = std::move(candidate);
-        }
+        const auto tracks = buildPreset(plan, seed);
         if (!tracks)
         {
             error << "the " << plan.style->groove->name << " template does not reach level " << plan.level

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/track/KXTrackStateRecord.h"
@@ -36,6 +37,10 @@ std::vector<KXFactoryPresetPlan> plans();
 // The eight tracks of a preset; the sample references point into "Factory Samples". The level the
 // tracks rate at is checked by the caller: a variation that misses it is drawn again.
 std::array<KXTrackStateRecord, 8> buildTracks(const KXFactoryPresetPlan& plan, uint64_t seed, int attempt);
+
+// The tracks of the preset as the set holds it: the first variation that rates at the plan's level;
+// none when no variation does.
+std::optional<std::array<KXTrackStateRecord, 8>> buildPreset(const KXFactoryPresetPlan& plan, uint64_t seed);
 
 // The complexity level the preset library stores for these tracks.
 uint8_t ratePreset(const std::array<KXTrackStateRecord, 8>& tracks);

@@ -23,8 +23,11 @@ namespace KXFactorySamples
 {
 constexpr double sampleRate = KXDrumSynth::sampleRate;
 constexpr int bitsPerSample = 24;
-// Peak level of every sample: 1 dB below full scale, so no sample ever reaches a clipped value.
-constexpr float peakLevel = 0.891f;
+// Peak level of every sample: -18.5 dBFS. A generation may give all eight tracks a hit at the same
+// instant (or let some ring from an earlier hit), each at the default track volume and up to full
+// step volume; their sum stays below -1 dBFS only with this much room (KXFactoryHeadroom works the
+// worst case out).
+constexpr float peakLevel = 0.1189f;
 
 juce::String categoryName(KXDrumSynth::Category category);
 
