@@ -4,6 +4,39 @@
 #include "state/KXManager.h"
 #include "state/KXProcessor.h"
 
+namespace
+{
+using ExposedParameter = KXControlsManager::ExposedParameter;
+
+// The restore epoch of a parameter, for a push read now; other parameters have none.
+uint32_t restoreEpochOf(juce::AudioProcessorParameter& parameter)
+{
+    auto* exposed = dynamic_cast<ExposedParameter*>(&parameter);
+    return exposed != nullptr ? exposed->restoreEpoch() : 0;
+}
+
+// A value to the host: inside a change gesture unless the parameter is a switch or an editor
+// control holds one open already; dropped once a state restore has begun since the epoch was read.
+void push(juce::AudioProcessorParameter& parameter, float value, uint32_t epoch)
+{
+    auto* exposed = dynamic_cast<ExposedParameter*>(&parameter);
+    if (exposed != nullptr && !exposed->mayPush(epoch))
+        return;
+    // Continuous values are bracketed as a gesture so hosts record them as one move.
+    const bool gesture = !parameter.isBoolean() && (exposed == nullptr || !exposed->inGesture.load());
+    if (gesture)
+        parameter.beginChangeGesture();
+    // Checked again as the value leaves: the gesture's listeners take time, and a restore that
+    // began meanwhile replaced the value.
+    if (exposed == nullptr)
+        parameter.setValueNotifyingHost(value);
+    else if (exposed->mayPush(epoch))
+        exposed->sendToHost(value);
+    if (gesture)
+        parameter.endChangeGesture();
+}
+} // namespace
+
 KXControlsManager::KXControlsManager(KXManager& m) : manager(m)
 {
     parameters.reserve(NumExposedParameters);
@@ -42,7 +75,7 @@ juce::AudioProcessorParameter* KXControlsManager::getHostParameter(int id) const
 
 void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float value)
 {
-    if (id >= NumExposedParameters)
+    if (id >= NumExposedParameters || ExposedParameter::restoringOnThisThread(*this))
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -62,13 +95,19 @@ void KXControlsManager::setValueNotifyingHost(KXExposedParameterId id, float val
 
 void KXControlsManager::pushPending(int id)
 {
+    auto* parameter = getHostParameter(id);
+    if (parameter == nullptr)
+        return;
+    // Read before the model is: a restore that begins after this drops the push.
+    const auto epoch = restoreEpochOf(*parameter);
     if (!pending[(size_t)id].exchange(false, std::memory_order_acq_rel))
         return;
     // A real parameter pushes what the model holds now: a value queued earlier may have been
-    // overtaken by a change made on this thread, and pushing it would set the model back.
-    auto* exposed = dynamic_cast<ExposedParameter*>(getHostParameter(id));
-    pushNow(id, exposed != nullptr ? exposed->getValue()
-                                   : pendingValues[(size_t)id].load(std::memory_order_relaxed));
+    // overtaken by a change made on this thread.
+    auto* exposed = dynamic_cast<ExposedParameter*>(parameter);
+    push(*parameter,
+         exposed != nullptr ? exposed->getValue() : pendingValues[(size_t)id].load(std::memory_order_relaxed),
+         epoch);
 }
 
 void KXControlsManager::scheduleAnnouncement(int id)
@@ -117,20 +156,6 @@ void KXControlsManager::randomizeFromHost(uint8_t scope)
 
 void KXControlsManager::pushNow(int id, float value)
 {
-    auto* parameter = getHostParameter(id);
-    if (parameter == nullptr)
-        return;
-
-    // Continuous values are bracketed as a gesture so hosts record them as one move.
-    // A control that holds a gesture open already brackets them.
-    auto* exposed = dynamic_cast<ExposedParameter*>(parameter);
-    const bool gesture = !parameter->isBoolean() && (exposed == nullptr || !exposed->inGesture.load());
-    if (gesture)
-        parameter->beginChangeGesture();
-    if (exposed != nullptr)
-        exposed->sendToHost(value);
-    else
-        parameter->setValueNotifyingHost(value);
-    if (gesture)
-        parameter->endChangeGesture();
+    if (auto* parameter = getHostParameter(id))
+        push(*parameter, value, restoreEpochOf(*parameter));
 }

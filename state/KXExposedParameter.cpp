@@ -105,6 +105,19 @@ float clampUnit(float v)
 {
     return std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : 0.0f;
 }
+
+// Set while this thread tells the host a value: a wrapper or host that answers with the value at
+// once (JUCE's VST3 wrapper does when the parameter no longer shows it) does not write the model,
+// whose value may have moved on since the push read it.
+thread_local bool pushingHere = false;
+
+// The instrument whose state the calling thread restores, if any: what changes meanwhile is not
+// pushed to the host.
+thread_local const KXControlsManager* restoringHere = nullptr;
+
+// Snapped values not yet told, in every instrument of the process: the blocks look no further while
+// there are none.
+std::atomic<int> snapsWaiting{0};
 } // namespace
 
 uint64_t KXControlsManager::ExposedParameter::noteOf(float value, uint32_t epoch)
@@ -340,6 +353,12 @@ KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXEx
 {
 }
 
+KXControlsManager::ExposedParameter::~ExposedParameter()
+{
+    if (snapped.exchange(false))
+        snapsWaiting.fetch_sub(1);
+}
+
 KXControlsManager::ExposedParameter::Kind KXControlsManager::ExposedParameter::kindOf(int id)
 {
     auto kind = Kind::MasterVolume;
@@ -429,7 +448,7 @@ void KXControlsManager::ExposedParameter::setValue(float newValue)
     // The host's repeat of the value it sent last, with nothing else changed meanwhile: one load
     // of the epoch and one of the note, no lock.
     const uint64_t note = noteOf(newValue);
-    if (__builtin_expect(noted.load(std::memory_order_relaxed) != note, 0))
+    if (__builtin_expect(noted.load(std::memory_order_relaxed) != note, 0) && !pushingHere)
     {
         // Hosts write from their audio thread, ahead of the audio block: what the model queues for
         // the message thread is dropped there rather than allocated.
@@ -483,13 +502,64 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
     // Noted only when the model holds the value; a change made meanwhile moved the epoch past the
     // one read before.
     noted.store(holds == held ? note : 0, std::memory_order_relaxed);
+    // The model uses another value than the host sent: the host is told which, with the next block.
+    if (holds == held && held != v && !restoringOnThisThread(owner) && !snapped.exchange(true))
+        snapsWaiting.fetch_add(1);
+}
+
+KXControlsManager::ExposedParameter::StateRestore::StateRestore(KXControlsManager& m)
+    : manager(m), outer(restoringHere)
+{
+    restoringHere = &manager;
+    for (int id = 0; id < manager.getNumHostParameters(); ++id)
+        if (auto* exposed = dynamic_cast<ExposedParameter*>(manager.getHostParameter(id)))
+        {
+            exposed->restoresRunning.fetch_add(1);
+            exposed->restores.fetch_add(1);
+            if (exposed->snapped.exchange(false))
+                snapsWaiting.fetch_sub(1);
+        }
+    // What was queued before carries values the restore replaces.
+    for (auto& flag : manager.pending)
+        flag.store(false);
+}
+
+KXControlsManager::ExposedParameter::StateRestore::~StateRestore()
+{
+    for (int id = 0; id < manager.getNumHostParameters(); ++id)
+        if (auto* exposed = dynamic_cast<ExposedParameter*>(manager.getHostParameter(id)))
+        {
+            exposed->restores.fetch_add(1);
+            exposed->restoresRunning.fetch_sub(1);
+        }
+    restoringHere = outer;
+}
+
+bool KXControlsManager::ExposedParameter::restoringOnThisThread(const KXControlsManager& manager)
+{
+    return restoringHere == &manager;
+}
+
+void KXControlsManager::ExposedParameter::tellHostSnappedValues(KXControlsManager& manager)
+{
+    if (snapsWaiting.load(std::memory_order_relaxed) == 0)
+        return;
+    for (int id = 0; id < manager.getNumHostParameters(); ++id)
+        if (auto* exposed = dynamic_cast<ExposedParameter*>(manager.getHostParameter(id));
+            exposed != nullptr && exposed->snapped.load(std::memory_order_relaxed) &&
+            exposed->snapped.exchange(false))
+        {
+            snapsWaiting.fetch_sub(1);
+            exposed->sendToHost(exposed->getValue());
+        }
 }
 
 void KXControlsManager::ExposedParameter::sendToHost(float value)
 {
-    const auto hostNote = noted.load(std::memory_order_relaxed);
-    setValueNotifyingHost(value);
-    noted.store(hostNote, std::memory_order_relaxed);
+    // The host's listeners only: the model already holds the value, and setting it here again
+    // could set it back to one a restore on another thread has replaced meanwhile.
+    const juce::ScopedValueSetter<bool> pushing(pushingHere, true);
+    sendValueChangedMessageToListeners(value);
 }
 
 void KXControlsManager::ExposedParameter::announce()

@@ -38,6 +38,7 @@ public:
 
     // The parameter for an id, of the class its kind takes.
     static std::unique_ptr<ExposedParameter> create(KXControlsManager& owner, KXExposedParameterId id);
+    ~ExposedParameter() override;
 
     static Kind kindOf(int id);
     static juce::String nameOf(int id);
@@ -58,10 +59,37 @@ public:
 
     // Message thread: the model's listeners hear of the value a lock-free host write stored.
     void announce();
-    // Message thread: the model's value to the host (setValue, then the host's listeners). What the
-    // host itself sent last stays noted: its next repeat is weighed against that, not against what
-    // the model told it.
+    // The model's value to the host's listeners. It never writes the model, not even when the
+    // listeners answer with a value at once. What the host itself sent last stays noted: its next
+    // repeat is weighed against that, not against what the model told it.
     void sendToHost(float value);
+
+    // While a host restores the instrument's state (any thread): the host learns the restored
+    // values from the state itself, so the restore tells it nothing, and every value on its way to
+    // the host from before the restore is dropped; it would carry what the restore replaced.
+    class StateRestore
+    {
+    public:
+        explicit StateRestore(KXControlsManager& manager);
+        ~StateRestore();
+
+    private:
+        KXControlsManager& manager;
+        const KXControlsManager* const outer;
+        JUCE_DECLARE_NON_COPYABLE(StateRestore)
+    };
+    // Whether the calling thread is restoring the state of that instrument.
+    static bool restoringOnThisThread(const KXControlsManager& manager);
+
+    // Read before the value to push is; a push may leave for the host only while it is current.
+    uint32_t restoreEpoch() const { return restores.load(); }
+    bool mayPush(uint32_t epoch) const { return restoresRunning.load() == 0 && restores.load() == epoch; }
+
+    // Audio thread, with every block, under the processor's callback lock: each parameter the host
+    // wrote a value to that the model uses snapped (a quantisation between two note lengths) tells
+    // the host the value used. Off the message thread JUCE's wrappers pass it on with the block's
+    // own parameter changes, without the edit controller the host's thread uses.
+    static void tellHostSnappedValues(KXControlsManager& manager);
 
     KXExposedParameterId getId() const { return id; }
     Kind getKind() const { return kind; }
@@ -115,6 +143,11 @@ private:
     std::atomic<uint64_t> noted{0};
     // The level the "All" temporary randomisation switch was last written with.
     std::atomic<bool> allSwitchHeld{false};
+    // Moves when a state restore begins and when it ends.
+    std::atomic<uint32_t> restores{0};
+    std::atomic<int> restoresRunning{0};
+    // The host wrote a value the model holds snapped; told with the next block.
+    std::atomic<bool> snapped{false};
 
     JUCE_DECLARE_NON_COPYABLE(ExposedParameter)
 };

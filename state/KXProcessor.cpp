@@ -5,6 +5,7 @@
 
 #include "midi/KXMidiManager.h"
 #include "midi/KXPerformanceManager.h"
+#include "state/KXExposedParameter.h"
 #include "support/RealtimeThread.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
@@ -193,6 +194,7 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 
     transport.advance(n, previewing);
+    KXControlsManager::ExposedParameter::tellHostSnappedValues(model.getControlsManager());
 
     // The performance keys wait for the next sixteenth note.
     const double quarter = transport.stepLength[3];
@@ -281,6 +283,7 @@ void KXProcessor::setStateInformation(const void* data, int sizeInBytes)
     // Some hosts hand a new instance an empty chunk: there is nothing to restore.
     if (data == nullptr || sizeInBytes <= 0)
         return;
+    const KXControlsManager::ExposedParameter::StateRestore restoring(model.getControlsManager());
     try
     {
         model.loadState(data, (size_t)sizeInBytes, false, LoadingMode::Everything);

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "state/HostTestSupport.h"
 #include "state/KXExposedParameter.h"
 #include "state/KXProcessor.h"
 
@@ -51,6 +52,30 @@ protected:
     }
     static void deliverQueued() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
     std::vector<std::string> takeHostCalls() { return std::exchange(host.calls, {}); }
+
+    // This instrument's state with one of the two mixer settings of host_test::setMixer.
+    juce::MemoryBlock mixerState(int set)
+    {
+        host_test::setMixer(model, set);
+        deliverQueued();
+        return stateOf();
+    }
+    juce::MemoryBlock stateOf()
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation(chunk);
+        return chunk;
+    }
+    void restoreHere(const juce::MemoryBlock& chunk)
+    {
+        processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+    }
+    // As a host does that restores from a thread of its own (JUCE's VST3 wrapper on Linux, while
+    // the editor is closed: the instrument's message thread is not the host's).
+    void restoreOnHostThread(const juce::MemoryBlock& chunk)
+    {
+        std::thread([&] { restoreHere(chunk); }).join();
+    }
 
     KXProcessor processor;
     KXManager& model = processor.getManager();
@@ -625,6 +650,193 @@ TEST_F(HostParameters, TemporarilyRandomizeAllSwitchesEveryTrackAndReadsTheSelec
     EXPECT_EQ(takeHostCalls(), std::vector<std::string>{});
     EXPECT_TRUE(model.getTrack(2)->isTemporarilyRandom());
     stopListening();
+}
+
+// The host restores state B from its own thread at the very moment the message thread starts to
+// tell it a value of state A (in the push's gesture): the push gives way, the instrument ends on B
+// and the host hears nothing of A afterwards. A's values come from the host restoring A from its
+// thread, or from changes made off the message thread (MIDI learn, a host thread).
+TEST_F(HostParameters, ARestoreBeginningAsAPushStartsEndsOnTheRestoredState)
+{
+    const auto stateA = mixerState(0);
+    const auto stateB = mixerState(1);
+
+    // Restores B in the first gesture it hears of, then notes every value still sent.
+    struct RestoringHost : juce::AudioProcessorParameter::Listener
+    {
+        explicit RestoringHost(std::function<void()> restoreB) : restore(std::move(restoreB)) {}
+        void parameterGestureChanged(int, bool starting) override
+        {
+            if (starting && !restored)
+            {
+                restored = true;
+                restore();
+            }
+        }
+        void parameterValueChanged(int index, float value) override
+        {
+            if (restored)
+                heardAfter.push_back(std::to_string(index) + " " + juce::String(value, 4).toStdString());
+        }
+        std::function<void()> restore;
+        bool restored = false;
+        std::vector<std::string> heardAfter;
+    };
+
+    struct Source
+    {
+        const char* name;
+        std::function<void()> makeA;
+    };
+    const Source sources[] = {
+        {"A restored by the host", [&] { restoreOnHostThread(stateA); }},
+        {"A set off the message thread", [&] { std::thread([&] { host_test::setMixer(model, 0); }).join(); }},
+    };
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE(source.name);
+        restoreOnHostThread(stateB);
+        deliverQueued();
+        ASSERT_TRUE(stateOf() == stateB);
+
+        RestoringHost restoringHost([&] { restoreOnHostThread(stateB); });
+        for (auto* p : processor.getParameters())
+            p->addListener(&restoringHost);
+        source.makeA();
+        deliverQueued();
+        if (!restoringHost.restored)
+            restoreOnHostThread(stateB); // nothing was pushed: B comes after A all the same
+        deliverQueued();
+        for (auto* p : processor.getParameters())
+            p->removeListener(&restoringHost);
+
+        EXPECT_TRUE(stateOf() == stateB) << "a value of A came back";
+        EXPECT_EQ(restoringHost.heardAfter, std::vector<std::string>{});
+        EXPECT_FLOAT_EQ(model.getTrack(0)->getVolume(), 0.8f);
+        EXPECT_EQ(model.getTrack(0)->getFilterFrequency(), 9000.0f);
+    }
+}
+
+// A host holds what the instrument tells it and hands it back later (JUCE's host when it next
+// saves or restores, a DAW with its next block). Restoring A and then B, from the message thread or
+// the host's own, leaves it nothing of A to hand back: a restore tells the host nothing, the host
+// learns the values from the state it hands over.
+TEST_F(HostParameters, AHostHandingBackWhatItHeldAfterRestoringEndsOnTheRestoredState)
+{
+    const auto stateA = mixerState(0);
+    const auto stateB = mixerState(1);
+
+    // Holds what it hears until it begins to restore B; while it restores it listens to nothing, as
+    // JUCE's VST3 wrapper does.
+    struct HoldingHost : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int index, float value) override
+        {
+            if (holding)
+                held.emplace_back(index, value);
+        }
+        void parameterGestureChanged(int, bool) override {}
+        bool holding = true;
+        std::vector<std::pair<int, float>> held;
+    };
+
+    for (bool hostThread : {false, true})
+    {
+        SCOPED_TRACE(hostThread ? "restored on the host's thread" : "restored on the message thread");
+        const auto restoreState = [&](const juce::MemoryBlock& chunk)
+        {
+            if (hostThread)
+                restoreOnHostThread(chunk);
+            else
+                restoreHere(chunk);
+            deliverQueued();
+        };
+        restoreState(stateB);
+
+        HoldingHost holdingHost;
+        for (auto* p : processor.getParameters())
+            p->addListener(&holdingHost);
+        restoreState(stateA);
+        holdingHost.holding = false;
+        restoreState(stateB);
+        for (auto* p : processor.getParameters())
+            p->removeListener(&holdingHost);
+
+        // Handed back as a host's block would: from the host's thread.
+        std::thread(
+            [&]
+            {
+                for (const auto& [index, value] : holdingHost.held)
+                    processor.getParameters()[index]->setValue(value);
+            })
+            .join();
+        deliverQueued();
+        EXPECT_EQ(holdingHost.held.size(), 0u) << "the restores told the host values";
+        EXPECT_TRUE(stateOf() == stateB) << "what the host held of A came back";
+    }
+}
+
+// A host value the instrument uses snapped (a quantisation between two note lengths, a complexity
+// between two percents, a switch between off and on) is told back as the value used, with the next
+// block and without a gesture; a value used as sent is not. A snap the host wrote before it
+// restored a state is not told after it: the state's value is what the host learns.
+TEST_F(HostParameters, SnappedHostValuesAreToldBackWithTheNextBlock)
+{
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        midi.clear();
+        processor.processBlock(buffer, midi);
+    };
+    using Calls = std::vector<std::string>;
+
+    struct Case
+    {
+        int id;
+        float sent;
+        Calls told;
+    };
+    const Case cases[] = {
+        {TrackQuantizationParameter + 2, 0.2f, {"value 19 0.1818"}},
+        {TrackQuantizationParameter + 2, 9.0f / 11.0f, {}},
+        {ComplexityParameter, 0.456f, {"value 83 0.4500"}},
+        {ComplexityParameter, 0.7f, {}},
+        {TrackMuteParameter + 1, 0.3f, {"value 42 1.0000"}},
+        {TrackFilterActiveParameter + 5, 1.0f, {}},
+    };
+    listen();
+    for (const auto& c : cases)
+        for (bool hostThread : {false, true})
+        {
+            SCOPED_TRACE((parameter(c.id).getName(100) + " = " + juce::String(c.sent) +
+                          (hostThread ? " (host thread)" : ""))
+                             .toStdString());
+            parameter(c.id).setValue(parameter(c.id).getDefaultValue());
+            block();
+            takeHostCalls();
+            if (hostThread)
+                std::thread([&] { parameter(c.id).setValue(c.sent); }).join();
+            else
+                parameter(c.id).setValue(c.sent);
+            EXPECT_EQ(takeHostCalls(), Calls{}) << "told while the host writes";
+            block();
+            EXPECT_EQ(takeHostCalls(), c.told);
+            block();
+            EXPECT_EQ(takeHostCalls(), Calls{}) << "told twice";
+        }
+
+    const auto stateB = mixerState(1);
+    takeHostCalls();
+    parameter(TrackQuantizationParameter + 2).setValue(0.3f);
+    restoreOnHostThread(stateB);
+    block();
+    deliverQueued();
+    EXPECT_EQ(takeHostCalls(), Calls{});
+    EXPECT_EQ(model.getTrack(2)->getQuantization(), NoteLength1_32);
+    stopListening();
+    processor.releaseResources();
 }
 
 TEST(HostParametersStandalone, ModelWithoutProcessorHasNone)

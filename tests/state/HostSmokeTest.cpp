@@ -568,3 +568,30 @@ TEST_F(HostSmoke, DamagedStateTrailersNeitherCrashNorLoseTheState)
     }
     plugin->setPlayHead(nullptr);
 }
+
+// A host restoring one state and then another (a project opened over the default state, host undo,
+// A/B compare, preset browsing in the host) while the instrument's own message thread runs beside
+// the host's: the state read back is the second one every time, never the first or a mix of both.
+TEST_F(HostSmoke, RestoringOneStateThenAnotherAlwaysEndsOnTheSecond)
+{
+    const auto first = mixerState(0);
+    const auto second = mixerState(1);
+    auto plugin = loadBrevonix(48000.0, 256);
+    ASSERT_NE(plugin, nullptr);
+
+    constexpr int runs = 1000;
+    int offSecond = 0;
+    int onFirst = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        restore(*plugin, first);
+        restore(*plugin, second);
+        const auto back = instrumentStateOf(*plugin);
+        if (!(back == second))
+        {
+            ++offSecond;
+            onFirst += back == first ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(offSecond, 0) << "of " << runs << " runs; " << onFirst << " of them read back the first state";
+}

@@ -95,6 +95,40 @@ inline juce::MemoryBlock playingState(const sample_test::TempFolder& temp)
     return chunk;
 }
 
+// Sets every track's mixer and filter, the master volume and the complexity to one of two settings
+// (0 or 1) that differ in every value a host parameter shows.
+inline void setMixer(KXManager& model, int set)
+{
+    const bool first = set == 0;
+    for (int t = 0; t < NumTracks; ++t)
+    {
+        auto& track = *model.getTrack(t);
+        const auto step = (float)t;
+        track.setVolume(first ? 0.3f + 0.01f * step : 0.8f - 0.01f * step, true, false);
+        track.setPan((int8_t)(first ? -20 + t : 25 - t), true, false);
+        track.setFilterFrequency(first ? 500.0f + 100.0f * step : 9000.0f - 100.0f * step, true, false);
+        track.setFilterResonance(first ? 2.0f : 9.0f, true, false);
+        track.setFilterActive(first, true, false);
+        track.setQuantization(first ? NoteLength1_8 : NoteLength1_32, true, false);
+        track.setMute(first && t == 2, true, false, false);
+    }
+    model.setMasterVolume(first ? 0.5f : 0.8f, false);
+    model.setGlobalComplexityPercentage(first ? 30 : 70, true, false);
+}
+
+// A state chunk, written by the instrument built into the tests, with one of those two settings and
+// no sample to load.
+inline juce::MemoryBlock mixerState(int set)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+    KXProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    setMixer(processor.getManager(), set);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    return chunk;
+}
+
 // What the host keeps for the instrument: JUCE's hosting wraps the component state in XML.
 inline juce::MemoryBlock hostStateFor(const juce::MemoryBlock& chunk)
 {
