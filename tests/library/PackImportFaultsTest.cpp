@@ -262,7 +262,8 @@ TEST_F(PackImportFaults, AnOverlongNameIsNamedAsTheCause)
         const juce::String what(c.what);
         ArchiveMaker maker;
         maker.manifest.name = what == "pack" ? longName : juce::String("Lengthy");
-        maker.manifest.samples = {what == "sample" ? longName + ".wav" : juce::String("kick.wav")};
+        maker.manifest.samples = {what == "sample" ? longName.dropLastCharacters(4) + ".wav"
+                                                   : juce::String("kick.wav")};
         maker.add(KXPackArchive::sampleEntry(0), bytesOf("kick-bytes ", 100));
         maker.manifest.presets = {
             {what == "preset" ? longName : juce::String("Groove"), {1, 0, 0, 0, 0, 0, 0, 0}}};

@@ -80,7 +80,15 @@ struct ChooserDialog
         runMessagesFor(20);
     }
 
-    // Clicks a button of the dialog ("Open", "Save", "Cancel"); false when it is missing or disabled.
+    // Closes the dialog as its Cancel button does on screen (a page that is not on screen does not see
+    // the dialog hide).
+    void cancel()
+    {
+        box->exitModalState(0);
+        runMessagesFor(30);
+    }
+
+    // Clicks a button of the dialog ("Open", "Save"); false when it is missing or disabled.
     bool press(const juce::String& text)
     {
         auto* b = findButton(*box, text);

@@ -193,9 +193,10 @@ KXLibraryPanel::BrowserPresetItem::PackComponent::PackComponent(BrowserPresetIte
 
 void KXLibraryPanel::BrowserPresetItem::PackComponent::chooseTarget(const juce::File& proposed)
 {
+    // Over the library page like its other choosers: JUCE's own dialog then stays inside the window.
     auto& panel = item.panel;
     panel.fileChooser = std::make_unique<juce::FileChooser>(
-        "Export pack " + item.name + "..", proposed, "*." + kx::PackFileExtension, true, false, nullptr);
+        "Export pack " + item.name + "..", proposed, "*." + kx::PackFileExtension, true, false, &panel);
     panel.fileChooser->launchAsync(
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
             juce::FileBrowserComponent::warnAboutOverwriting,

@@ -49,7 +49,7 @@ KXLibraryPanel::PackHeader::PackHeader(KXLibraryPanel& p) : panel(p), presets(*p
         panel.fileChooser = std::make_unique<juce::FileChooser>(
             name.isEmpty() ? juce::String("Load image for the new pack..")
                            : "Load image for pack [" + name + "]..",
-            kxshell::chooserFolder({panel.pictureFolder}), "*.jpg;*.jpeg;*.gif;*.png", true, false, nullptr);
+            kxshell::chooserFolder({panel.pictureFolder}), "*.jpg;*.jpeg;*.gif;*.png", true, false, &panel);
         panel.fileChooser->launchAsync(juce::FileBrowserComponent::openMode |
                                            juce::FileBrowserComponent::canSelectFiles,
                                        [safe = juce::Component::SafePointer<PackHeader>(this)](const juce::FileChooser& c)

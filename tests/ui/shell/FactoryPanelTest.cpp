@@ -184,6 +184,7 @@ TEST_F(FactoryPrompt, ThePromptSaysWhereTheSetComesFrom)
         EXPECT_FALSE(text.containsIgnoreCase("download")) << text;
     }
     KXAppSettings::instance().factoryContentHost = host;
+    editor.reset();
     {
         auto& panel = prompt(openEditor());
         EXPECT_EQ(panel.downloadButton.getButtonText(), "DOWNLOAD");
