@@ -207,4 +207,21 @@ bool hasSafeNames(const Manifest& m)
             return false;
     return true;
 }
+
+std::optional<NamedItem> findOverlongName(const Manifest& m, size_t maxBytes)
+{
+    const auto tooLong = [maxBytes](const juce::String& fileName)
+    { return fileName.getNumBytesAsUTF8() > maxBytes; };
+    if (tooLong(m.name))
+        return NamedItem{"pack", m.name};
+    if (m.image.isNotEmpty() && tooLong(m.image + ".png"))
+        return NamedItem{"image", m.image};
+    for (const auto& s : m.samples)
+        if (tooLong(s))
+            return NamedItem{"sample", s};
+    for (const auto& p : m.presets)
+        if (tooLong(p.name + ".kxp"))
+            return NamedItem{"preset", p.name};
+    return std::nullopt;
+}
 } // namespace KXPackArchive

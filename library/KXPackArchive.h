@@ -52,4 +52,12 @@ std::optional<Manifest> readManifest(const juce::MemoryBlock& bytes);
 // name, the image name, each sample's file name and each preset name. Empty sample and preset
 // names are allowed (those items are skipped).
 bool hasSafeNames(const Manifest& manifest);
+
+// A name of the manifest too long for one file name of at most maxBytes bytes (UTF-8) and what it
+// names: "pack" (its folders), "image", "sample" or "preset"; nothing when every name fits.
+struct NamedItem
+{
+    juce::String kind, name;
+};
+std::optional<NamedItem> findOverlongName(const Manifest& manifest, size_t maxBytes);
 } // namespace KXPackArchive

@@ -1,5 +1,7 @@
 // Pack archive export: the job that writes a pack of the library as a ".qzpack" archive.
 
+#include "library/KXPackExport.h"
+
 #include "library/KXPackArchive.h"
 #include "library/KXPresetManager.h"
 
@@ -18,6 +20,18 @@ namespace
 using namespace vek::literals;
 constexpr uint32_t sampleKey = "sample"_key;
 constexpr size_t maxCount16 = 65535;
+
+// Why a pack makes no archive an import accepts, in the words the import uses.
+juce::String noPresetsReason(size_t listed)
+{
+    return listed == 0 ? juce::String("It holds no presets.")
+                       : "None of its " + juce::String((juce::uint64)listed) + " presets could be read.";
+}
+
+juce::String exportFailure(const juce::String& packName, const juce::String& reason)
+{
+    return "Failed to export pack \"" + packName + "\".\r\n" + reason;
+}
 
 // Re-encodes an audio file as FLAC into a temporary file on its first use and then reads that. A
 // source that can't be read or encoded makes every read fail, which fails the archive.
@@ -105,7 +119,9 @@ public:
             [&](KXPresetManager& owner)
             {
                 auto& popups = owner.manager.getPopupController();
-                if (!ok)
+                if (!ok && refusal.isNotEmpty())
+                    popups.addPopupMessage(KXPopupType::emptyError, exportFailure(name, refusal));
+                else if (!ok)
                     popups.addPopupMessage(KXPopupType::packExportError, {});
                 if (onDone)
                     onDone(ok);
@@ -140,6 +156,12 @@ private:
         for (const auto& key : presets)
             if (!addPresetEntries(key, m, zip))
                 return false;
+        // Every import would refuse the archive; nothing is written.
+        if (m.presets.empty())
+        {
+            refusal = noPresetsReason(presets.size());
+            return false;
+        }
 
         auto manifest = std::make_shared<juce::MemoryBlock>();
         {
@@ -258,6 +280,7 @@ private:
     const SampleRoots roots;
     std::map<juce::String, int> byPath;
     std::set<juce::String> usedNames;
+    juce::String refusal; // why the pack can't be exported, when it is the pack's own fault
 };
 
 void KXPresetManager::exportPack(int16_t packIndex, const juce::File& target, std::function<void(bool)> onDone,
@@ -279,12 +302,38 @@ void KXPresetManager::exportPack(int16_t packIndex, const juce::File& target, st
     exportPackRecord(*copy, target, std::move(onDone), convertToFlac);
 }
 
+bool checkPackExportable(const KXPresetManager& presets, int16_t packIndex, KXPopupController& popups)
+{
+    juce::String name;
+    bool known = false, empty = false;
+    {
+        const std::lock_guard<vek::RecursiveMutex> l(presets.getContentLock());
+        if (packIndex >= 0 && packIndex < (int)presets.packList.size())
+        {
+            known = true;
+            name = presets.packList[(size_t)packIndex]->name;
+            empty = presets.packList[(size_t)packIndex]->presets.empty();
+        }
+    }
+    if (!known)
+        popups.addPopupMessage(KXPopupType::packExportError, {});
+    else if (empty)
+        popups.addPopupMessage(KXPopupType::emptyError, exportFailure(name, noPresetsReason(0)));
+    return known && !empty;
+}
+
 void KXPresetManager::exportPackRecord(const KXPackRecord& pack, const juce::File& target,
                                        std::function<void(bool)> onDone, bool convertToFlac, bool undated)
 {
-    if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().createDirectory())
+    const bool empty = pack.presets.empty();
+    if (empty || target == juce::File() || target.isDirectory() ||
+        !target.getParentDirectory().createDirectory())
     {
-        manager.getPopupController().addPopupMessage(KXPopupType::packExportError, {});
+        if (empty)
+            manager.getPopupController().addPopupMessage(KXPopupType::emptyError,
+                                                         exportFailure(pack.name, noPresetsReason(0)));
+        else
+            manager.getPopupController().addPopupMessage(KXPopupType::packExportError, {});
         if (onDone)
             onDone(false);
         return;

@@ -299,6 +299,24 @@ bool KXPresetManager::ImportPackJob::isSafeToInstall(vek::ZipReader& reader, con
         fail(KXPopupType::packImportError);
         return false;
     }
+    // A name no file can have would fail the first write: the name is the cause, not the disk.
+    const auto nameLimit =
+        std::min(vek::maxFileNameBytes(libraryFolder), vek::maxFileNameBytes(importedFolder));
+    if (const auto item = KXPackArchive::findOverlongName(m, nameLimit))
+    {
+        const auto shown = item->name.length() > 40 ? item->name.substring(0, 32) + "..." : item->name;
+        const auto length = juce::String(item->name.length()) + " characters long";
+        const auto limit = " (at most " + juce::String((juce::uint64)nameLimit) + " bytes).";
+        if (item->kind == "pack")
+            failBecause("Its name is " + length + ", longer than a folder name can be on this disk" + limit);
+        else
+        {
+            packName = m.name;
+            failBecause("The name of its " + item->kind + " \"" + shown + "\" is " + length +
+                        ", longer than a file name can be on this disk" + limit);
+        }
+        return false;
+    }
 
     const auto archiveLength = reader.getArchiveLength();
     juce::int64 total = 0;

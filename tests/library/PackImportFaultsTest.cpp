@@ -324,6 +324,60 @@ TEST_F(PackImportFaults, ARefusedFactoryNameSaysWhy)
     EXPECT_TRUE(presets().packList.empty());
 }
 
+// A name no file can carry (5,000 characters) is refused for what it is, not as a full disk, and
+// leaves nothing behind.
+TEST_F(PackImportFaults, AnOverlongNameIsNamedAsTheCause)
+{
+    const auto longName = juce::String::repeatedString("n", 5000);
+    struct Case
+    {
+        const char* what;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"sample", "The name of its sample \"nnnnnnnn"},
+        {"preset", "The name of its preset \"nnnnnnnn"},
+        {"image", "The name of its image \"nnnnnnnn"},
+        {"pack", "Its name is 5000 characters long, longer than a folder name can be"},
+    };
+    presets().waitForLibrarySaves();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::String what(c.what);
+        ArchiveMaker maker;
+        maker.manifest.name = what == "pack" ? longName : juce::String("Lengthy");
+        maker.manifest.samples = {what == "sample" ? longName.dropLastCharacters(4) + ".wav"
+                                                   : juce::String("kick.wav")};
+        maker.add(KXPackArchive::sampleEntry(0), bytesOf("kick-bytes ", 100));
+        maker.manifest.presets = {
+            {what == "preset" ? longName : juce::String("Groove"), {1, 0, 0, 0, 0, 0, 0, 0}}};
+        maker.manifest.numOfPresets = 1;
+        maker.add(KXPackArchive::presetEntry(0), presetBytes());
+        if (what == "image")
+        {
+            maker.manifest.image = longName;
+            maker.add(longName + ".png", bytesOf("png-bytes ", 10));
+        }
+        const auto archive = writeArchive(maker.build());
+        const auto before = librarySnapshot();
+
+        importArchive(archive);
+        EXPECT_EQ(popupTypes(), std::vector<KXPopupType>{KXPopupType::emptyError});
+        EXPECT_TRUE(popupText().contains(c.cause)) << popupText();
+        if (what != "pack")
+            EXPECT_TRUE(
+                popupText().contains("is 5000 characters long, longer than a file name can be on this "
+                                     "disk (at most 255 bytes)."))
+                << popupText();
+        EXPECT_FALSE(popupText().contains("disk may be full")) << popupText();
+        EXPECT_LT(popupText().length(), 400) << "the name is shortened in the message";
+        EXPECT_TRUE(presets().packList.empty());
+        EXPECT_EQ(librarySnapshot(), before);
+        dismissPopups();
+    }
+}
+
 namespace
 {
 // The sample library on a small disk of its own (a tmpfs mounted for the test; needs root).

@@ -1,10 +1,12 @@
 #include "ui/browser/KXLibraryBrowserRows.h"
 
+#include "library/KXPackExport.h"
 #include "state/KXAppSettings.h"
 #include "ui/browser/KXPackHeader.h"
 #include "ui/browser/KXPresetList.h"
 #include "ui/resources/KXFonts.h"
 #include "ui/resources/KXImageStore.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 #include "ui/shell/KXSystemOpener.h"
 
@@ -178,28 +180,58 @@ KXLibraryPanel::BrowserPresetItem::PackComponent::PackComponent(BrowserPresetIte
     styleRowButton(eraseButton, "eraseinactive", "eraseactive");
     exportButton.onClick = [this]
     {
-        auto& panel = item.panel;
-        panel.fileChooser = std::make_unique<juce::FileChooser>(
-            "Export pack " + item.name + "..", panel.packFolder.getChildFile(item.name),
-            "*." + kx::PackFileExtension, true, false, nullptr);
-        panel.fileChooser->launchAsync(
-            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                juce::FileBrowserComponent::warnAboutOverwriting,
-            [safe = juce::Component::SafePointer<PackComponent>(this)](const juce::FileChooser& c)
-            {
-                if (safe != nullptr && c.getURLResults().size() > 0 && c.getURLResults()[0].isLocalFile())
-                    safe->exportTo(c.getURLResults()[0].getLocalFile());
-            });
+        // A pack that no import would accept is refused before a file is asked for.
+        if (checkPackExportable(presets, (int16_t)item.getIndexInParent(),
+                                item.panel.manager.getPopupController()))
+            chooseTarget(kxshell::chooserFolder({item.panel.packFolder})
+                             .getChildFile(item.name + "." + kx::PackFileExtension));
     };
     eraseButton.onClick = [this] { erase(); };
     addAndMakeVisible(exportButton);
     addAndMakeVisible(eraseButton);
 }
 
-void KXLibraryPanel::BrowserPresetItem::PackComponent::exportTo(const juce::File& target)
+void KXLibraryPanel::BrowserPresetItem::PackComponent::chooseTarget(const juce::File& proposed)
 {
-    if (target.getFullPathName().isEmpty())
+    // Over the library page like its other choosers: JUCE's own dialog then stays inside the window.
+    auto& panel = item.panel;
+    panel.fileChooser = std::make_unique<juce::FileChooser>(
+        "Export pack " + item.name + "..", proposed, "*." + kx::PackFileExtension, true, false, &panel);
+    panel.fileChooser->launchAsync(
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe = juce::Component::SafePointer<PackComponent>(this)](const juce::FileChooser& c)
+        {
+            if (safe != nullptr && c.getURLResults().size() > 0 && c.getURLResults()[0].isLocalFile())
+                safe->exportTo(c.getURLResults()[0].getLocalFile());
+        });
+}
+
+juce::File KXLibraryPanel::BrowserPresetItem::PackComponent::withPackExtension(const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty() || chosen.hasFileExtension(kx::PackFileExtension))
+        return chosen;
+    return chosen.getSiblingFile(chosen.getFileName() + "." + kx::PackFileExtension);
+}
+
+void KXLibraryPanel::BrowserPresetItem::PackComponent::exportTo(const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
         return;
+    // The import lists pack files only: a name typed without the extension gets it. The chooser asked
+    // about the name as typed, so a pack file of the completed name is put to it again.
+    const auto target = withPackExtension(chosen);
+    if (target != chosen && target.existsAsFile())
+    {
+        // Not from inside the answer of the chooser that goes with the new one.
+        juce::MessageManager::callAsync(
+            [safe = juce::Component::SafePointer<PackComponent>(this), target]
+            {
+                if (safe != nullptr)
+                    safe->chooseTarget(target);
+            });
+        return;
+    }
     auto& panel = item.panel;
     if (target.getParentDirectory().isDirectory())
         panel.packFolder = target.getParentDirectory();

@@ -67,8 +67,12 @@ public:
     void itemDragExit(const SourceDetails&) override;
     void itemDropped(const SourceDetails&) override;
 
+    // Opens the export chooser on a proposed file.
+    void chooseTarget(const juce::File& proposed);
     // What the export chooser does with the chosen file (also reached by tests).
-    void exportTo(const juce::File& target);
+    void exportTo(const juce::File& chosen);
+    // The file a pack is written to: the chosen one, with the pack extension added when it lacks it.
+    static juce::File withPackExtension(const juce::File& chosen);
     void erase();
 
     BrowserPresetItem& item;

@@ -8,6 +8,7 @@
 #include "ui/browser/KXLibrarySampleLane.h"
 #include "ui/browser/KXPackHeader.h"
 #include "ui/resources/KXFonts.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
@@ -497,14 +498,20 @@ void KXLibraryPanel::startDiceCascade()
 
 void KXLibraryPanel::importPack()
 {
-    fileChooser = std::make_unique<juce::FileChooser>("Import pack..", packFolder, "*.qzpack", true, false, this);
-    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                                 juce::FileBrowserComponent::canSelectMultipleItems,
-                             [safe = juce::Component::SafePointer<KXLibraryPanel>(this)](const juce::FileChooser& c)
-                             {
-                                 if (safe != nullptr)
-                                     safe->importChosenPacks(c.getURLResults());
-                             });
+    fileChooser = std::make_unique<juce::FileChooser>("Import pack..", kxshell::chooserFolder({packFolder}),
+                                                      "*." + kx::PackFileExtension, true, false, this);
+    // JUCE's own dialog (no system dialog installed) makes its file field read-only when several files
+    // may be chosen: there, one pack at a time, so that a typed path or name is taken.
+    const int several = juce::FileChooser::isPlatformDialogAvailable()
+                            ? juce::FileBrowserComponent::canSelectMultipleItems
+                            : 0;
+    fileChooser->launchAsync(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | several,
+        [safe = juce::Component::SafePointer<KXLibraryPanel>(this)](const juce::FileChooser& c)
+        {
+            if (safe != nullptr)
+                safe->importChosenPacks(c.getURLResults());
+        });
 }
 
 void KXLibraryPanel::importChosenPacks(const juce::Array<juce::URL>& results)
@@ -523,8 +530,9 @@ void KXLibraryPanel::importChosenPacks(const juce::Array<juce::URL>& results)
 
 void KXLibraryPanel::addDirectory()
 {
-    fileChooser = std::make_unique<juce::FileChooser>("Add folder to the list..", sampleFolder, juce::String(), true,
-                                                      false, this);
+    fileChooser = std::make_unique<juce::FileChooser>("Add folder to the list..",
+                                                      kxshell::chooserFolder({sampleFolder}), juce::String(),
+                                                      true, false, this);
     fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                              [safe = juce::Component::SafePointer<KXLibraryPanel>(this)](const juce::FileChooser& c)
                              {

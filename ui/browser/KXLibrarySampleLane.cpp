@@ -3,6 +3,7 @@
 #include "state/KXActionManager.h"
 #include "support/tables/KXColourTables.h"
 #include "ui/sequencer/KXFileDrop.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
@@ -152,8 +153,9 @@ void KXLibraryPanel::SampleLane::muteChanged(uint8_t t, bool on)
 void KXLibraryPanel::SampleLane::chooseSample()
 {
     const auto current = track.getSample().getFile().file;
-    const auto start =
-        current.getFullPathName().isNotEmpty() && current.exists() ? current : panel.sampleFolder;
+    const auto start = current.getFullPathName().isNotEmpty() && current.exists()
+                           ? current
+                           : kxshell::chooserFolder({panel.sampleFolder});
     panel.fileChooser = std::make_unique<juce::FileChooser>(
         "Load audio file [Track " + juce::String(track.getIndex() + 1) + "]..", start,
         panel.sampleManager->audioWildcard, true, false, this);

@@ -1,6 +1,7 @@
 #include "ui/browser/KXPackHeader.h"
 
 #include "ui/resources/KXFonts.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
@@ -43,9 +44,12 @@ KXLibraryPanel::PackHeader::PackHeader(KXLibraryPanel& p) : panel(p), presets(*p
     addPictureButton.setWantsKeyboardFocus(false);
     addPictureButton.onClick = [this]
     {
+        // A new pack has no name until one is typed: its title speaks of the new pack then.
+        const auto name = nameEditor.getText().trim();
         panel.fileChooser = std::make_unique<juce::FileChooser>(
-            "Load image for pack [" + nameEditor.getText() + "]..", panel.pictureFolder, "*.jpg;*.jpeg;*.gif;*.png",
-            true, false, nullptr);
+            name.isEmpty() ? juce::String("Load image for the new pack..")
+                           : "Load image for pack [" + name + "]..",
+            kxshell::chooserFolder({panel.pictureFolder}), "*.jpg;*.jpeg;*.gif;*.png", true, false, &panel);
         panel.fileChooser->launchAsync(juce::FileBrowserComponent::openMode |
                                            juce::FileBrowserComponent::canSelectFiles,
                                        [safe = juce::Component::SafePointer<PackHeader>(this)](const juce::FileChooser& c)

@@ -7,6 +7,7 @@
 #include "support/tables/KXColourTables.h"
 #include "ui/resources/KXFonts.h"
 #include "ui/resources/KXImageStore.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
@@ -306,9 +307,7 @@ void KXExportPanel::requestClose()
 
 juce::File KXExportPanel::getDialogFolder() const
 {
-    if (lastExportFolder.getFullPathName().isNotEmpty() && lastExportFolder.isDirectory())
-        return lastExportFolder;
-    return KXLibraryLocations::get().getExportedLoopsFolder();
+    return kxshell::chooserFolder({lastExportFolder, KXLibraryLocations::get().getExportedLoopsFolder()});
 }
 
 void KXExportPanel::openDialog(bool audio)

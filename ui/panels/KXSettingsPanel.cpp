@@ -7,6 +7,7 @@
 #include "state/KXStandaloneHolder.h"
 #include "ui/panels/KXSettingsLists.h"
 #include "ui/resources/KXFonts.h"
+#include "ui/shell/KXChooserFolder.h"
 #include "ui/shell/KXPanelLook.h"
 
 namespace
@@ -503,7 +504,8 @@ void KXSettingsPanel::libraryLocationChosen(const juce::URL& result)
 void KXSettingsPanel::chooseLibraryLocation()
 {
     libraryChooser = std::make_unique<juce::FileChooser>(
-        "Set library location..", KXLibraryLocations::get().getLibraryFolder(), "", true);
+        "Set library location..", kxshell::chooserFolder({KXLibraryLocations::get().getLibraryFolder()}), "",
+        true);
     juce::Component::SafePointer<KXSettingsPanel> self(this);
     libraryChooser->launchAsync(juce::FileBrowserComponent::openMode |
                                     juce::FileBrowserComponent::canSelectDirectories,

@@ -1,6 +1,7 @@
 #include "ui/shell/KXFactoryPanel.h"
 
 #include "library/KXPresetManager.h"
+#include "state/KXAppSettings.h"
 #include "ui/browser/KXLibraryPanel.h"
 #include "ui/resources/KXFonts.h"
 #include "ui/shell/KXPanelLook.h"
@@ -16,9 +17,10 @@ int share(int dimension, float percent)
 } // namespace
 
 KXFactoryPanel::KXFactoryPanel(KXPresetManager& p, KXLibraryPanel& library, juce::ColourGradient& g)
-    : presetManager(p), libraryPanel(&library), sizeLine(describeSetSize(getSetSize())), gradient(g)
+    : presetManager(p), libraryPanel(&library), ownCopy(installsOwnCopy()),
+      sizeLine(describeSetSize(getSetSize())), gradient(g)
 {
-    downloadButton.setButtonText("DOWNLOAD");
+    downloadButton.setButtonText(ownCopy ? "INSTALL" : "DOWNLOAD");
     downloadButton.shapeVisible = true;
     downloadButton.ringVisible = true;
     downloadButton.shapeColour = juce::Colours::transparentBlack;
@@ -71,7 +73,10 @@ void KXFactoryPanel::showDownloading(bool downloading)
 {
     downloadButton.setVisible(true);
     downloadButton.setEnabled(!downloading);
-    downloadButton.setButtonText(downloading ? "DOWNLOADING..." : "DOWNLOAD");
+    if (ownCopy)
+        downloadButton.setButtonText(downloading ? "INSTALLING..." : "INSTALL");
+    else
+        downloadButton.setButtonText(downloading ? "DOWNLOADING..." : "DOWNLOAD");
     progressBar->setVisible(downloading);
     if (downloading)
     {
@@ -133,6 +138,25 @@ juce::int64 KXFactoryPanel::getSetSize()
     return 0;
 }
 
+bool KXFactoryPanel::installsOwnCopy()
+{
+    // Without a content host the set comes from the pack the build ships with the program.
+    return KXAppSettings::instance().factoryContentHost.isEmpty();
+}
+
+juce::StringArray KXFactoryPanel::getLines() const
+{
+    return {
+        ownCopy ? "The application will install the factory soundset from its own copy,"
+                : "The application will download and install the factory soundset,",
+        sizeLine,
+        "After installation, you'll have the option to change or relocate the default library location.",
+        juce::String(ownCopy ? "Installing" : "Downloading and installing") +
+            " the factory library is essential for the app to function properly, ",
+        "as it depends on the content provided to support its AI algorithms. Skipping this step will prevent",
+        "the app from operating as intended, so only bypass it if you are certain of what you're doing"};
+}
+
 juce::String KXFactoryPanel::describeSetSize(juce::int64 bytes)
 {
     if (bytes <= 0)
@@ -188,21 +212,19 @@ void KXFactoryPanel::paint(juce::Graphics& g)
         y += band;
         return r;
     };
-    const auto lines = [&](std::initializer_list<const char*> texts)
+    const auto texts = getLines();
+    const auto lines = [&](int first)
     {
-        for (const auto* text : texts)
-            g.drawText(text, take(2.0f), juce::Justification::centred, true);
+        for (int i = first; i < first + 3; ++i)
+            g.drawText(texts[i], take(2.0f), juce::Justification::centred, true);
     };
 
     take(4.266f);
     g.setColour(juce::Colours::white);
     g.setFont(getWavehaus128BoldFont(h * 1.8f / 100.0f, 0.1f));
-    lines({"The application will download and install the factory soundset,", sizeLine.toRawUTF8(),
-           "After installation, you'll have the option to change or relocate the default library location."});
+    lines(0);
     take(34.0f);
     g.setColour(juce::Colour(0xff9398b7));
     g.setFont(getWavehaus95SemiBoldFont(h * 1.8f / 100.0f, 0.1f));
-    lines({"Downloading and installing the factory library is essential for the app to function properly, ",
-           "as it depends on the content provided to support its AI algorithms. Skipping this step will prevent",
-           "the app from operating as intended, so only bypass it if you are certain of what you're doing"});
+    lines(3);
 }

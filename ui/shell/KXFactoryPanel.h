@@ -7,8 +7,9 @@
 class KXPresetManager;
 class KXLibraryPanel;
 
-// The first-run prompt over the editor's content: it offers to download and install the factory
-// sound set, shows the download's progress, and can be skipped. The content library does the work;
+// The first-run prompt over the editor's content: it offers to install the factory sound set (from
+// the build's own copy, or downloaded from a content host when one is set), shows the progress, and
+// can be skipped. The content library does the work;
 // the panel starts, cancels and watches it. Only one download runs: the download button stays
 // disabled while one is under way, also when the library brings the prompt back.
 class KXFactoryPanel : public juce::Component, private juce::Timer
@@ -36,6 +37,10 @@ public:
     // the pack file it comes from when that is on this machine; 0 when it is not known.
     static juce::int64 getSetSize();
     static juce::String describeSetSize(juce::int64 bytes);
+    // Whether the set comes from the copy the build ships rather than from a content host.
+    static bool installsOwnCopy();
+    // The prompt's text below its title: three lines on what happens, three on skipping.
+    juce::StringArray getLines() const;
 
 private:
     void download();
@@ -47,6 +52,7 @@ private:
     KXPresetManager& presetManager;
     juce::Component::SafePointer<KXLibraryPanel> libraryPanel;
     double shownProgress = 0.0;
+    const bool ownCopy;
     const juce::String sizeLine;
     std::unique_ptr<juce::ProgressBar> progressBar;
     juce::ColourGradient& gradient;

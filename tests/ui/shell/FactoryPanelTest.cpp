@@ -1,6 +1,7 @@
 // The first-run factory prompt over a local install source: the download's progress, one download
 // at a time, success hiding the prompt, skip stopping the download and the offer, the library's row
-// bringing it back, a completion that arrives after the editor closed, and the layout shares.
+// bringing it back, a completion that arrives after the editor closed, what the prompt says of where
+// the set comes from, and the layout shares.
 #include "library/KXPackRecord.h"
 #include "state/KXAppSettings.h"
 #include "support/tables/KXTextTables.h"
@@ -165,6 +166,30 @@ TEST_F(FactoryPrompt, ACompletionAfterTheEditorClosedReachesNoPanel)
     ASSERT_TRUE(runMessagesUntil([&] { return !presets().isFactoryImportRunning(); }, 60000));
     runMessagesFor(50); // the failure (no pack) is posted and delivered to no one
     EXPECT_FALSE(presets().isFactoryContentInstalled());
+}
+
+// Without a content host the set comes from the build's own copy: the prompt says it installs it from
+// there and speaks of no download; with a host it says that it downloads.
+TEST_F(FactoryPrompt, ThePromptSaysWhereTheSetComesFrom)
+{
+    const auto host = KXAppSettings::instance().factoryContentHost;
+    KXAppSettings::instance().factoryContentHost = {};
+    {
+        auto& panel = prompt(openEditor());
+        const auto text = panel.getLines().joinIntoString("\n");
+        EXPECT_EQ(panel.downloadButton.getButtonText(), "INSTALL");
+        EXPECT_TRUE(text.startsWith("The application will install the factory soundset from its own copy,"))
+            << text;
+        EXPECT_TRUE(text.contains("Installing the factory library is essential")) << text;
+        EXPECT_FALSE(text.containsIgnoreCase("download")) << text;
+    }
+    KXAppSettings::instance().factoryContentHost = host;
+    editor.reset();
+    {
+        auto& panel = prompt(openEditor());
+        EXPECT_EQ(panel.downloadButton.getButtonText(), "DOWNLOAD");
+        EXPECT_TRUE(panel.getLines()[0].contains("will download")) << panel.getLines()[0];
+    }
 }
 
 TEST_F(FactoryPrompt, LayoutFollowsTheShares)
