@@ -1,8 +1,8 @@
 // Opens the real editor in a throw-away home with a generated groove and writes a PNG of every page
 // and every popup at two window sizes, at each font size and at the smallest window. Each picture is
 // checked as it is taken: the expected size, varied pixels, a page whose panel shows its children
-// inside the window, and no text cut short. Exits non-zero when a check fails, so the test that runs
-// it fails too.
+// inside the window, no text cut short and no text that runs into an icon or another component.
+// Exits non-zero when a check fails, so the test that runs it fails too.
 //
 //   brevonix_gallery <output folder> [small picture of the main page for the README]
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -19,6 +19,9 @@
 #include "support/gui/Animator.h"
 #include "support/tables/KXMusicalTables.h"
 #include "support/tables/KXTextTables.h"
+#include "testing/ClippedText.h"
+#include "testing/CrowdedText.h"
+#include "testing/FakeAudioDevices.h"
 #include "ui/browser/KXLibraryBrowserRows.h"
 #include "ui/browser/KXLibrarySampleLane.h"
 #include "ui/browser/KXPackHeader.h"
@@ -33,8 +36,6 @@
 #include "ui/sequencer/KXVolumeChannelView.h"
 #include "ui/shell/KXComplexitySlider.h"
 #include "ui/shell/KXEditor.h"
-#include "testing/ClippedText.h"
-#include "testing/FakeAudioDevices.h"
 #include "ui/shell/KXKeyboardPanel.h"
 
 namespace
@@ -1029,6 +1030,8 @@ private:
         for (const auto at : cuts)
             if (!showsUserNames(editor.getComponentAt(at)))
                 fail(picture, "text cut short: " + testing_support::ClippedTextWatcher::describe(editor, at));
+        for (const auto& crowding : testing_support::CrowdedTextWatcher::find(editor))
+            fail(picture, "text crowded: " + crowding.description);
         if (countColours(image, image.getBounds()) < 12)
             fail(picture, "nearly blank");
         check(picture, image, panel);

@@ -20,12 +20,16 @@ void KXFilterBox::paintButton(juce::Graphics& g, bool, bool)
     const auto w = (float)getWidth(), h = (float)getHeight();
     g.fillAll(juce::Colour(0xff343548));
     g.setColour(juce::Colour(0xff858aab));
-    g.setFont(getWavehaus128BoldFont(h * 0.6f, 0.1f));
     const int x = (int)(w * 0.1f);
-    g.drawText("Genre/Style", x, 0, juce::jmax(0, getWidth() - x), getHeight(), juce::Justification::centredLeft, true);
+    const juce::Rectangle<float> arrowBox(w * 0.8f + h * 0.23f, h * 0.23f, h - h * 0.46f, h - h * 0.46f);
+    // A larger font size shrinks the caption rather than running it into the arrow.
+    const juce::String caption("Genre/Style");
+    g.setFont(fittedToWidth(getWavehaus128BoldFont(h * 0.6f, 0.1f), caption,
+                            arrowBox.getX() - h * 0.15f - (float)x));
+    g.drawText(caption, x, 0, juce::jmax(0, getWidth() - x), getHeight(), juce::Justification::centredLeft,
+               true);
     if (auto* arrow = KXImageStore::getImage("arrowdulldown"))
-        arrow->drawWithin(g, {w * 0.8f + h * 0.23f, h * 0.23f, h - h * 0.46f, h - h * 0.46f},
-                          juce::RectanglePlacement::centred, 1.0f);
+        arrow->drawWithin(g, arrowBox, juce::RectanglePlacement::centred, 1.0f);
 }
 
 void KXFilterBox::clicked()
@@ -71,7 +75,10 @@ void KXGenreFilterTags::TagComponent::paint(juce::Graphics& g)
     g.fillRoundedRectangle(getLocalBounds().toFloat(), (float)h * 0.46f);
     g.setColour(juce::Colour(0xffff6e81));
     const int x = (int)(w * 0.1f);
-    const int width = juce::jmax(0, juce::jmax(w - (int)(w * 0.17f), 0) - x);
+    // The name ends short of the remove button's cross.
+    const int crossX =
+        removeButton.getX() + (int)removeButton.getImageBounds().getX() - (int)((float)h * 0.15f);
+    const int width = juce::jmax(0, juce::jmin(juce::jmax(w - (int)(w * 0.17f), 0), crossX) - x);
     const auto name = genre < kx::GenreNames.size() ? kx::GenreNames[genre] : juce::String();
     g.setFont(fittedToWidth(getWavehaus128BoldFont((float)h * 0.4f, 0.1f), name, (float)width));
     g.drawText(name, x, 0, width, h, juce::Justification::centred, true);

@@ -382,13 +382,26 @@ void KXLibraryPanel::PackHeader::paintOverChildren(juce::Graphics& g)
     }
 
     const int L = labelHeight;
-    g.setFont(getWavehaus95SemiBoldFont((float)L * 0.9f, 0.1f));
+    const auto font = getWavehaus95SemiBoldFont((float)L * 0.9f, 0.1f);
     g.setColour(labelText);
-    const auto label = [&](const juce::TextEditor& e, const char* text, int height)
-    { g.drawText(text, e.getX(), e.getY() - L, e.getWidth(), height, juce::Justification::centredLeft, true); };
-    label(nameEditor, "Pack Name", nameEditor.getHeight());
-    label(authorEditor, "Author", authorEditor.getHeight());
-    label(descriptionEditor, "Description", L);
+    const auto label =
+        [&](const juce::TextEditor& e, const KXDrawableButton& pencil, const char* text, int height)
+    {
+        // A caption ends short of its pencil, and stays inside its row over the editor, at every font
+        // size.
+        const float pencilX = (float)pencil.getX() + pencil.getImageBounds().getX();
+        auto fitted = fittedToWidth(font, text, pencilX - (float)e.getX() - 0.3f * (float)L);
+        const float tallest = juce::jmin(0.8f * (float)height, (float)height - 2.0f);
+        if (fitted.getHeight() > tallest)
+            fitted.setHeight(juce::jmax(tallest, 1.0f));
+        g.setFont(fitted);
+        g.drawText(text, e.getX(), e.getY() - L, e.getWidth(), height, juce::Justification::centredLeft,
+                   true);
+    };
+    label(nameEditor, editNameButton, "Pack Name", nameEditor.getHeight());
+    label(authorEditor, editAuthorButton, "Author", authorEditor.getHeight());
+    label(descriptionEditor, editDescriptionButton, "Description", L);
+    g.setFont(font);
 
     drawEditorText(g, nameEditor, "Enter new pack name to save it", false);
     drawEditorText(g, authorEditor, "Your name", false);

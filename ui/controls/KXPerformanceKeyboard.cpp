@@ -311,7 +311,8 @@ void KXPerformanceKeyboard::drawSectionStrip(juce::Graphics& g)
     } sections[] = {{"SOUNDS", "soundwave_off", 0.0f, W / 4.0f},
                     {"SEQUENCERS", "sequencers_performance", W / 4.0f + 0.6f, W / 2.0f},
                     {"REMIXES", "performance_snapshot", W / 2.0f + 0.6f, W}};
-    g.setFont(getWavehaus128BoldFont(m * 0.35f, 0.1f));
+    const auto font = getWavehaus128BoldFont(m * 0.35f, 0.1f);
+    g.setFont(font);
     for (size_t i = 0; i < std::size(sections); ++i)
     {
         const auto& s = sections[i];
@@ -320,8 +321,9 @@ void KXPerformanceKeyboard::drawSectionStrip(juce::Graphics& g)
         KXImageStore::getImage(s.image)->drawWithin(g, {x, 0.3f * m, box, 0.4f * m}, juce::RectanglePlacement::centred,
                                                     1.0f);
         x += box;
-        // A caption that would reach under a button is narrowed a little, then shortened.
-        const float end = juce::jmin(s.right, captionEnds[i] - 0.1f * m);
+        // A caption that would reach a button keeps half a letter's height from it, then is
+        // narrowed a little, then shortened.
+        const float end = juce::jmin(s.right, captionEnds[i] - juce::jmax(0.1f * m, 0.5f * font.getHeight()));
         g.setColour(labelText);
         g.drawFittedText(s.label,
                          juce::Rectangle<float>(x, 0.0f, juce::jmax(0.0f, end - x), m).toNearestInt(),

@@ -93,8 +93,13 @@ void KXMidiMappingBox::show(uint8_t number, bool controller)
 void KXMidiMappingBox::resized()
 {
     const int w = getWidth(), h = getHeight();
-    label.setBounds(getLocalBounds());
-    label.setFont(getNexaBoldFont(labelHeight(w, h), 0.1f));
+    // The number sits clear of the box's outline.
+    label.setBounds(getLocalBounds().withTrimmedBottom(juce::jmin(h, (int)outline + 1)));
+    auto font = getNexaBoldFont(labelHeight(w, h), 0.1f);
+    const float room = (float)juce::jmax(0, label.getHeight() - (int)outline - 1);
+    if (font.getHeight() > room)
+        font.setHeight(room);
+    label.setFont(font);
     const int s = juce::jmin(w, (int)removeButtonSize), t = juce::jmin(h, (int)removeButtonSize);
     removeButton.setBounds(w - s + 1, 1, juce::jmax(s - 2, 0), juce::jmax(t - 2, 0));
 }

@@ -78,7 +78,9 @@ void KXMidiToggle::resized()
     if (auto* image = KXImageStore::getImage("toggleON");
         image != nullptr && image->getDrawableBounds().getHeight() > 0)
         aspect = image->getDrawableBounds().getWidth() / image->getDrawableBounds().getHeight();
-    const int half = (int)juce::jmin(W * 0.5f, H * 0.35f * aspect * 0.5f) + (int)(H * 0.08f);
+    // Rounded up, so that the gap beside the image survives small rows.
+    const float imageHalf = juce::jmin(W * 0.5f, H * 0.35f * aspect * 0.5f);
+    const int half = (int)std::ceil(imageHalf + juce::jmax(2.0f, H * 0.12f));
     const int b = W / 2 - juce::jmax(half, (int)(H * 0.30f));
     onLabel->setBounds(juce::jmin(b, 0), 0, juce::jmax(b, 0), H);
     offLabel->setBounds(W / 2 + juce::jmax(half, (int)(H * 0.35f)), 0, W, H);

@@ -57,9 +57,10 @@ void KXStepsActiveButton::paintButton(juce::Graphics& g, bool, bool)
         g.fillRect(juce::Rectangle<float>(0.0f, d, s, s).reduced(0.15f * s));
     }
     g.setColour(juce::Colour(0xffb3b5c5));
-    g.setFont(getWavehaus128BoldFont(0.8f * s, 0.1f));
-    g.drawText(caption, juce::Rectangle<float>(s, d, (float)juce::jmax(getWidth(), 0) - s, s),
-               juce::Justification::centred, false);
+    const juce::Rectangle<float> area(s, d, (float)juce::jmax(getWidth(), 0) - s, s);
+    // Centred beside the box, the caption keeps a gap to it at every font size.
+    g.setFont(fittedToWidth(getWavehaus128BoldFont(0.8f * s, 0.1f), caption, area.getWidth() - 0.6f * s));
+    g.drawText(caption, area, juce::Justification::centred, false);
 }
 
 // ---- KXFixedStepsComponent

@@ -116,8 +116,10 @@ void KXTrackStepView::paintPitch(juce::Graphics& g, juce::Colour base, size_t ci
                     : base);
     const auto text = withAlphaTimes(step.active ? kx::trackColoursContrast[ci] : kx::trackColours[ci], k);
     g.setColour(text);
-    g.drawText(juce::MidiMessage::getMidiNoteName(step.pitch, true, true, 3), getLocalBounds(),
-               juce::Justification::centred, true);
+    const auto name = juce::MidiMessage::getMidiNoteName(step.pitch, true, true, 3);
+    // A narrow cell keeps a margin beside the name at every font size.
+    g.setFont(fittedToWidth(g.getCurrentFont(), name, w * 0.8f));
+    g.drawText(name, getLocalBounds(), juce::Justification::centred, true);
     drawImageTinted(g, KXImageStore::getImage("arrowwhiteup"), {0.0f, h * 0.115f, w, h * 0.07f}, text,
                     juce::RectanglePlacement::centred);
     drawImageTinted(g, KXImageStore::getImage("arrowwhitedown"), {0.0f, h * 0.815f, w, h * 0.07f}, text,

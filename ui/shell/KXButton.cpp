@@ -181,7 +181,9 @@ void KXTextButton::paintButton(juce::Graphics& g, bool, bool down)
     const auto shown = onText.isNotEmpty() && on ? onText : getButtonText();
     const auto lineHeight = H * textHeight / 100.0f;
     const auto font = getWavehaus128BoldFont(lineHeight, shown.length() >= 2 ? 0.1f : 0.0f);
-    g.setFont(multiLine ? font : fittedToWidth(font, shown, (float)W));
+    // A caption on a shape stays inside the shape, with a margin, at every font size.
+    const float room = shapeVisible ? (float)W - 2.0f * H * (paddingX + 8.0f) / 100.0f : (float)W;
+    g.setFont(multiLine ? font : fittedToWidth(font, shown, juce::jmax(room, 0.0f)));
     g.setColour(!isEnabled() ? textDisabledColour : pressed || on ? textOnColour : textColour);
 
     if (multiLine)
@@ -230,6 +232,36 @@ void KXDrawableButton::mouseDoubleClick(const juce::MouseEvent& e)
     longPressDoubleClick(e);
 }
 
+namespace
+{
+// How wide a button's text may be in `area`, placed as `justification` says, without reaching its image.
+float widthClearOfImage(const KXDrawableButton& button, juce::Rectangle<float> area,
+                        juce::Justification justification)
+{
+    const auto* image = button.getCurrentImage();
+    auto icon = button.getImageBounds();
+    if (image != nullptr && !image->getDrawableBounds().isEmpty())
+        icon = juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                   .appliedTo(image->getDrawableBounds(), icon);
+    const float centre = area.getCentreX();
+    // An image beside the text, not behind it, keeps a gap to it at every font size.
+    if (image == nullptr || icon.isEmpty() || icon.getBottom() <= area.getY() ||
+        icon.getY() >= area.getBottom() || (icon.getX() < centre && icon.getRight() > centre))
+        return area.getWidth();
+    const float gap = area.getHeight() * 0.12f;
+    float left = area.getX(), right = area.getRight();
+    if (icon.getCentreX() < centre)
+        left = juce::jmax(left, icon.getRight() + gap);
+    else
+        right = juce::jmin(right, icon.getX() - gap);
+    if (justification.testFlags(juce::Justification::horizontallyCentred))
+        return juce::jmax(0.0f, 2.0f * juce::jmin(centre - left, right - centre));
+    if (justification.testFlags(juce::Justification::right))
+        return juce::jmax(0.0f, area.getRight() - left);
+    return juce::jmax(0.0f, right - area.getX());
+}
+} // namespace
+
 void KXDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     const bool pressed = getClickingTogglesState() ? false : down;
@@ -243,12 +275,14 @@ void KXDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool dow
     const auto iw = W * imageWidthForText / 100.0f;
     const auto ti = W * textInset / 100.0f;
     const auto tw = juce::jmax(juce::jmax(W - iw, 0.0f) - ti, 0.0f);
-    g.setFont(fittedToWidth(getWavehaus128BoldFont(H * textHeight / 100.0f, 0.1f), text, tw));
+    const juce::Rectangle<float> area(textOnLeft ? ti : iw, 0.0f, tw, H);
+    const juce::Justification justification(textJustification);
+    g.setFont(fittedToWidth(getWavehaus128BoldFont(H * textHeight / 100.0f, 0.1f), text,
+                            widthClearOfImage(*this, area, justification)));
     g.setColour(pressed || getToggleState() ? textOnColour
                 : highlighted && textOverColour.isOpaque() ? textOverColour
                                                            : textColour);
-    const juce::Rectangle<float> area(textOnLeft ? ti : iw, 0.0f, tw, H);
-    g.drawText(text, area, juce::Justification(textJustification), true);
+    g.drawText(text, area, justification, true);
 }
 
 juce::Rectangle<float> KXDrawableButton::getImageBounds() const

@@ -141,10 +141,14 @@ void KXGenrePanel::ResetLAF::drawButtonText(juce::Graphics& g, juce::TextButton&
 {
     const int w = b.getWidth(), h = b.getHeight();
     g.setColour(down ? juce::Colours::white : dimText);
-    g.setFont(getNexaBoldFont((float)h * 28.0f / 100.0f, 0.1f));
+    const auto font = getNexaBoldFont((float)h * 28.0f / 100.0f, 0.1f);
+    g.setFont(font);
     g.drawFittedText("Reset", b.getLocalBounds(), juce::Justification::centred, 1, 1.0f);
     const int x = truncatedShare(w, 31.0f);
-    g.fillRect(x, truncatedShare(h, 63.0f), juce::jmax(w - 2 * x, 0), juce::jmax(h / 100, 1));
+    // The underline stays below the letters when a larger font size makes them taller.
+    const int lineY =
+        juce::jmax(truncatedShare(h, 63.0f), (int)std::ceil(((float)h + font.getHeight()) / 2.0f));
+    g.fillRect(x, juce::jmin(lineY, h - 1), juce::jmax(w - 2 * x, 0), juce::jmax(h / 100, 1));
 }
 
 void KXGenrePanel::ViewPortLAF::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,

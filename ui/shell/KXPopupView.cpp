@@ -191,14 +191,14 @@ void KXPopupView::Popup::resized()
 
     textArea = juce::Rectangle<int>(0, r, w, textH).toFloat();
     // A message longer than its band (a long path, a three-line question above a list) is set
-    // smaller rather than spilling over the title or the list.
-    for (const float scale : {1.0f, 0.9f, 0.8f, 0.7f, 0.6f})
+    // smaller rather than spilling over the title or reaching the list.
+    for (const float scale : {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f})
     {
         text.setFont(getWavehaus128BoldFont(C * 1.8f / 100.0f * scale, 0.1f));
         text.setLineSpacing(C * 1.2f / 100.0f * scale * scale);
         juce::TextLayout layout;
         layout.createLayout(text, getMessageArea().getWidth());
-        if (layout.getHeight() <= textArea.getHeight())
+        if (layout.getHeight() <= textArea.getHeight() * 0.92f)
             break;
     }
 }
