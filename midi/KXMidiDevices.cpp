@@ -2,6 +2,10 @@
 
 #include "support/SpscQueue.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include <unistd.h>
+#endif
+
 namespace
 {
 // A framework output with a sending thread of its own. The audio thread only puts events into a
@@ -96,6 +100,16 @@ private:
 class SystemMidiDevices final : public KXMidiDevices
 {
 public:
+    bool canListDevices() override
+    {
+#if JUCE_LINUX || JUCE_BSD
+        // Every listing opens the ALSA sequencer, and ALSA prints a line to standard error each time
+        // that fails; the device node tells quietly whether it can succeed.
+        return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+#else
+        return true;
+#endif
+    }
     juce::Array<juce::MidiDeviceInfo> getInputs() override { return juce::MidiInput::getAvailableDevices(); }
     juce::Array<juce::MidiDeviceInfo> getOutputs() override
     {

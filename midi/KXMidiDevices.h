@@ -24,6 +24,9 @@ class KXMidiDevices
 public:
     virtual ~KXMidiDevices() = default;
 
+    // False while the system's device lists cannot be read (no MIDI sequencer that opens): asking
+    // then lists nothing and only prints an error into the host's log. Quiet and cheap to ask.
+    virtual bool canListDevices() { return true; }
     virtual juce::Array<juce::MidiDeviceInfo> getInputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getOutputs() = 0;
     // Opens an output, or nullptr when it does not open. Called off the audio thread.

@@ -86,15 +86,21 @@ KXMidiManager::~KXMidiManager()
 
 const juce::Array<juce::MidiDeviceInfo>& KXMidiManager::getInputDevices()
 {
-    if (!std::exchange(inputsListed, true))
+    if (!inputsListed && devices->canListDevices())
+    {
+        inputsListed = true;
         inputDevices = devices->getInputs();
+    }
     return inputDevices;
 }
 
 const juce::Array<juce::MidiDeviceInfo>& KXMidiManager::getOutputDevices()
 {
-    if (!std::exchange(outputsListed, true))
+    if (!outputsListed && devices->canListDevices())
+    {
+        outputsListed = true;
         outputDevices = devices->getOutputs();
+    }
     return outputDevices;
 }
 
@@ -111,9 +117,11 @@ void KXMidiManager::setDevices(std::unique_ptr<KXMidiDevices> newDevices)
         replaceOutput(t, nullptr);
     }
     devices = std::move(newDevices);
-    inputDevices = devices->getInputs();
-    outputDevices = devices->getOutputs();
-    inputsListed = outputsListed = true;
+    inputDevices.clear();
+    outputDevices.clear();
+    inputsListed = outputsListed = false;
+    getInputDevices();
+    getOutputDevices();
 }
 
 void KXMidiManager::timerCallback()
@@ -123,6 +131,10 @@ void KXMidiManager::timerCallback()
 
 void KXMidiManager::pollDevices()
 {
+    // Where the lists cannot be read every attempt would only add an error line to the host's log:
+    // the poll asks again once they can.
+    if (!devices->canListDevices())
+        return;
     // A list that became empty is not taken: the last devices seen stay.
     auto inputs = devices->getInputs();
     if (!inputs.isEmpty() && !sameDevices(inputs, inputDevices))

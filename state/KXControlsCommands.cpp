@@ -23,6 +23,18 @@ bool queueRandomSources(KXManager& manager, uint8_t scope, bool aiActive, bool s
     return picker.hasQueuedKeys();
 }
 
+// SMART draws from the presets marked SMART that hold a step; with none such a press changes nothing,
+// so it says why (once: not again while that word is still showing).
+void sayWhenSmartHasNoSource(KXManager& manager)
+{
+    juce::Random any;
+    if (manager.getControlsManager().getPatternPicker().getRandomSmartPreset(any).isNotEmpty())
+        return;
+    const auto& text = KXControlsManager::noSmartSourceMessage;
+    if (!manager.getPopupController().isPending(KXPopupType::emptyWarning, text))
+        manager.addPopupMessage(KXPopupType::emptyWarning, text);
+}
+
 void generateTrack(KXTrack& track, bool aiActive, KXDiceMode mode, KXGenerationSelection selection,
                    bool notify)
 {
@@ -67,6 +79,8 @@ void KXControlsManager::randomize(uint8_t scope, bool aiActive, bool notify, std
     }
     else
     {
+        if (diceMode == KXDiceMode::Smart)
+            sayWhenSmartHasNoSource(manager);
         resetLinearGroup = diceMode != KXDiceMode::Remix && what != KXGenerationSelection::Sounds;
     }
 

@@ -59,6 +59,11 @@ public:
     // of that choice.
     void setTemporarilyRandomForTrack(bool on, int track, bool notify, bool fromHost);
 
+    // What a SMART generation says when no preset marked SMART has a step to generate from.
+    static inline const juce::String noSmartSourceMessage{
+        "SMART generates from the presets marked SMART, and none of them has a step on. Mark presets with "
+        "steps as SMART, or choose RANDOM or REMIX."};
+
     // One generation as one undo step: scope 0 is every track, 1..8 one track. Absent mode and
     // selection take the instrument's current ones. A generation reads preset files and allocates,
     // so it runs on the message thread only, one at a time: called from any other thread (audio

@@ -139,6 +139,13 @@ public:
     const std::vector<std::unique_ptr<Popup>>& getPendingPopups() const { return popups; }
     bool hasPendingPopups() const { return !popups.empty(); }
     const Popup* getNewestPopup() const { return popups.empty() ? nullptr : popups.back().get(); }
+    // Message thread: a popup of type whose message holds text is queued (a reason said once stays
+    // said until it is answered).
+    bool isPending(KXPopupType type, const juce::String& text) const
+    {
+        return std::any_of(popups.begin(), popups.end(),
+                           [&](const auto& p) { return p->type == type && p->message.contains(text); });
+    }
 
     void addListener(Listener* l) { listeners.add(l); }
     void removeListener(Listener* l) { listeners.remove(l); }

@@ -55,7 +55,11 @@ KXStandaloneHolder::KXStandaloneHolder(juce::File file)
     editor.reset(processor->createEditorIfNeeded());
     // The settings page lists and switches this program's audio and MIDI input devices.
     if (auto* view = dynamic_cast<KXEditor*>(editor.get()))
+    {
         view->settingsPanel->setAudioDevices(this, &deviceManager, &player);
+        // Without an output nothing runs: PLAY stays PLAY and says why.
+        view->headerPanel->transportComponent.mayStart = [this] { return audioOutputOpenOrSaySo(); };
+    }
 
     startTimer(audioOutputCheckDelayMs);
 }
@@ -75,6 +79,7 @@ KXStandaloneHolder::~KXStandaloneHolder()
         editor.reset();
     }
     deviceManager.removeAudioCallback(this);
+    cancelPendingUpdate();
     player.setProcessor(nullptr);
     processor.reset();
 }
@@ -82,9 +87,24 @@ KXStandaloneHolder::~KXStandaloneHolder()
 void KXStandaloneHolder::timerCallback()
 {
     stopTimer();
-    // Without an output the transport still runs its buttons but nothing plays: say so, once.
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    // Without an output nothing plays: say so, once.
+    audioOutputOpenOrSaySo();
+}
+
+bool KXStandaloneHolder::audioOutputOpenOrSaySo()
+{
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return true;
+    if (!model->getPopupController().isPending(KXPopupType::emptyError, noAudioOutputMessage))
         model->addPopupMessage(KXPopupType::emptyError, noAudioOutputMessage);
+    return false;
+}
+
+void KXStandaloneHolder::handleAsyncUpdate()
+{
+    // Looked at once the change has settled, so a switch from one device to another keeps playing.
+    if (deviceManager.getCurrentAudioDevice() == nullptr && transport->playing)
+        transport->setPlaying(false, false, false);
 }
 
 KXProcessor& KXStandaloneHolder::getProcessor()
@@ -161,4 +181,5 @@ void KXStandaloneHolder::audioDeviceStopped()
 {
     player.setMidiOutput(nullptr);
     player.audioDeviceStopped();
+    triggerAsyncUpdate();
 }

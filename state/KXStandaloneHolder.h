@@ -11,7 +11,7 @@ class KXPlayhead;
 // The standalone application's engine room: owns the audio device manager, the processor player, the
 // processor and its editor, and keeps the device and MIDI settings between runs in "state.kxb". The
 // instrument itself (pattern, sounds) is never stored here: every run starts with a fresh pattern.
-class KXStandaloneHolder : public juce::AudioIODeviceCallback, private juce::Timer
+class KXStandaloneHolder : public juce::AudioIODeviceCallback, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     // stateFile defaults to "state.kxb" in the application-data folder.
@@ -51,6 +51,10 @@ public:
 
 private:
     void timerCallback() override;
+    // After a device stopped: with no output open again the transport stops, as nothing runs it.
+    void handleAsyncUpdate() override;
+    // False, after saying through the popup queue that no output is open (unless that is showing).
+    bool audioOutputOpenOrSaySo();
     void restoreState();
     void openDevices(const juce::String& preferredDevice);
     juce::String openDeviceName() const;

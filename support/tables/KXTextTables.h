@@ -59,6 +59,11 @@ inline const juce::String TransportModeTooltip{
     "These controls let you choose whether Brevonix will start and stop automatically along with your DAW "
     "or triggered manually from MIDI or your MIDI keyboard(Sequencers section on the bottom keyboard). You "
     "can trigger the whole engine or each sequencer individually."};
+// The same in the standalone application, where there is no DAW: the application's own transport.
+inline const juce::String TransportModeStandaloneTooltip{
+    "These controls let you choose whether Brevonix will start and stop with this application's PLAY button "
+    "(or the space bar) or be triggered manually from MIDI or your MIDI keyboard(Sequencers section on the "
+    "bottom keyboard). You can trigger the whole engine or each sequencer individually."};
 inline const juce::String RandomizeSamplesTooltip{"This will randomize all the loaded samples."};
 inline const juce::String LockTrackTooltip{"Lock Track"};
 inline const juce::String ClearTrackTooltip{"Clear Track"};

@@ -86,12 +86,24 @@ public:
     {
         juce::Array<juce::MidiDeviceInfo> inputs, outputs;
         std::shared_ptr<MidiLog> log = std::make_shared<MidiLog>();
+        // False: the lists cannot be read (no sequencer that opens); each listing asked is counted.
+        bool readable = true;
+        int listings = 0;
     };
 
     explicit FakeMidiDevices(std::shared_ptr<State> s) : state(std::move(s)) {}
 
-    juce::Array<juce::MidiDeviceInfo> getInputs() override { return state->inputs; }
-    juce::Array<juce::MidiDeviceInfo> getOutputs() override { return state->outputs; }
+    bool canListDevices() override { return state->readable; }
+    juce::Array<juce::MidiDeviceInfo> getInputs() override
+    {
+        ++state->listings;
+        return state->readable ? state->inputs : juce::Array<juce::MidiDeviceInfo>();
+    }
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override
+    {
+        ++state->listings;
+        return state->readable ? state->outputs : juce::Array<juce::MidiDeviceInfo>();
+    }
     std::unique_ptr<KXMidiOutput> openOutput(const juce::MidiDeviceInfo& device) override
     {
         if (device.name == "broken")

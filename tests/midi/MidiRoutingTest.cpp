@@ -1,6 +1,11 @@
 // MIDI outputs through a fake device, the device poll, note names and damaged state fields.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "midi/FakeMidiDevices.h"
 #include "midi/KXMidiManager.h"
 #include "state/KXProcessor.h"
@@ -205,4 +210,57 @@ TEST(MidiOutputs, ALoadedStateOpensItsDevicesOnTheMessageThreadAfterwards)
     EXPECT_EQ(midiManager.trackOutputs[0].deviceName, "Out B");
     EXPECT_FALSE(midiManager.hasOutput(1));
     EXPECT_FALSE(midiManager.hasOutput(2)) << "a device that is gone is skipped";
+}
+
+// Where the system's lists cannot be read (no MIDI sequencer opens) every listing only prints an error
+// into the host's log: the poll does not ask until they can be read, and then takes them at once.
+TEST(MidiOutputs, DevicePollAsksForNoListThatCannotBeRead)
+{
+    KXProcessor processor;
+    auto& midiManager = processor.getManager().getMidiManager();
+    auto state = std::make_shared<FakeMidiDevices::State>();
+    state->inputs = {device("In 1")};
+    state->outputs = {device("Out 1")};
+    state->readable = false;
+    midiManager.setDevices(std::make_unique<FakeMidiDevices>(state));
+    DeviceRecorder recorder;
+    midiManager.addListener(&recorder);
+
+    for (int poll = 0; poll < 30; ++poll)
+        midiManager.pollDevices();
+    EXPECT_TRUE(midiManager.getInputDevices().isEmpty());
+    EXPECT_TRUE(midiManager.getOutputDevices().isEmpty());
+    EXPECT_EQ(state->listings, 0) << "a listing that can only fail was asked for";
+
+    state->readable = true;
+    midiManager.pollDevices();
+    EXPECT_EQ(recorder.inputs, 1);
+    EXPECT_EQ(recorder.outputs, 1);
+    EXPECT_EQ(midiManager.getOutputDevices()[0].name, "Out 1");
+    midiManager.removeListener(&recorder);
+}
+
+// The same with this machine's own devices: polling writes nothing to standard error, whether or not
+// a MIDI sequencer can be opened here.
+TEST(MidiOutputs, PollingTheSystemsDevicesPrintsNothing)
+{
+    KXProcessor processor;
+    auto& midiManager = processor.getManager().getMidiManager();
+    const auto capture = juce::File::createTempFile("stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(capture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    for (int poll = 0; poll < 3; ++poll)
+        midiManager.pollDevices();
+    midiManager.getInputDevices();
+    midiManager.getOutputDevices();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    const auto printed = capture.loadFileAsString();
+    capture.deleteFile();
+    EXPECT_FALSE(printed.contains("ALSA")) << printed;
 }

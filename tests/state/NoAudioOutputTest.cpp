@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "library/KXLibraryLocations.h"
 #include "state/KXAppSettings.h"
@@ -120,4 +121,63 @@ TEST_F(NoAudioOutput, AnOutputThatOpensInTimeNeedsNoWord)
     auto& box = openSettingsDeviceBox();
     EXPECT_EQ(box.getText(), testing_support::TestOutputDeviceType::deviceName);
     EXPECT_TRUE(box.getTextWhenNothingSelected().isEmpty());
+}
+
+// PLAY without an output: nothing would run, so the button stays PLAY and the word comes again (once
+// while it shows). An output that closes while playing stops the transport it ran.
+TEST_F(NoAudioOutput, PlayWithoutAnOutputStaysPlayAndSaysSoAgain)
+{
+    start();
+    auto& devices = holder().getDeviceManager();
+    devices.closeAudioDevice();
+    ASSERT_EQ(devices.getCurrentAudioDevice(), nullptr);
+    auto& popups = holder().getManager().getPopupController();
+    ASSERT_TRUE(runMessagesUntil([this] { return noOutputMessages() > 0; },
+                                 KXStandaloneHolder::audioOutputCheckDelayMs + 5000));
+    while (auto* newest = popups.getNewestPopup())
+        popups.answer(newest->id, KXPopupResult::ok);
+
+    auto& transport = editor().headerPanel->transportComponent;
+    auto& playhead = holder().getManager().getTransport();
+    for (int press = 0; press < 2; ++press)
+    {
+        transport.playButton.triggerClick();
+        runMessagesFor(20);
+        EXPECT_FALSE(playhead.playing.load()) << "press " << press;
+        EXPECT_FALSE(transport.playButton.getToggleState()) << "STOP shown with nothing running";
+        EXPECT_EQ(noOutputMessages(), 1) << "press " << press;
+    }
+
+    devices.addAudioDeviceType(std::make_unique<testing_support::TestOutputDeviceType>());
+    devices.setCurrentAudioDeviceType(testing_support::TestOutputDevice::typeName, true);
+    ASSERT_NE(devices.getCurrentAudioDevice(), nullptr);
+    transport.playButton.triggerClick();
+    ASSERT_TRUE(runMessagesUntil([&] { return transport.playButton.getToggleState(); }));
+    EXPECT_TRUE(playhead.playing.load());
+
+    devices.closeAudioDevice();
+    EXPECT_TRUE(runMessagesUntil([&] { return !transport.playButton.getToggleState(); }))
+        << "STOP stays shown after the output closed";
+    EXPECT_FALSE(playhead.playing.load());
+}
+
+// In the standalone application there is no DAW: no tooltip speaks of one, and the transport mode
+// speaks of the application's own PLAY.
+TEST_F(NoAudioOutput, TheStandalonesTooltipsSpeakOfTheApplication)
+{
+    start();
+    juce::StringArray tips;
+    std::function<void(juce::Component&)> collect = [&](juce::Component& c)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*>(&c))
+            if (client->getTooltip().isNotEmpty())
+                tips.add(client->getTooltip());
+        for (auto* child : c.getChildren())
+            collect(*child);
+    };
+    collect(editor());
+    ASSERT_GT(tips.size(), 10);
+    for (const auto& tip : tips)
+        EXPECT_FALSE(tip.containsIgnoreCase("DAW")) << tip;
+    EXPECT_TRUE(editor().controlPanel->performanceModeButton.getTooltip().contains("application"));
 }

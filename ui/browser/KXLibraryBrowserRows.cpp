@@ -73,6 +73,7 @@ void styleRowButton(KXDrawableButton& b, const char* normal, const char* down)
 KXLibraryPanel::BrowserHeader::BrowserHeader(bool samples) : juce::Button({}), isSamplesHeader(samples)
 {
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus(false);
 }
 
 void KXLibraryPanel::BrowserHeader::paintButton(juce::Graphics& g, bool, bool)
@@ -311,7 +312,11 @@ void KXLibraryPanel::BrowserPresetItem::PackComponent::itemDropped(const SourceD
 }
 
 //==============================================================================
-KXLibraryPanel::BrowserPresetItem::ImportButton::ImportButton(KXLibraryPanel& p) : juce::Button({}), panel(p) {}
+KXLibraryPanel::BrowserPresetItem::ImportButton::ImportButton(KXLibraryPanel& p) : juce::Button({}), panel(p)
+{
+    // A focused button clicks on Return: a key meant elsewhere would open the chooser again.
+    setWantsKeyboardFocus(false);
+}
 
 void KXLibraryPanel::BrowserPresetItem::ImportButton::paintButton(juce::Graphics& g, bool, bool down)
 {
@@ -321,6 +326,7 @@ void KXLibraryPanel::BrowserPresetItem::ImportButton::paintButton(juce::Graphics
 KXLibraryPanel::BrowserPresetItem::ImportFactoryButton::ImportFactoryButton(KXLibraryPanel& p)
     : juce::Button({}), panel(p)
 {
+    setWantsKeyboardFocus(false);
 }
 
 void KXLibraryPanel::BrowserPresetItem::ImportFactoryButton::paintButton(juce::Graphics& g, bool, bool down)
@@ -474,6 +480,7 @@ void KXLibraryPanel::BrowserSampleItem::DirectoryComponent::mouseDown(const juce
 KXLibraryPanel::BrowserSampleItem::AddDirectoryButton::AddDirectoryButton(KXLibraryPanel& p)
     : juce::Button({}), panel(p)
 {
+    setWantsKeyboardFocus(false);
 }
 
 void KXLibraryPanel::BrowserSampleItem::AddDirectoryButton::paintButton(juce::Graphics& g, bool, bool down)

@@ -202,7 +202,28 @@ void KXLibraryPanel::PackHeader::mouseDown(const juce::MouseEvent& e)
 {
     // The picture itself opens the chooser, also while it shows a picture.
     if (e.eventComponent == &picture)
+    {
         addPictureButton.onClick();
+        return;
+    }
+    // A click on a closed field edits it, as its pencil does.
+    if (auto* editor = closedFieldAt(e.getEventRelativeTo(this).getPosition()))
+        openEditor(*editor);
+}
+
+void KXLibraryPanel::PackHeader::mouseMove(const juce::MouseEvent& e)
+{
+    const bool onField = closedFieldAt(e.getEventRelativeTo(this).getPosition()) != nullptr;
+    setMouseCursor(onField ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::NormalCursor);
+}
+
+juce::TextEditor* KXLibraryPanel::PackHeader::closedFieldAt(juce::Point<int> position)
+{
+    // A closed field shows its text or placeholder where its editor sits.
+    for (auto* editor : {&nameEditor, &authorEditor, &descriptionEditor})
+        if (!editor->isVisible() && editor->getBounds().contains(position))
+            return editor;
+    return nullptr;
 }
 
 //==============================================================================

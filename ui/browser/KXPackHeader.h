@@ -20,7 +20,9 @@ public:
     void browserFolderChanged() override;
     void packImageChanged(int16_t packIndex) override;
 
+    // A click on a closed field's text or placeholder opens its editor.
     void mouseDown(const juce::MouseEvent&) override;
+    void mouseMove(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
@@ -45,6 +47,7 @@ private:
     bool hasPack() const;
     KXPackRecord* currentPack() const; // under the content lock of the caller
     void openEditor(juce::TextEditor& editor);
+    juce::TextEditor* closedFieldAt(juce::Point<int> position);
     void commitName();
     void commitAuthor();
     void commitDescription();

@@ -104,7 +104,8 @@ KXControlPanel::KXControlPanel(KXManager& m, vek::Animator& a, const juce::Colou
     addAndMakeVisible(instantButton);
 
     kxshell::setButtonImages(performanceModeButton, "mode_performance_off", "mode_performance_on");
-    performanceModeButton.setTooltip(kx::TransportModeTooltip);
+    performanceModeButton.setTooltip(juce::JUCEApplicationBase::isStandaloneApp() ? kx::TransportModeStandaloneTooltip
+                                                                                   : kx::TransportModeTooltip);
     performanceModeButton.setComponentID(kx::ControlId::ChangePerformanceMode);
     kxshell::setButtonImages(playbackModeButton, "mode_playback_off", "mode_playback_on");
     playbackModeButton.setComponentID(playbackModeId);

@@ -8,6 +8,17 @@ double KXTransportSlider::snapValue(double attemptedValue, juce::Slider::DragMod
     return dragMode == juce::Slider::notDragging ? attemptedValue : (double)juce::roundToInt(attemptedValue);
 }
 
+double KXTransportSlider::getValueFromText(const juce::String& text)
+{
+    auto t = text.trim();
+    while (t.startsWithChar('+'))
+        t = t.substring(1).trimStart();
+    // A typo is not a tempo: without a leading number the framework would read 0 and clamp it to 10.
+    if (!t.initialSectionContainingOnly("0123456789.,-").containsAnyOf("0123456789"))
+        return getValue();
+    return juce::Slider::getValueFromText(text);
+}
+
 KXTransportComponent::KXTransportComponent(KXManager& m, bool isPlugin) : manager(m), plugin(isPlugin)
 {
     auto& playhead = manager.getTransport();
@@ -73,7 +84,10 @@ void KXTransportComponent::play()
     auto& playhead = manager.getTransport();
     if (plugin && playhead.syncToHost)
         return;
-    playhead.setPlaying(!playButton.getToggleState(), false, false);
+    const bool start = !playButton.getToggleState();
+    if (start && mayStart != nullptr && !mayStart())
+        return;
+    playhead.setPlaying(start, false, false);
 }
 
 void KXTransportComponent::resized()

@@ -7,11 +7,13 @@
 
 class KXManager;
 
-// The tempo slider: whole numbers while dragged, typed values kept to the hundredth.
+// The tempo slider: whole numbers while dragged, typed values kept to the hundredth. Typed text
+// that does not begin with a number keeps the tempo it had.
 class KXTransportSlider : public juce::Slider
 {
 public:
     double snapValue(double attemptedValue, juce::Slider::DragMode dragMode) override;
+    double getValueFromText(const juce::String& text) override;
 };
 
 // The header's transport: a round play/stop button, the tempo as an editable number and, in a plug-in,
@@ -25,6 +27,10 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+
+    // Asked before PLAY starts the instrument's own transport; false leaves it stopped, so the button
+    // never shows STOP while nothing can run (the standalone without an audio output says why).
+    std::function<bool()> mayStart;
 
 private:
     KXManager& manager;

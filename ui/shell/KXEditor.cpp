@@ -162,6 +162,25 @@ void KXEditor::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff252533));
 }
 
+bool KXEditor::isTypingIntoTextField() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return dynamic_cast<juce::TextEditor*>(focused) != nullptr && isParentOf(focused);
+}
+
+bool KXEditor::keyPressed(const juce::KeyPress& key)
+{
+    // Tab still moves the focus on, which the window does only with a key nobody used.
+    return isTypingIntoTextField() && !key.isKeyCode(juce::KeyPress::tabKey);
+}
+
+bool KXEditor::keyStateChanged(bool)
+{
+    // A text field lets a key's release (and any key with the command modifier) go on to its parents,
+    // where a button shortcut would take it as a press of its own.
+    return isTypingIntoTextField();
+}
+
 KXEditor::SizeLimits KXEditor::computeSizeLimits(int displayHeight)
 {
     const float H = (float)displayHeight;

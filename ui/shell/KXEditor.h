@@ -57,6 +57,11 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
     void buttonClicked(juce::Button*) override;
+    // While a text field of the editor has the focus, what is typed is text: no key goes on to the
+    // shortcuts (space for PLAY, undo, a focused button's Return), which listen above the editor.
+    bool keyPressed(const juce::KeyPress&) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    bool isTypingIntoTextField() const;
 
     // Switches between 1024 x 768 and 820 x 615, keeping the top-left corner (asked through the model).
     void editorSizeToggled() override;

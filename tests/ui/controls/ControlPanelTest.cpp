@@ -402,3 +402,63 @@ TEST_F(ControlPanel, TheComplexitySliderDrivesTheModelAndFollowsIt)
     }
     EXPECT_FALSE(model().getActionManager().isActionOpen()) << "complexity makes no undo step";
 }
+
+// SMART draws from the presets marked SMART that hold a step. Without one, GENERATE changes nothing,
+// and it says why: once, however often it is pressed while the word is showing, and again after it
+// was answered.
+TEST_F(ControlPanel, SmartWithoutAPresetWithStepsSaysWhyOnce)
+{
+    auto& presets = model().getPresetManager();
+    for (int t = 0; t < NumTracks; ++t)
+        model().getTrack(t)->reset();
+    ASSERT_TRUE(presets.savePreset("USilence A", {}, true));
+    ASSERT_TRUE(presets.savePreset("USilence B", {}, true));
+    for (int t = 0; t < NumTracks; ++t)
+        testing_support::setVariedSteps(*model().getTrack(t), t);
+    ASSERT_TRUE(presets.savePreset("UBusy", {}, true));
+
+    auto& p = makePanel();
+    click(p.smartButton);
+    ASSERT_EQ(model().diceMode.load(), KXDiceMode::Smart);
+    auto& popups = model().getPopupController();
+    const auto said = [&]
+    {
+        int n = 0;
+        for (const auto& popup : popups.getPendingPopups())
+            n += popup->message.contains(KXControlsManager::noSmartSourceMessage) ? 1 : 0;
+        return n;
+    };
+    const auto answerAll = [&]
+    {
+        while (auto* newest = popups.getNewestPopup())
+            popups.answer(newest->id, KXPopupResult::ok);
+    };
+
+    struct Case
+    {
+        const char* marked;
+        std::vector<const char*> smart;
+    };
+    for (const auto& c : {Case{"none marked", {}}, Case{"only presets without steps", {"USilence A", "USilence B"}}})
+    {
+        SCOPED_TRACE(c.marked);
+        for (const auto* key : c.smart)
+            presets.setSmart(key, true);
+        const auto before = patterns(model());
+        click(p.generateButton);
+        click(p.generateButton);
+        EXPECT_EQ(said(), 1);
+        EXPECT_EQ(popups.getNewestPopup()->type, KXPopupType::emptyWarning);
+        for (int t = 0; t < NumTracks; ++t)
+            EXPECT_TRUE(samePatterns(before, model(), t)) << "track " << t + 1;
+        answerAll();
+        click(p.generateButton);
+        EXPECT_EQ(said(), 1) << "said again after it was answered";
+        answerAll();
+    }
+
+    // A SMART preset with steps generates without a word.
+    presets.setSmart("UBusy", true);
+    click(p.generateButton);
+    EXPECT_EQ(said(), 0);
+}

@@ -235,7 +235,11 @@ TEST_F(StripWidgets, TypedAndDraggedTempos)
     {
         const char* typed;
         double tempo;
-    } cases[] = {{"128.456", 128.46}, {"5", 10.0}, {"2000", 999.0}, {"abc", 10.0}, {"96", 96.0}};
+    } cases[] = {
+        // In order: text that does not begin with a number keeps the tempo before it.
+        {"128.456", 128.46}, {"abc", 128.46}, {"", 128.46}, {"-", 128.46}, {" .x", 128.46}, {"12x", 12.0},
+        {"-5", 10.0},        {"2000", 999.0}, {"96", 96.0}, {"5", 10.0},   {"999", 999.0},
+    };
     for (const auto& c : cases)
     {
         const auto head = actions.getHead();
