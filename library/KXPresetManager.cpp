@@ -419,6 +419,7 @@ bool KXPresetManager::applyContent(ScannedContent&& scanned)
 {
     auto& stored = scanned.stored;
     const ContentLock l(contentLock);
+    indexSync.read(stored);
     if (stored.shouldDownloadFactory)
         shouldDownloadFactory = *stored.shouldDownloadFactory;
     if (stored.factoryFileCount)
@@ -613,14 +614,19 @@ void KXPresetManager::saveContent(const juce::File& file)
                  std::vector<juce::String>(pack->presets.begin(), pack->presets.end())});
     }
 
+    // The shared index keeps what other instances wrote into it since this library read it.
+    const bool shared = file == libraryFile;
     indexWriter.write(
-        file, [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
-        journals.empty() ? std::function<void()>()
-                         : [journals]
-                           {
-                               for (const auto& j : journals)
-                                   j->close();
-                           });
+        file,
+        shared ? indexSync.content(file, snapshot)
+               : [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
+        [journals, synced = shared ? indexSync.written(snapshot) : std::function<void()>()]
+        {
+            if (synced)
+                synced();
+            for (const auto& j : journals)
+                j->close();
+        });
 }
 
 void KXPresetManager::saveLibrary()
