@@ -1,6 +1,7 @@
 #include "library/KXIndexWriter.h"
 
 #include "support/AtomicFileWriter.h"
+#include "support/SharedFileLock.h"
 #include "support/ThreadPool.h"
 
 #include <chrono>
@@ -134,6 +135,9 @@ bool KXIndexWriter::drain(State& s, int waitMs)
             bool ok = false;
             try
             {
+                // Other instances write the file too: the content may read it and keep what they
+                // wrote, and none of them writes in between.
+                const vek::SharedFileLock shared(item.target);
                 ok = settled && vek::AtomicFileWriter::write(item.target, item.content);
             }
             catch (const std::exception&)

@@ -12,7 +12,9 @@
 // and an older state never lands after a newer one. Each file is replaced whole through a
 // temporary file, so a failed write leaves the previous index in place. Files put in place without
 // waiting for the disk are owed to it first: each write brings them there before it writes, so an
-// index on disk never names a file whose content could still be lost.
+// index on disk never names a file whose content could still be lost. Each write holds the file's
+// shared lock (vek::SharedFileLock), so its content may read the file and merge what another
+// instance of the program wrote there.
 class KXIndexWriter
 {
 public:

@@ -420,6 +420,7 @@ bool KXPresetManager::applyContent(ScannedContent&& scanned)
 {
     auto& stored = scanned.stored;
     const ContentLock l(contentLock);
+    indexSync.read(stored);
     if (stored.shouldDownloadFactory)
         shouldDownloadFactory = *stored.shouldDownloadFactory;
     if (stored.factoryFileCount)
@@ -611,9 +612,19 @@ void KXPresetManager::saveContent(const juce::File& file, std::function<void()> 
                                        pack->importedSamples});
     }
 
+    // The shared index keeps what other instances wrote into it since this library read it.
+    const bool shared = file == libraryFile;
     indexWriter.write(
-        file, [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
-        std::move(onWritten));
+        file,
+        shared ? indexSync.content(file, snapshot)
+               : [snapshot](juce::OutputStream& out) { return KXLibraryIndexFile::write(out, *snapshot); },
+        [synced = shared ? indexSync.written(snapshot) : std::function<void()>(), onWritten = std::move(onWritten)]
+        {
+            if (synced)
+                synced();
+            if (onWritten)
+                onWritten();
+        });
 }
 
 void KXPresetManager::saveLibrary()

@@ -17,6 +17,7 @@
 #include "engine/dice/KXPatternSource.h"
 #include "library/KXGeneratorIndex.h"
 #include "library/KXIndexWriter.h"
+#include "library/KXLibraryIndexSync.h"
 #include "library/KXPackRecord.h"
 #include "library/KXPresetKeys.h"
 #include "support/KXTypes.h"
@@ -503,6 +504,8 @@ private:
     vek::RecursiveMutex changeLock;
 
     KXIndexWriter indexWriter;
+    // Other instances share "library.kxb": its saves keep what they wrote.
+    KXLibraryIndexSync indexSync;
     ImportBatch importBatch;
     // At start: takes back what imports that died on the way left in the library.
     void reclaimUnfinishedImports();

@@ -4,10 +4,15 @@
 #include "library/KXLibraryLocations.h"
 #include "state/KXManager.h"
 #include "support/ApplicationDataFolder.h"
+#include "support/DecodedAudio.h"
+#include "support/ThreeWayMerge.h"
 #include "support/documents/Documents.h"
 #include "support/tables/KXTextTables.h"
 
 #include <memory>
+#include <optional>
+
+using Snapshot = KXSampleManager::IndexSnapshot;
 
 namespace
 {
@@ -23,13 +28,6 @@ static_assert(pathKey == 0x84874D36u && userKey == 0x60785EF2u && favoritesKey =
               "sample library index keys");
 
 constexpr uint8_t currentVersion = 1;
-
-// What one write of the index stores, copied when the save is queued.
-struct Snapshot
-{
-    juce::String path; // empty while the library is in its default folder
-    std::vector<juce::String> user, favorites, directories;
-};
 
 bool existsOnDisk(const juce::String& path)
 {
@@ -66,6 +64,56 @@ bool writeIndex(juce::OutputStream& out, const Snapshot& s)
     writeExisting(w, favoritesKey, s.favorites);
     writeExisting(w, directoriesKey, s.directories);
     return w.finish();
+}
+
+// What a read of the index recovered: a part after the first damaged element stays unset.
+struct Stored
+{
+    bool headerRead = false;
+    juce::String path;
+    std::optional<std::vector<juce::String>> user, favorites, directories;
+};
+
+Stored readIndex(juce::MemoryBlock bytes)
+{
+    Stored stored;
+    KXIndexDocument::trimToWholeElements(bytes);
+    try
+    {
+        juce::MemoryInputStream in(bytes, false);
+        const vek::Reader r(in, vek::Reader::CachingPolicy::none);
+        r.requireByteProperty(stateVersionKey);
+        stored.path = r.readStringProperty(pathKey, {}, vek::maxPathBytes);
+        stored.headerRead = true;
+        for (auto [key, part] :
+             {std::make_pair(userKey, &stored.user), std::make_pair(favoritesKey, &stored.favorites),
+              std::make_pair(directoriesKey, &stored.directories)})
+        {
+            auto& paths = part->emplace();
+            r.readObjectArray(
+                key, [&paths](const juce::String& p) { paths.push_back(p); }, vek::maxPathBytes);
+        }
+    }
+    catch (const std::exception&)
+    {
+        // What was read before the damage stays.
+    }
+    return stored;
+}
+
+// What to write over a file holding onDisk: what another instance wrote there since base, with this
+// instance's own changes since base. Parts the file lacks or has damaged are mine.
+Snapshot merge(const Snapshot& base, const Snapshot& mine, const Stored& onDisk)
+{
+    Snapshot result = mine;
+    if (onDisk.headerRead)
+        result.path = vek::merge::value(base.path, mine.path, onDisk.path);
+    for (auto [part, theirs] : {std::make_pair(&Snapshot::user, &onDisk.user),
+                                std::make_pair(&Snapshot::favorites, &onDisk.favorites),
+                                std::make_pair(&Snapshot::directories, &onDisk.directories)})
+        if (*theirs)
+            result.*part = vek::merge::list(base.*part, mine.*part, **theirs);
+    return result;
 }
 
 bool startsWithPath(const juce::File& file, const juce::File& folder)
@@ -114,50 +162,53 @@ void KXSampleManager::updateContent()
     if (!contentFile.existsAsFile() || !contentFile.loadFileAsData(bytes))
         return;
 
-    KXIndexDocument::trimToWholeElements(bytes);
+    const auto stored = readIndex(std::move(bytes));
+    if (!stored.headerRead)
+        return;
+
     auto& locations = KXLibraryLocations::get();
-
-    try
+    locations.setLibraryFolder(juce::File::isAbsolutePath(stored.path) ? juce::File(stored.path)
+                                                                       : locations.getDefaultLibraryFolder());
+    const auto takeFiles = [](FileSet& set, const std::optional<std::vector<juce::String>>& paths)
     {
-        juce::MemoryInputStream in(bytes, false);
-        const vek::Reader r(in, vek::Reader::CachingPolicy::none);
-        r.requireByteProperty(stateVersionKey);
-
-        const auto path = r.readStringProperty(pathKey, {}, vek::maxPathBytes);
-        locations.setLibraryFolder(juce::File::isAbsolutePath(path) ? juce::File(path)
-                                                                    : locations.getDefaultLibraryFolder());
-
-        userSamples.clear();
-        r.readObjectArray(userKey,
-                          [this](const juce::String& p)
-                          {
-                              if (juce::File::isAbsolutePath(p) && juce::File(p).existsAsFile())
-                                  userSamples.insert(vek::File(juce::File(p)));
-                          },
-                          vek::maxPathBytes);
-
-        favorites.clear();
-        r.readObjectArray(favoritesKey,
-                          [this](const juce::String& p)
-                          {
-                              if (juce::File::isAbsolutePath(p) && juce::File(p).existsAsFile())
-                                  favorites.insert(vek::File(juce::File(p)));
-                          },
-                          vek::maxPathBytes);
-
+        if (!paths)
+            return;
+        set.clear();
+        for (const auto& p : *paths)
+            if (juce::File::isAbsolutePath(p) && juce::File(p).existsAsFile())
+                set.insert(vek::File(juce::File(p)));
+    };
+    takeFiles(userSamples, stored.user);
+    takeFiles(favorites, stored.favorites);
+    if (stored.directories)
+    {
         directories.clear();
-        r.readObjectArray(directoriesKey,
-                          [this](const juce::String& p)
-                          {
-                              if (juce::File::isAbsolutePath(p) && juce::File(p).isDirectory())
-                                  directories.push_back(vek::File(juce::File(p)));
-                          },
-                          vek::maxPathBytes);
+        for (const auto& p : *stored.directories)
+            if (juce::File::isAbsolutePath(p) && juce::File(p).isDirectory())
+                directories.push_back(vek::File(juce::File(p)));
     }
-    catch (const std::exception&)
-    {
-        // What was read before the damage stays.
-    }
+
+    // What was read is what the next save compares its changes with.
+    const auto read = std::make_shared<Snapshot>(takeSnapshot());
+    const std::lock_guard<std::mutex> l(sync->mutex);
+    sync->base = std::move(read);
+}
+
+Snapshot KXSampleManager::takeSnapshot() const
+{
+    Snapshot snapshot;
+    const auto& locations = KXLibraryLocations::get();
+    const auto library = locations.getLibraryFolder().getFullPathName();
+    if (!library.equalsIgnoreCase(locations.getDefaultLibraryFolder().getFullPathName()))
+        snapshot.path = library;
+
+    for (const auto& f : userSamples)
+        snapshot.user.push_back(f.file.getFullPathName());
+    for (const auto& f : favorites)
+        snapshot.favorites.push_back(f.file.getFullPathName());
+    for (const auto& f : directories)
+        snapshot.directories.push_back(f.file.getFullPathName());
+    return snapshot;
 }
 
 void KXSampleManager::saveContent()
@@ -165,21 +216,28 @@ void KXSampleManager::saveContent()
     if (contentFile.getFullPathName().isEmpty())
         return;
 
-    auto snapshot = std::make_shared<Snapshot>();
-    const auto& locations = KXLibraryLocations::get();
-    const auto library = locations.getLibraryFolder().getFullPathName();
-    if (!library.equalsIgnoreCase(locations.getDefaultLibraryFolder().getFullPathName()))
-        snapshot->path = library;
-
-    for (const auto& f : userSamples)
-        snapshot->user.push_back(f.file.getFullPathName());
-    for (const auto& f : favorites)
-        snapshot->favorites.push_back(f.file.getFullPathName());
-    for (const auto& f : directories)
-        snapshot->directories.push_back(f.file.getFullPathName());
-
-    indexWriter.write(contentFile,
-                      [snapshot](juce::OutputStream& out) { return writeIndex(out, *snapshot); });
+    // Other instances share the index: the write, under the file's shared lock, keeps what they wrote
+    // since this one read or wrote it.
+    const auto snapshot = std::make_shared<const Snapshot>(takeSnapshot());
+    indexWriter.write(
+        contentFile,
+        [snapshot, s = sync, file = contentFile](juce::OutputStream& out)
+        {
+            juce::MemoryBlock bytes;
+            std::shared_ptr<const Snapshot> base;
+            {
+                const std::lock_guard<std::mutex> l(s->mutex);
+                base = s->base;
+            }
+            if (!vek::isRegularFile(file) || !file.loadFileAsData(bytes))
+                return writeIndex(out, *snapshot);
+            return writeIndex(out, merge(*base, *snapshot, readIndex(std::move(bytes))));
+        },
+        [snapshot, s = sync]
+        {
+            const std::lock_guard<std::mutex> l(s->mutex);
+            s->base = snapshot;
+        });
 }
 
 bool KXSampleManager::waitForSaves()

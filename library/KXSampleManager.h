@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -72,6 +74,13 @@ public:
     void saveContent();
     // Blocks until the queued index saves are written; false when one failed since the last call.
     bool waitForSaves();
+
+    // What one write of the index stores, copied when the save is queued.
+    struct IndexSnapshot
+    {
+        juce::String path; // empty while the library is in its default folder
+        std::vector<juce::String> user, favorites, directories;
+    };
 
     void addToUserSamples(const vek::File& file);
     void removeFromUserSamples(const vek::File& file);
@@ -148,6 +157,15 @@ private:
     // waits until both have gone. Cleared by the job when it ends after a cancel.
     std::atomic<bool> transferRunning{false};
     KXIndexWriter indexWriter;
+    // What this instance last read from the index or wrote into it; shared with the writes, which
+    // may outlive the manager at teardown.
+    struct IndexSync
+    {
+        std::mutex mutex;
+        std::shared_ptr<const IndexSnapshot> base = std::make_shared<const IndexSnapshot>();
+    };
+    IndexSnapshot takeSnapshot() const;
+    const std::shared_ptr<IndexSync> sync = std::make_shared<IndexSync>();
     const std::shared_ptr<vek::OwnerLink<KXSampleManager>> jobLink = vek::OwnerLink<KXSampleManager>::to(*this);
 
     // Tracks whose random sample was asked for off the message thread, one bit each.

@@ -2,6 +2,8 @@
 
 #include "state/KXManager.h"
 #include "support/ApplicationDataFolder.h"
+#include "support/SharedFileLock.h"
+#include "support/ThreeWayMerge.h"
 #include "support/documents/Documents.h"
 
 namespace
@@ -20,10 +22,6 @@ bool onMessageThread()
     return juce::MessageManager::getInstance()->isThisTheMessageThread();
 }
 
-// The mappings file cannot be used.
-struct DamagedFile
-{
-};
 } // namespace
 
 KXMidiLearnManager::KXMidiLearnManager(KXManager& m) : manager(m)
@@ -227,79 +225,133 @@ juce::File KXMidiLearnManager::getKeptAsideFile()
     return file == juce::File() ? juce::File() : file.getSiblingFile(file.getFileName() + ".unreadable");
 }
 
+KXMidiLearnManager::Mappings KXMidiLearnManager::currentMappings() const
+{
+    Mappings current;
+    for (int t = 0; t < numTargets; ++t)
+        current[(size_t)t] = getMapping(t);
+    return current;
+}
+
+KXMidiLearnManager::Mappings KXMidiLearnManager::mergeMappings(const Mappings& base, const Mappings& mine,
+                                                               const Mappings& theirs)
+{
+    // A target this instance changed keeps its mapping; every other takes the file's.
+    Mappings merged;
+    for (size_t t = 0; t < merged.size(); ++t)
+        merged[t] = vek::merge::value(base[t], mine[t], theirs[t]);
+
+    // A number belongs to one target of its kind: the one this instance gave it keeps it.
+    for (size_t t = 0; t < merged.size(); ++t)
+    {
+        if (mine[t] == base[t])
+            continue;
+        for (size_t u = 0; u < merged.size(); ++u)
+        {
+            if (u == t || mine[u] != base[u])
+                continue;
+            if (merged[t].ccNumber != unassigned && merged[u].ccNumber == merged[t].ccNumber)
+                merged[u].ccNumber = unassigned;
+            if (merged[t].noteNumber != unassigned && merged[u].noteNumber == merged[t].noteNumber)
+                merged[u].noteNumber = unassigned;
+        }
+    }
+    return merged;
+}
+
 void KXMidiLearnManager::writeStateToFile() const
 {
     const auto file = getMappingsFile();
     if (file == juce::File() || !file.getParentDirectory().createDirectory())
         return;
+
+    // Other instances (the plug-ins of a project, the standalone program) write the file too: under
+    // its shared lock, what they wrote since this one read or wrote it stays, and only this
+    // instance's own changes are applied to it.
+    const vek::SharedFileLock shared(file);
+    const auto mine = currentMappings();
+    auto toWrite = mine;
+    if (!keepOldFileAside && file.existsAsFile())
+    {
+        auto theirs = storedMappings;
+        if (readMappings(file, theirs) == FileRead::read)
+            toWrite = mergeMappings(storedMappings, mine, theirs);
+    }
+
     // A file that could not be read is kept before anything replaces it; when it cannot be kept, it
     // is not replaced.
     if (keepOldFileAside && file.existsAsFile() && !file.copyFileTo(getKeptAsideFile()))
         return;
     // Written beside the old file and renamed over it: a failed write leaves the old mappings.
-    const bool written = vek::writeDocumentFile(file,
-                           [this](vek::Writer& writer)
-                           {
-                               writer.writeByteProperty(stateVersionKey, fileVersion);
-                               writer.writeSequence<uint16_t, uint8_t, uint8_t, uint8_t>(
-                                   midiMappingsKey, (size_t)numTargets,
-                                   [this](size_t t)
-                                   {
-                                       const auto m = getMapping((int)t);
-                                       return std::make_tuple(m.ccNumber, m.noteNumber,
-                                                              (uint8_t)(m.isController ? 1 : 0),
-                                                              (uint8_t)(m.isToggle ? 1 : 0));
-                                   });
-                           });
+    const bool written = vek::writeDocumentFile(
+        file,
+        [&toWrite](vek::Writer& writer)
+        {
+            writer.writeByteProperty(stateVersionKey, fileVersion);
+            writer.writeSequence<uint16_t, uint8_t, uint8_t, uint8_t>(
+                midiMappingsKey, (size_t)numTargets,
+                [&toWrite](size_t t)
+                {
+                    const auto& m = toWrite[t];
+                    return std::make_tuple(m.ccNumber, m.noteNumber, (uint8_t)(m.isController ? 1 : 0),
+                                           (uint8_t)(m.isToggle ? 1 : 0));
+                });
+        });
     if (written)
+    {
         keepOldFileAside = false;
+        storedMappings = mine;
+    }
+}
+
+KXMidiLearnManager::FileRead KXMidiLearnManager::readMappings(const juce::File& file, Mappings& read)
+{
+    try
+    {
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+            return FileRead::damaged;
+        const vek::Reader reader(in);
+        const auto version = reader.findElement(stateVersionKey);
+        if (!version)
+            return FileRead::damaged;
+        if (reader.readByteProperty(stateVersionKey, 0) > fileVersion)
+            return FileRead::newer;
+
+        const auto entries = reader.findElement(midiMappingsKey);
+        // Whole 5-byte entries only; a cut-off table is damage, not a shorter table.
+        if (!entries || !entries->is(ElementType::sequence) || entries->size % entrySize != 0)
+            return FileRead::damaged;
+        reader.readSequence<uint16_t, uint8_t, uint8_t, uint8_t>(
+            midiMappingsKey,
+            [&read](size_t t, std::tuple<uint16_t, uint8_t, uint8_t, uint8_t> e)
+            {
+                if (t >= read.size())
+                    return;
+                auto& m = read[t];
+                m.ccNumber = std::get<0>(e);
+                m.noteNumber = std::get<1>(e);
+                m.isController = std::get<2>(e) != 0;
+                m.isToggle = std::get<3>(e) != 0;
+            });
+        return FileRead::read;
+    }
+    catch (...)
+    {
+        return FileRead::damaged;
+    }
 }
 
 void KXMidiLearnManager::loadStateFromFile()
 {
     const auto file = getMappingsFile();
+    storedMappings = currentMappings();
     if (file == juce::File() || !file.existsAsFile())
         return;
 
-    std::array<MidiMapping, numTargets> read;
-    for (int t = 0; t < numTargets; ++t)
-        read[(size_t)t] = getMapping(t);
-
-    bool newer = false;
-    try
-    {
-        juce::FileInputStream in(file);
-        if (!in.openedOk())
-            throw DamagedFile{};
-        const vek::Reader reader(in);
-        const auto version = reader.findElement(stateVersionKey);
-        if (!version)
-            throw DamagedFile{};
-        if (reader.readByteProperty(stateVersionKey, 0) > fileVersion)
-        {
-            newer = true;
-        }
-        else
-        {
-            const auto entries = reader.findElement(midiMappingsKey);
-            // Whole 5-byte entries only; a cut-off table is damage, not a shorter table.
-            if (!entries || !entries->is(ElementType::sequence) || entries->size % entrySize != 0)
-                throw DamagedFile{};
-            reader.readSequence<uint16_t, uint8_t, uint8_t, uint8_t>(
-                midiMappingsKey,
-                [&read](size_t t, std::tuple<uint16_t, uint8_t, uint8_t, uint8_t> e)
-                {
-                    if (t >= read.size())
-                        return;
-                    auto& m = read[t];
-                    m.ccNumber = std::get<0>(e);
-                    m.noteNumber = std::get<1>(e);
-                    m.isController = std::get<2>(e) != 0;
-                    m.isToggle = std::get<3>(e) != 0;
-                });
-        }
-    }
-    catch (...)
+    auto read = storedMappings;
+    const auto result = readMappings(file, read);
+    if (result == FileRead::damaged)
     {
         // A damaged file changes nothing: the defaults stay, the user is told, and the file is kept.
         keepOldFileAside = true;
@@ -311,7 +363,7 @@ void KXMidiLearnManager::loadStateFromFile()
         return;
     }
 
-    if (newer)
+    if (result == FileRead::newer)
     {
         keepOldFileAside = true;
         manager.getPopupController().addPopupMessage(KXPopupType::newerVersionState, {});
@@ -319,4 +371,5 @@ void KXMidiLearnManager::loadStateFromFile()
     }
     for (int t = 0; t < numTargets; ++t)
         setMapping(t, read[(size_t)t]);
+    storedMappings = read;
 }

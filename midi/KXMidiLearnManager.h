@@ -43,6 +43,7 @@ public:
             return ccNumber == o.ccNumber && noteNumber == o.noteNumber && isController == o.isController &&
                    isToggle == o.isToggle;
         }
+        bool operator!=(const MidiMapping& o) const { return !(*this == o); }
     };
 
     class Listener
@@ -90,7 +91,8 @@ public:
 
     // "MidiMappings.kxb" in the application-data folder. Writing replaces the file only once the
     // new one is complete; reading a damaged or newer file keeps the defaults and tells the user, and
-    // the next write first keeps that file as "MidiMappings.kxb.unreadable".
+    // the next write first keeps that file as "MidiMappings.kxb.unreadable". A write keeps what other
+    // instances wrote since this one read or wrote the file, except where this one changed it.
     void writeStateToFile() const;
     void loadStateFromFile();
     static juce::File getMappingsFile();
@@ -103,6 +105,19 @@ public:
     std::atomic<uint8_t> selectedTarget{noTarget};
 
 private:
+    using Mappings = std::array<MidiMapping, numTargets>;
+    Mappings currentMappings() const;
+    enum class FileRead
+    {
+        read,
+        damaged,
+        newer
+    };
+    // Reads the file's table over read (a shorter table leaves the rest as it was).
+    static FileRead readMappings(const juce::File& file, Mappings& read);
+    // What to write over a file holding theirs, given what this instance last read or wrote (base).
+    static Mappings mergeMappings(const Mappings& base, const Mappings& mine, const Mappings& theirs);
+
     static uint32_t pack(const MidiMapping& m);
     static MidiMapping unpack(uint32_t word);
     int findTarget(bool controller, int number) const;
@@ -118,6 +133,8 @@ private:
     KXMessageThreadInbox inbox;
     // The file read at start could not be used (message thread only).
     mutable bool keepOldFileAside = false;
+    // The table as this instance last read it from the file or wrote it there (message thread only).
+    mutable Mappings storedMappings;
 
     JUCE_DECLARE_NON_COPYABLE(KXMidiLearnManager)
 };

@@ -20,7 +20,9 @@ public:
     // Reads the file; a missing, unreadable or non-XML file leaves the values as they are.
     void load();
     // Writes the values beside the old file and renames over it, so a failed write keeps the old file.
-    // Returns false when the file could not be written; the values stay in memory.
+    // Returns false when the file could not be written; the values stay in memory. The file is shared
+    // with other instances of the program: a value another one wrote since this one read or wrote the
+    // file is kept (and taken over), unless this one changed it too.
     bool save();
 
     const juce::File& getSettingsFile() const { return settingsFile; }
@@ -36,7 +38,14 @@ public:
     juce::String packStoreAddress;
 
 private:
+    void apply(const juce::XmlElement& xml);
+    std::unique_ptr<juce::XmlElement> toXml() const;
+    // Takes over what the file holds now, except the values changed since stored.
+    void mergeWithFile();
+
     juce::File settingsFile;
+    // The values as last read from the file or written into it.
+    std::unique_ptr<juce::XmlElement> stored;
 
 public:
     int extraFontHeight = 0; // percent, 0..maxExtraFontHeight
