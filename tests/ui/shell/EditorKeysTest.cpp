@@ -63,8 +63,22 @@ protected:
         ASSERT_NE(window().getPeer(), nullptr);
         // The window takes the keyboard before the test begins, and the focus events it brings
         // are over (a late focus loss would close an open pack field).
-        window().toFront(true);
-        ASSERT_TRUE(runMessagesUntil([this] { return window().getPeer()->isFocused(); }));
+        // Other tests' windows on the same display may take the keyboard meanwhile, so it is asked
+        // for again now and then.
+        auto askedAt = juce::Time::getMillisecondCounter() - 1000;
+        ASSERT_TRUE(runMessagesUntil(
+            [this, &askedAt]
+            {
+                if (window().getPeer()->isFocused())
+                    return true;
+                if (juce::Time::getMillisecondCounter() - askedAt >= 100)
+                {
+                    window().toFront(true);
+                    askedAt = juce::Time::getMillisecondCounter();
+                }
+                return false;
+            },
+            15000));
         runMessagesFor(300);
     }
 
