@@ -15,13 +15,29 @@ uint32_t restoreEpochOf(juce::AudioProcessorParameter& parameter)
     return exposed != nullptr ? exposed->restoreEpoch() : 0;
 }
 
+// Whether the calling message thread is one this library started rather than the host's. A Linux
+// plug-in whose host has lent it no thread (no editor open) runs its messages on a thread of its
+// own, and a value told from there writes the wrapper's edit controller while the host's own thread
+// writes it too.
+bool messagesRunOnAThreadOfOurOwn()
+{
+    return juce::Thread::getCurrentThread() != nullptr;
+}
+
 // A value to the host: inside a change gesture unless the parameter is a switch or an editor
 // control holds one open already; dropped once a state restore has begun since the epoch was read.
+// Where the host has lent no thread, it goes with the next block, as the parameter changes the
+// processor reports, which the host hands to its edit controller itself.
 void push(juce::AudioProcessorParameter& parameter, float value, uint32_t epoch)
 {
     auto* exposed = dynamic_cast<ExposedParameter*>(&parameter);
     if (exposed != nullptr && !exposed->mayPush(epoch))
         return;
+    if (exposed != nullptr && messagesRunOnAThreadOfOurOwn())
+    {
+        exposed->tellWithNextBlock();
+        return;
+    }
     // Continuous values are bracketed as a gesture so hosts record them as one move.
     const bool gesture = !parameter.isBoolean() && (exposed == nullptr || !exposed->inGesture.load());
     if (gesture)

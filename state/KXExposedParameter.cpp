@@ -115,9 +115,9 @@ thread_local bool pushingHere = false;
 // pushed to the host.
 thread_local const KXControlsManager* restoringHere = nullptr;
 
-// Snapped values not yet told, in every instrument of the process: the blocks look no further while
-// there are none.
-std::atomic<int> snapsWaiting{0};
+// Values waiting for a block to be told, in every instrument of the process: the blocks look no
+// further while there are none.
+std::atomic<int> valuesDue{0};
 } // namespace
 
 uint64_t KXControlsManager::ExposedParameter::noteOf(float value, uint32_t epoch)
@@ -355,8 +355,8 @@ KXControlsManager::ExposedParameter::ExposedParameter(KXControlsManager& o, KXEx
 
 KXControlsManager::ExposedParameter::~ExposedParameter()
 {
-    if (snapped.exchange(false))
-        snapsWaiting.fetch_sub(1);
+    if (dueWithBlock.exchange(false))
+        valuesDue.fetch_sub(1);
 }
 
 KXControlsManager::ExposedParameter::Kind KXControlsManager::ExposedParameter::kindOf(int id)
@@ -503,8 +503,8 @@ void KXControlsManager::ExposedParameter::receive(float newValue, uint64_t note)
     // one read before.
     noted.store(holds == held ? note : 0, std::memory_order_relaxed);
     // The model uses another value than the host sent: the host is told which, with the next block.
-    if (holds == held && held != v && !restoringOnThisThread(owner) && !snapped.exchange(true))
-        snapsWaiting.fetch_add(1);
+    if (holds == held && held != v && !restoringOnThisThread(owner))
+        tellWithNextBlock();
 }
 
 KXControlsManager::ExposedParameter::StateRestore::StateRestore(KXControlsManager& m)
@@ -516,8 +516,8 @@ KXControlsManager::ExposedParameter::StateRestore::StateRestore(KXControlsManage
         {
             exposed->restoresRunning.fetch_add(1);
             exposed->restores.fetch_add(1);
-            if (exposed->snapped.exchange(false))
-                snapsWaiting.fetch_sub(1);
+            if (exposed->dueWithBlock.exchange(false))
+                valuesDue.fetch_sub(1);
         }
     // What was queued before carries values the restore replaces.
     for (auto& flag : manager.pending)
@@ -540,17 +540,26 @@ bool KXControlsManager::ExposedParameter::restoringOnThisThread(const KXControls
     return restoringHere == &manager;
 }
 
-void KXControlsManager::ExposedParameter::tellHostSnappedValues(KXControlsManager& manager)
+void KXControlsManager::ExposedParameter::tellWithNextBlock()
 {
-    if (snapsWaiting.load(std::memory_order_relaxed) == 0)
+    if (!dueWithBlock.exchange(true))
+        valuesDue.fetch_add(1);
+}
+
+void KXControlsManager::ExposedParameter::tellHostDueValues(KXControlsManager& manager)
+{
+    if (valuesDue.load(std::memory_order_relaxed) == 0)
         return;
     for (int id = 0; id < manager.getNumHostParameters(); ++id)
         if (auto* exposed = dynamic_cast<ExposedParameter*>(manager.getHostParameter(id));
-            exposed != nullptr && exposed->snapped.load(std::memory_order_relaxed) &&
-            exposed->snapped.exchange(false))
+            exposed != nullptr && exposed->dueWithBlock.load(std::memory_order_relaxed) &&
+            exposed->dueWithBlock.exchange(false))
         {
-            snapsWaiting.fetch_sub(1);
-            exposed->sendToHost(exposed->getValue());
+            valuesDue.fetch_sub(1);
+            // A running restore may not have applied its values yet (it waits for this lock): the
+            // model may still hold what it replaces.
+            if (exposed->restoresRunning.load() == 0)
+                exposed->sendToHost(exposed->getValue());
         }
 }
 

@@ -85,11 +85,16 @@ public:
     uint32_t restoreEpoch() const { return restores.load(); }
     bool mayPush(uint32_t epoch) const { return restoresRunning.load() == 0 && restores.load() == epoch; }
 
-    // Audio thread, with every block, under the processor's callback lock: each parameter the host
-    // wrote a value to that the model uses snapped (a quantisation between two note lengths) tells
-    // the host the value used. Off the message thread JUCE's wrappers pass it on with the block's
-    // own parameter changes, without the edit controller the host's thread uses.
-    static void tellHostSnappedValues(KXControlsManager& manager);
+    // Marks the model's value to be told to the host with the next block rather than at once: a
+    // value the model uses snapped from what the host wrote (a quantisation between two note
+    // lengths), or a change of the model's own where no thread of the host's may tell it now.
+    void tellWithNextBlock();
+    // Audio thread, with every block, under the processor's callback lock: each parameter marked
+    // so tells the host the model's value. Off the message thread JUCE's wrappers pass it on with
+    // the block's own parameter changes, without the edit controller the host's thread uses.
+    // While a restore runs, the marks are dropped: the host learns the restored values from the
+    // state itself.
+    static void tellHostDueValues(KXControlsManager& manager);
 
     KXExposedParameterId getId() const { return id; }
     Kind getKind() const { return kind; }
@@ -146,8 +151,8 @@ private:
     // Moves when a state restore begins and when it ends.
     std::atomic<uint32_t> restores{0};
     std::atomic<int> restoresRunning{0};
-    // The host wrote a value the model holds snapped; told with the next block.
-    std::atomic<bool> snapped{false};
+    // The model's value waits to be told with the next block.
+    std::atomic<bool> dueWithBlock{false};
 
     JUCE_DECLARE_NON_COPYABLE(ExposedParameter)
 };

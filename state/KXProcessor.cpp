@@ -194,7 +194,7 @@ void KXProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 
     transport.advance(n, previewing);
-    KXControlsManager::ExposedParameter::tellHostSnappedValues(model.getControlsManager());
+    KXControlsManager::ExposedParameter::tellHostDueValues(model.getControlsManager());
 
     // The performance keys wait for the next sixteenth note.
     const double quarter = transport.stepLength[3];

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <csignal>
+#include <filesystem>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "engine/SampleTestAudio.h"
 #include "midi/KXMidiLearnManager.h"
@@ -80,9 +83,6 @@ juce::MidiMessage playerEvent(int i)
         1, firstLearnedController + (i / 3) % (int)std::size(learnedTargets), (i * 37) % 128);
 }
 
-// The parameter the busy host below holds the plug-in up on; the automation leaves it alone.
-constexpr int heldParameter = TrackVolumeParameter;
-
 // The host's automation for block b: the continuous values move every block; switches and triggers
 // of the last track flip now and then (a generation, a temporary randomisation, the filter).
 void automate(const juce::Array<juce::AudioProcessorParameter*>& parameters, int b)
@@ -91,8 +91,6 @@ void automate(const juce::Array<juce::AudioProcessorParameter*>& parameters, int
     for (int id = 0; id < NumExposedParameters; ++id)
     {
         float value = 0.0f;
-        if (id == heldParameter)
-            continue;
         if (id < TrackMuteParameter || id == ComplexityParameter)
             value = 0.3f + 0.5f * random.nextFloat();
         else if (id == TrackMuteParameter + 7)
@@ -109,49 +107,105 @@ void automate(const juce::Array<juce::AudioProcessorParameter*>& parameters, int
     }
 }
 
-// A host whose message thread is busy. The plug-in runs its messages on a thread of its own until a
-// host run loop is attached: while the host is busy, the plug-in's first report of a change to the
-// held parameter (its gesture begin, from that thread) does not return until the host is free
-// again, so that no message of the plug-in runs meanwhile. Only that parameter, and only the
-// gesture: the framework holds the parameter's listener lock across the call, and the host's
-// automation of a parameter takes the same lock on the audio thread.
-class BusyHost : public juce::AudioProcessorParameter::Listener
+// Threads of this process by id, as the kernel lists them.
+std::vector<pid_t> threadsOfThisProcess()
+{
+    std::vector<pid_t> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.push_back((pid_t)std::stol(entry.path().filename().string()));
+    return ids;
+}
+
+// Holds every thread the plug-in started where it stands, its message thread among them (it runs
+// the plug-in's messages until a host run loop is attached), as a scheduler that does not run them
+// would: a signal to each whose handler waits until the test lets them go. The wait is bounded, so
+// that an audio thread waiting for one of them shows up as a failure rather than a hang.
+class PluginThreadsStall
 {
 public:
-    explicit BusyHost(std::thread::id main) : mainThread(main) {}
-
-    void setBusy(bool busy, std::thread::id audio = {})
+    // Threads that exist now are the host's and the test's own; they are never held.
+    PluginThreadsStall() : before(threadsOfThisProcess())
     {
+        struct sigaction action
         {
-            const std::lock_guard<std::mutex> lock(mutex);
-            isBusy = busy;
-            audioThread = audio;
-        }
-        changed.notify_all();
+        };
+        action.sa_handler = &standStill;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR2, &action, &previous);
     }
-
-    int timesHeldUp() const { return heldUp.load(); }
-
-    void parameterValueChanged(int, float) override {}
-    void parameterGestureChanged(int index, bool starting) override
+    ~PluginThreadsStall()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        const auto self = std::this_thread::get_id();
-        if (!isBusy || !starting || index != heldParameter || self == mainThread || self == audioThread)
-            return;
-        ++heldUp;
-        // Bounded, so that an audio thread that waits for the plug-in's message thread shows up as
-        // a failure rather than a hang.
-        changed.wait_for(lock, std::chrono::seconds(60), [this] { return !isBusy; });
+        release();
+        // Every handler has returned before the old one comes back.
+        while (inHandler.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sigaction(SIGUSR2, &previous, nullptr);
     }
+
+    // Returns once every thread started since, but the caller's, stands still.
+    void hold()
+    {
+        holding = true;
+        const auto self = (pid_t)syscall(SYS_gettid);
+        int sent = 0;
+        for (const auto id : threadsOfThisProcess())
+            if (id != self && std::find(before.begin(), before.end(), id) == before.end() &&
+                syscall(SYS_tgkill, getpid(), id, SIGUSR2) == 0)
+                ++sent;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (inHandler.load() < sent && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held += inHandler.load();
+    }
+    void release() { holding = false; }
+    int threadsHeld() const { return held; }
 
 private:
+    static void standStill(int)
+    {
+        const int savedErrno = errno;
+        ++inHandler;
+        const timespec pause{0, 1000000};
+        for (int i = 0; i < 60000 && holding.load(); ++i)
+            nanosleep(&pause, nullptr);
+        --inHandler;
+        errno = savedErrno;
+    }
+
+    inline static std::atomic<bool> holding{false};
+    inline static std::atomic<int> inHandler{0};
+    const std::vector<pid_t> before;
+    struct sigaction previous
+    {
+    };
+    int held = 0;
+};
+
+// Every host parameter's listener calls, counted where they come from a thread other than the
+// host's message thread and its audio thread: a plug-in whose host lent it no thread must tell the
+// host nothing from a thread of its own.
+class HostThreadsWatch : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostThreadsWatch(std::thread::id main) : mainThread(main) {}
+
+    void setAudioThread(std::thread::id id) { audioThread.store(id); }
+    int callsFromOtherThreads() const { return others.load(); }
+
+    void parameterValueChanged(int, float) override { check(); }
+    void parameterGestureChanged(int, bool) override { check(); }
+
+private:
+    void check()
+    {
+        const auto self = std::this_thread::get_id();
+        if (self != mainThread && self != audioThread.load())
+            ++others;
+    }
+
     const std::thread::id mainThread;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool isBusy = false;
-    std::thread::id audioThread;
-    std::atomic<int> heldUp{0};
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<int> others{0};
 };
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -164,14 +218,16 @@ constexpr int hostEventListSize = 512;
 } // namespace
 
 // Every rate and block size a host may choose: after a short warm-up the message threads of the
-// plug-in and the host stand still for three seconds of audio and then catch up during three more;
-// the process calls on the host's audio thread make no heap call in either phase.
+// plug-in and the host, and every other thread the plug-in started, stand still for three seconds of
+// audio and then catch up during three more; the process calls on the host's audio thread make no
+// heap call in either phase, and the plug-in tells the host nothing from a thread of its own.
 TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMessageThreadStalls)
 {
     sample_test::TempFolder temp;
     const auto chunk = playingState(temp);
     const LearnedControllers learned;
     auto* const messages = juce::MessageManager::getInstance();
+    PluginThreadsStall stall;
 
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
@@ -183,8 +239,9 @@ TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMess
         plugin->setPlayHead(&transport);
         const auto& parameters = plugin->getParameters();
         ASSERT_GE(parameters.size(), NumExposedParameters);
-        BusyHost host(std::this_thread::get_id());
-        parameters[heldParameter]->addListener(&host);
+        HostThreadsWatch watch(std::this_thread::get_id());
+        for (auto* parameter : parameters)
+            parameter->addListener(&watch);
 
         bool firstBlockSize = true;
         for (const int blockSize : {32, 64, 512, 4096})
@@ -233,10 +290,12 @@ TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMess
                     int event = 0;
                     for (int b = 0; b < warmUpBlocks + 2 * phaseBlocks; ++b, sample += blockSize)
                     {
+                        if (b == 0)
+                            watch.setAudioThread(std::this_thread::get_id());
                         if (b == warmUpBlocks)
-                            host.setBusy(true, std::this_thread::get_id());
+                            stall.hold();
                         if (b == warmUpBlocks + phaseBlocks)
-                            host.setBusy(false);
+                            stall.release();
                         if (b == warmUpBlocks || b == warmUpBlocks + phaseBlocks)
                             ++phase;
 
@@ -275,7 +334,7 @@ TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMess
             while (phase.load() != done)
                 messages->runDispatchLoopUntil(5);
             audio.join();
-            host.setBusy(false);
+            stall.release();
             messages->runDispatchLoopUntil(50);
 
             EXPECT_EQ(allocations[stalled], 0u)
@@ -285,8 +344,10 @@ TEST_F(HostAudioThread, BusyStateWithAutomationAndMidiNeverAllocatesWhileTheMess
             EXPECT_GT(loudest, 0.0f) << "the tracks played";
             plugin->releaseResources();
         }
-        EXPECT_GT(host.timesHeldUp(), 0) << "the plug-in's message thread was never held up";
-        parameters[heldParameter]->removeListener(&host);
+        EXPECT_GT(stall.threadsHeld(), 0) << "no thread of the plug-in was held up";
+        EXPECT_EQ(watch.callsFromOtherThreads(), 0) << "the host heard from a thread of the plug-in's own";
+        for (auto* parameter : parameters)
+            parameter->removeListener(&watch);
         plugin->setPlayHead(nullptr);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -835,6 +836,70 @@ TEST_F(HostParameters, SnappedHostValuesAreToldBackWithTheNextBlock)
     deliverQueued();
     EXPECT_EQ(takeHostCalls(), Calls{});
     EXPECT_EQ(model.getTrack(2)->getQuantization(), NoteLength1_32);
+    stopListening();
+    processor.releaseResources();
+}
+
+// A Linux plug-in whose host has lent it no thread (JUCE's VST3 wrapper with the editor closed) runs
+// its messages on a thread of its own, while the host's thread writes the wrapper's edit controller.
+// What the model changes there, at once or queued from elsewhere, is told with the next block, from
+// the thread that plays it and without gestures; a restore drops what waits for it.
+TEST_F(HostParameters, ChangesOnAMessageThreadOfItsOwnAreToldWithTheNextBlock)
+{
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        midi.clear();
+        processor.processBlock(buffer, midi);
+    };
+    using Calls = std::vector<std::string>;
+
+    // The library's own thread takes the messages over for a while, as the wrapper's does.
+    struct OwnMessageThread : juce::Thread
+    {
+        explicit OwnMessageThread(std::function<void()> w) : juce::Thread("own messages"), work(std::move(w)) {}
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            work();
+        }
+        std::function<void()> work;
+    };
+    const auto onOwnMessageThread = [](std::function<void()> work)
+    {
+        OwnMessageThread thread(std::move(work));
+        thread.startThread();
+        EXPECT_TRUE(thread.waitForThreadToExit(10000));
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    };
+
+    const auto stateB = mixerState(1);
+    block();
+    listen();
+    Calls heardThere;
+    onOwnMessageThread(
+        [&]
+        {
+            model.setMasterVolume(0.5f, false);
+            model.getTrack(3)->setMute(true, true, false, false);
+            std::thread([&] { model.getTrack(1)->setPan(10, true, false); }).join();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            heardThere = takeHostCalls();
+        });
+    EXPECT_EQ(heardThere, Calls{}) << "told from the instrument's own message thread";
+    block();
+    EXPECT_EQ(takeHostCalls(), (Calls{"value 0 0.5000", "value 10 0.6000", "value 44 1.0000"}));
+    block();
+    EXPECT_EQ(takeHostCalls(), Calls{}) << "told twice";
+    EXPECT_FLOAT_EQ(model.masterVolume.load(), 0.5f) << "the push must not move the model";
+
+    onOwnMessageThread([&] { model.getTrack(1)->setPan(-30, true, false); });
+    restoreOnHostThread(stateB);
+    block();
+    EXPECT_EQ(takeHostCalls(), Calls{}) << "a value from before the restore was told";
+    EXPECT_TRUE(stateOf() == stateB);
     stopListening();
     processor.releaseResources();
 }
