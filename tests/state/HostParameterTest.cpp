@@ -859,7 +859,9 @@ TEST_F(HostParameters, ChangesOnAMessageThreadOfItsOwnAreToldWithTheNextBlock)
     // The library's own thread takes the messages over for a while, as the wrapper's does.
     struct OwnMessageThread : juce::Thread
     {
-        explicit OwnMessageThread(std::function<void()> w) : juce::Thread("own messages"), work(std::move(w)) {}
+        explicit OwnMessageThread(std::function<void()> w) : juce::Thread("own messages"), work(std::move(w))
+        {
+        }
         void run() override
         {
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
