@@ -78,9 +78,23 @@ protected:
         std::thread([&] { restoreHere(chunk); }).join();
     }
 
+    // One block of 256 samples at 48 kHz, as a host plays it; the first prepares the processor.
+    void block()
+    {
+        if (blockBuffer.getNumSamples() == 0)
+        {
+            processor.prepareToPlay(48000.0, 256);
+            blockBuffer.setSize(processor.getTotalNumOutputChannels(), 256);
+        }
+        blockMidi.clear();
+        processor.processBlock(blockBuffer, blockMidi);
+    }
+
     KXProcessor processor;
     KXManager& model = processor.getManager();
     HostLog host;
+    juce::AudioBuffer<float> blockBuffer;
+    juce::MidiBuffer blockMidi;
 };
 } // namespace
 
@@ -783,14 +797,6 @@ TEST_F(HostParameters, AHostHandingBackWhatItHeldAfterRestoringEndsOnTheRestored
 // restored a state is not told after it: the state's value is what the host learns.
 TEST_F(HostParameters, SnappedHostValuesAreToldBackWithTheNextBlock)
 {
-    processor.prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
-    juce::MidiBuffer midi;
-    const auto block = [&]
-    {
-        midi.clear();
-        processor.processBlock(buffer, midi);
-    };
     using Calls = std::vector<std::string>;
 
     struct Case
@@ -846,14 +852,6 @@ TEST_F(HostParameters, SnappedHostValuesAreToldBackWithTheNextBlock)
 // the thread that plays it and without gestures; a restore drops what waits for it.
 TEST_F(HostParameters, ChangesOnAMessageThreadOfItsOwnAreToldWithTheNextBlock)
 {
-    processor.prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 256);
-    juce::MidiBuffer midi;
-    const auto block = [&]
-    {
-        midi.clear();
-        processor.processBlock(buffer, midi);
-    };
     using Calls = std::vector<std::string>;
 
     // The library's own thread takes the messages over for a while, as the wrapper's does.
