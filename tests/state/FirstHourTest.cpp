@@ -449,10 +449,17 @@ TEST_F(FirstHour, MakePlayChangeSaveExportAndReloadABeat)
             if (done)
                 done();
         };
-        ASSERT_TRUE(pointer.press(audioButton));
-        EXPECT_TRUE(runMessagesUntil([&] { return !dragged.isEmpty(); }, 60000)) << "the render never ended";
-        pointer.release(audioButton);
-        ASSERT_EQ(dragged.size(), 1);
+        // The drag starts only while the button is still held. Other tests' windows opening on the
+        // same display send this window pointer crossings that carry no button, which end the hold
+        // as letting go would (the render is then cancelled): then the hold is made again.
+        for (int hold = 0; hold < 3 && dragged.isEmpty(); ++hold)
+        {
+            ASSERT_TRUE(pointer.press(audioButton));
+            EXPECT_TRUE(runMessagesUntil([&] { return !dragged.isEmpty() || !audioButton.isDown(); }, 60000))
+                << "the render never ended";
+            pointer.release(audioButton);
+        }
+        ASSERT_EQ(dragged.size(), 1) << "no drag after three holds";
         const juce::File wav(dragged[0]);
         EXPECT_TRUE(wav.isAChildOf(KXLibraryLocations::get().getLibraryFolder())) << wav.getFullPathName();
         juce::WavAudioFormat format;
