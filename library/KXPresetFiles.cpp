@@ -173,6 +173,9 @@ void KXPresetManager::loadPreset(const juce::String& key, LoadingMode mode)
         // other load is one undo step, whichever view asked for it, so that one undo brings back
         // what was there before it; a refused document opens none.
         const bool preview = mode == LoadingMode::Preview;
+        // A whole load ends a preview: what was there before it is what the step must hold.
+        if (mode == LoadingMode::Everything && !refused)
+            endPreviewForLoad();
         {
             std::optional<KXScopedAction> step;
             if (!preview && !refused)
@@ -268,16 +271,7 @@ void KXPresetManager::previewPreset(const juce::String& key)
     {
         if (stopTransportAfterPreview)
             transport.setPlaying(false, false, false);
-        try
-        {
-            juce::MemoryInputStream in(previewBackup, false);
-            const vek::Reader reader(in);
-            manager.loadState(reader, true, LoadingMode::Everything);
-        }
-        catch (const std::exception&)
-        {
-            jassertfalse; // the backup is a document this manager wrote itself
-        }
+        restorePreviewBackup();
         setPreviewedKey({});
     }
     else
@@ -287,6 +281,29 @@ void KXPresetManager::previewPreset(const juce::String& key)
 
     if (getPreviewedPresetKey() == key)
         notify([key](Listener& l) { l.previewedPresetChanged(key); });
+}
+
+void KXPresetManager::endPreviewForLoad()
+{
+    if (getPreviewedPresetKey().isEmpty())
+        return;
+    restorePreviewBackup();
+    setPreviewedKey({});
+    notify([](Listener& l) { l.previewedPresetChanged({}); });
+}
+
+void KXPresetManager::restorePreviewBackup()
+{
+    try
+    {
+        juce::MemoryInputStream in(previewBackup, false);
+        const vek::Reader reader(in);
+        manager.loadState(reader, true, LoadingMode::Everything);
+    }
+    catch (const std::exception&)
+    {
+        jassertfalse; // the backup is a document this manager wrote itself
+    }
 }
 
 void KXPresetManager::restoreLoadedPreset(const juce::String& key)

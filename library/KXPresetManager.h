@@ -172,6 +172,10 @@ public:
     // Starts, switches or (empty key) ends the audition of a preset; ending restores the state from
     // before the audition started.
     void previewPreset(const juce::String& key);
+    // Ends a running preview for a load that replaces it: the state from before the preview comes
+    // back first, so that the load's undo step holds the groove the musician had. The transport is
+    // left as it is. Nothing when no preview runs.
+    void endPreviewForLoad();
     // The instrument state named key as its preset: take it as the current one.
     void restoreLoadedPreset(const juce::String& key);
     // The same in two steps: the file work first, then, without touching any file, the taking over
@@ -465,6 +469,7 @@ private:
     bool writePresetFile(const juce::File& file, const KXGenreTags& genreTags, uint8_t complexity);
     bool isRefusedVersion(const void* data, size_t size) const;
     void setPreviewedKey(const juce::String& key);
+    void restorePreviewBackup();
     void reportLoadError(const juce::String& key);
 
     template <typename Callback>

@@ -133,8 +133,8 @@ void KXActionManager::captureInto(StateRecord& record, bool toSnapshot)
         s.reverse = sample.isReversed();
         s.lockSampleParams = sample.isParamsLocked();
         // A fresh copy moved in: copy-assigning a juce::URL hands memcpy the null data of its
-        // empty post data.
-        s.sampleFile = vek::File(sample.getFile());
+        // empty post data. A sample still loading is recorded with the file it loads.
+        s.sampleFile = sample.getRequestedFile();
     }
 
     if (toSnapshot && processor != nullptr)

@@ -1,5 +1,7 @@
 #include "engine/track/KXSample.h"
 
+#include <optional>
+
 #include "engine/KXEngineHost.h"
 #include "engine/track/KXTrack.h"
 #include "support/DecodedAudio.h"
@@ -131,6 +133,23 @@ bool KXSample::hasLoadInFlight() const
     return deliveredRequest.load() != currentRequest.load();
 }
 
+vek::File KXSample::getRequestedFile() const
+{
+    // Copies, never builds, a location: the snapshot keys capture on the audio thread.
+    const auto request = currentRequest.load();
+    std::optional<vek::File> asked;
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        if (pending.load && pending.request == request)
+            asked.emplace(pending.file); // still waiting for the message thread
+        else if (queuedRequest == request && deliveredRequest.load() != request)
+            asked.emplace(queuedFile); // on the pool
+    }
+    if (!asked || asked->isEmpty())
+        return getFile();
+    return std::move(*asked);
+}
+
 void KXSample::loadFile(const vek::File& f, bool userFile)
 {
     {
@@ -152,6 +171,11 @@ void KXSample::loadFile(const vek::File& f, bool userFile)
     }
 
     const auto request = beginRequest();
+    {
+        const juce::SpinLock::ScopedLockType sl(pendingLock);
+        queuedFile = vek::File(f);
+        queuedRequest = request;
+    }
     const bool wasLoaded = isLoaded();
     bool wasRequested = false;
     {
@@ -347,6 +371,11 @@ void KXSample::runPendingWork()
         const juce::SpinLock::ScopedLockType sl(pendingLock);
         std::swap(work, pending);
         std::swap(old, retired);
+        if (work.load)
+        {
+            queuedFile = vek::File(work.file);
+            queuedRequest = work.request;
+        }
     }
 
     cancelStaleJobs();

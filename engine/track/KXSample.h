@@ -79,6 +79,10 @@ public:
     juce::String getJobName() const { return "LoadFileJob" + juce::String(trackIndex); }
     // Grows with every load or clear asked of the sample: tells a caller whether anything was asked since.
     uint32_t getRequestCount() const { return currentRequest.load(); }
+    // The file the sample holds once the loads asked of it have ended: the one a load still under
+    // way was asked for, else the loaded one. What saved states and undo steps name, so that one
+    // taken while the sample loads keeps it. Any thread; copies without allocating.
+    vek::File getRequestedFile() const;
 
     std::function<void(const vek::File&)> onUserFileLoaded;
     vek::ListenerList<Listener> listeners;
@@ -159,6 +163,9 @@ private:
     juce::SpinLock pendingLock;
     Pending pending;
     std::array<Retired, maxRetired> retired;
+    // The file of the newest load handed to the pool and its request (under pendingLock).
+    vek::File queuedFile;
+    uint32_t queuedRequest = 0;
     std::atomic<bool> pendingWorkQueued{false};
     vek::ListenerList<KXSamplePendingWork> pendingWork{8};
 

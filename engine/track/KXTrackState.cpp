@@ -24,13 +24,17 @@ juce::String KXTrack::getStoredSamplePath()
     // The file the voice holds is written whether or not it is still on disk: a drive that is away
     // at save time must not cost the document its reference.
     const auto file = sample.getFile().file;
-    if (file != juce::File())
+    const auto asked = sample.getRequestedFile().file;
+    if (file != juce::File() && file == asked)
         return KXTrackStateValidator::storedSamplePath(file, library);
 
     // Loading, missing or undecodable: the path the document gave, unless the sample was asked for
     // something else since.
     if (namedSample.isNotEmpty() && sample.getRequestCount() == namedSampleRequest)
         return namedSample;
+    // Still loading a file asked for otherwise: that file, not the one it replaces or none.
+    if (asked != juce::File())
+        return KXTrackStateValidator::storedSamplePath(asked, library);
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include "support/DecodedAudio.h"
 #include "support/ThreadPool.h"
 #include "testing/AllocationCounter.h"
+#include "testing/HeldPool.h"
 
 using namespace sample_test;
 
@@ -304,21 +305,8 @@ TEST_F(SampleLoadTest, MessagesForADestroyedSampleAreHarmless)
 
     // The loads of unreadable files wait behind busy pool threads until their samples are gone: a
     // job that still reached its sample would report the file.
-    std::atomic<bool> release{false};
-    struct Blocker : juce::ThreadPoolJob
-    {
-        explicit Blocker(std::atomic<bool>& r) : juce::ThreadPoolJob("Blocker"), go(r) {}
-        JobStatus runJob() override
-        {
-            while (!go && !shouldExit())
-                juce::Thread::sleep(1);
-            return jobHasFinished;
-        }
-        std::atomic<bool>& go;
-    };
     auto& pool = manager.getPool();
-    for (int i = 0; i < pool.getNumThreads(); ++i)
-        pool.addJob(new Blocker(release), true);
+    testing_support::HeldPool held(pool);
     ASSERT_TRUE(waitUntil([&] { return pool.getNumJobs() == pool.getNumThreads(); }));
 
     const auto broken = temp.file("broken.wav");
@@ -333,7 +321,7 @@ TEST_F(SampleLoadTest, MessagesForADestroyedSampleAreHarmless)
         doomed.reset();
     }
     EXPECT_GT(queued, 0) << "the loads waited for the pool";
-    release = true;
+    held.letGo();
     settle();
     EXPECT_TRUE(missingFiles().isEmpty()) << "a load reported for a sample that was gone";
 }

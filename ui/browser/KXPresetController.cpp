@@ -96,6 +96,9 @@ void KXPresetController::step(int8_t delta)
 {
     if (presetList == nullptr)
         return;
+    // The step must hold the groove from before a running preview, not the previewed one.
+    if (presetList->getNumRows() > 0)
+        presets->endPreviewForLoad();
     auto& actions = manager->getActionManager();
     actions.startAction();
     presetList->selectRelative(delta);
