@@ -713,7 +713,7 @@ void KXTrack::setFilterActive(bool on, bool notifyListeners, bool fromHost)
     if (!fromHost)
         pushToHost(TrackFilterActiveParameter, on ? 1.0f : 0.0f);
     if (notifyListeners)
-        notify([this, value = filterActive](Listener& l) { l.filterActiveChanged(index, value); });
+        notify([this, value = filterActive.load()](Listener& l) { l.filterActiveChanged(index, value); });
 }
 
 void KXTrack::setSolo(bool newSolo, bool notifyListeners, bool, bool fromHost)

@@ -185,7 +185,7 @@ public:
     void loadPattern(const Steps& pattern, bool applyFixedNote);
     // On: keeps the pattern and generates a new one; off: puts the kept pattern back exactly.
     void setTemporarilyRandom(bool on, bool notifyListeners);
-    bool isTemporarilyRandom() const { return temporarilyRandom; }
+    bool isTemporarilyRandom() const { return temporarilyRandom.load(std::memory_order_relaxed); }
 
     // A copy of a pattern whose every field lies in its range and whose joins hold their own step.
     static Steps sanitizedPattern(const Steps& pattern);
@@ -307,7 +307,7 @@ public:
     float getFilterFrequency() const { return filterFrequency.load(std::memory_order_relaxed); }
     float getFilterResonance() const { return filterResonance.load(std::memory_order_relaxed); }
     KXFilterType getFilterType() const { return filterType; }
-    bool isFilterActive() const { return filterActive; }
+    bool isFilterActive() const { return filterActive.load(std::memory_order_relaxed); }
 
     // ---- State documents (KXTrackState.cpp)
 
@@ -418,7 +418,7 @@ private:
 public:
     float lastVolume = 0.0f;
     bool sampleLock = false;
-    bool temporarilyRandom = false;
+    std::atomic<bool> temporarilyRandom{false};
     int32_t delayCounter = 0;
     Steps backupSteps;
     std::atomic<uint8_t> previewNote{60};

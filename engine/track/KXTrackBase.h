@@ -138,7 +138,8 @@ public:
     std::atomic<float> filterFrequency{150.0f};
     std::atomic<float> filterResonance{1.0f};
     KXFilterType filterType = FilterLowPass;
-    bool filterActive = false;
+    // Set under the track's lock, read without it (the host parameters, the render): atomic.
+    std::atomic<bool> filterActive{false};
 
     uint8_t chokeGroup = 0;
     // Written by the editor, read by playback: atomic, the setter takes no lock.

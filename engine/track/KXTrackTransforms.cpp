@@ -263,6 +263,6 @@ void KXTrack::setTemporarilyRandom(bool on, bool notifyListeners)
                           KXGenerationSelection::Pattern);
 
     if (notifyListeners)
-        notify([this, value = temporarilyRandom](Listener& l)
+        notify([this, value = temporarilyRandom.load()](Listener& l)
                { l.temporarilyRandomChanged((uint8_t)(index + 1), value); });
 }
